@@ -1,0 +1,167 @@
+// The byte rules of reading a source as text lines.
+
+#include "TempDir.h"
+#include "TextLineIO.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace tarnu;
+using namespace tarnu::testing;
+using namespace std::string_literals;
+
+namespace {
+
+// What one ReadLine left behind: the stored line and the two flags.
+struct Read {
+    std::string line;
+    bool atEnd;
+    bool failed;
+    bool operator==(const Read&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Read& read) {
+    out << '{' << ::testing::PrintToString(read.line) << ", atEnd " << read.atEnd << ", failed "
+        << read.failed << '}';
+    return out;
+}
+
+// Lines of "x" bytes with LF ends that fill exactly `length` bytes, so that
+// the bytes after them start at a chosen place in the file.
+std::string Filler(std::size_t length) {
+    std::string bytes;
+    while (bytes.size() < length) {
+        const std::size_t line = std::min<std::size_t>(99, length - bytes.size() - 1);
+        bytes += std::string(line, 'x') + "\n";
+    }
+    return bytes;
+}
+
+std::size_t FillerLineCount(std::size_t length) { return (length + 99) / 100; }
+
+const std::string NothingStored = "<nothing stored>";
+
+// The stored line: the bytes before the terminating NUL that ReadLine put
+// right after the line. A line may hold NULs of its own, so the length is
+// taken from the expected line when a NUL stands there.
+Read Take(TTextLineReader& reader, std::size_t expectedLength) {
+    char buffer[LineBufferSize];
+    std::memset(buffer, '#', sizeof buffer);
+    reader.ReadLine(buffer);
+    const void* firstNul = std::memchr(buffer, '\0', sizeof buffer);
+    std::string line = NothingStored;
+    if (expectedLength < LineBufferSize && buffer[expectedLength] == '\0')
+        line.assign(buffer, expectedLength);
+    else if (firstNul)
+        line.assign(static_cast<const char*>(buffer), static_cast<const char*>(firstNul));
+    return {line, reader.AtEnd(), reader.Failed()};
+}
+
+struct ReadCase {
+    const char* name;
+    std::size_t fillerLength; // bytes of filler lines before `bytes`
+    std::string bytes;
+    std::vector<Read> reads; // what each ReadLine after the filler gives
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string Line299(299, 'a');
+const std::string Line300(300, 'a');
+
+std::string HighBytes() {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+const std::vector<ReadCase> ReadCases = {
+    {"CrLfLines", 0, "a\r\nb\r\n", {{"a", false, false}, {"b", false, false}, {"", true, true}}},
+    {"LfLines", 0, "a\nb\n", {{"a", false, false}, {"b", false, false}, {"", true, true}}},
+    {"CrBeforeOtherByteStays", 0, "a\rb\n", {{"a\rb", false, false}, {"", true, true}}},
+    {"CrBeforeCrLf", 0, "a\r\r\n", {{"a\r", false, false}, {"", true, true}}},
+    {"LastByteCr", 0, "ab\r", {{"ab\r", true, false}}},
+    {"EndOfTextByte", 0, "ab\x1A" "c\r\n", {{"ab", true, false}}},
+    {"CrBeforeEndOfTextByte", 0, "ab\r\x1A\n", {{"ab\r", true, false}}},
+    {"BeginsWithEndOfTextByte", 0, "\x1A" "abc\n", {{"", true, true}}},
+    {"EmptyFile", 0, "", {{"", true, true}}},
+    {"LastLineWithoutLineEnd", 0, "a\nlast", {{"a", false, false}, {"last", true, false}}},
+    {"LoneLf", 0, "\n", {{"", false, false}, {"", true, true}}},
+    {"NulInLine", 0, "a\0b\n"s, {{"a\0b"s, false, false}, {"", true, true}}},
+    {"HighBytes", 0, HighBytes() + "\r\n", {{HighBytes(), false, false}, {"", true, true}}},
+    {"Line299", 0, Line299 + "\n", {{Line299, false, false}, {"", true, true}}},
+    {"Line299AtEnd", 0, Line299, {{Line299, true, false}}},
+    {"Line300", 0, Line300 + "\n", {{Line299, false, true}, {NothingStored, false, true}}},
+    {"Line300AtEnd", 0, Line300, {{Line299, false, true}}},
+    // Byte 4096 of the file is the last byte of the first block.
+    {"CrLfAcrossBlocks", 4094, "y\r\nz\n", {{"y", false, false}, {"z", false, false}, {"", true, true}}},
+    {"CrAtBlockEndBeforeOtherByte", 4094, "y\rz\n", {{"y\rz", false, false}, {"", true, true}}},
+    {"CrAtBlockEndThenEndOfTextByte", 4094, "y\r\x1A\n", {{"y\r", true, false}}},
+    {"CrAtBlockEndOfFile", 4094, "y\r", {{"y\r", true, false}}},
+    {"EndOfTextByteAt4096", 4095, "\x1A" "more\n", {{"", true, true}}},
+    {"EndOfTextByteAt4097", 4096, "\x1A" "more\n", {{"", true, true}}},
+    {"LfAt4097", 4000, std::string(96, 'y') + "\nz\n",
+     {{std::string(96, 'y'), false, false}, {"z", false, false}, {"", true, true}}},
+    {"Line299AcrossBlocks", 4000, Line299 + "\r\nz",
+     {{Line299, false, false}, {"z", true, false}}},
+    {"Line300AcrossBlocks", 4000, Line300 + "\r\nz", {{Line299, false, true}}},
+    {"Line299EndsAtBlockEnd", 3796, Line299 + "\r\nz",
+     {{Line299, false, false}, {"z", true, false}}},
+};
+
+class ReadLineTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadLineTest, DeliversLinesAndFlags) {
+    const ReadCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "source";
+    WriteBytes(path, Filler(c.fillerLength) + c.bytes);
+
+    TTextLineReader reader;
+    reader.Open(path.c_str());
+    ASSERT_FALSE(reader.Failed());
+    for (std::size_t i = 0; i < FillerLineCount(c.fillerLength); ++i)
+        ASSERT_EQ(Take(reader, 99).failed, false) << "filler line " << i;
+    for (std::size_t i = 0; i < c.reads.size(); ++i)
+        EXPECT_EQ(Take(reader, c.reads[i].line.size()), c.reads[i]) << "read " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ReadLineTest, ::testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextLineReader, FlagsAreFinal) {
+    TempDir dir;
+    WriteBytes(dir / "source", "a\n");
+    TTextLineReader reader;
+    reader.Open((dir / "source").c_str());
+    char buffer[LineBufferSize];
+    reader.ReadLine(buffer);
+    reader.ReadLine(buffer); // meets the end at once
+    ASSERT_TRUE(reader.AtEnd());
+    ASSERT_TRUE(reader.Failed());
+
+    std::strcpy(buffer, "untouched");
+    reader.ReadLine(buffer);
+    EXPECT_STREQ(buffer, "untouched");
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_TRUE(reader.Failed());
+}
+
+TEST(TextLineReader, FailedOpenNeverReachesTheEnd) {
+    TempDir dir;
+    for (const std::string& path : {dir / "missing", dir.Path()}) {
+        TTextLineReader reader;
+        reader.Open(path.c_str());
+        EXPECT_TRUE(reader.Failed()) << path;
+        char buffer[LineBufferSize] = "untouched";
+        reader.ReadLine(buffer);
+        EXPECT_STREQ(buffer, "untouched") << path;
+        EXPECT_FALSE(reader.AtEnd()) << path;
+    }
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// Writing text into piece files: the bytes, the moments they reach the file,
+// and the sticky failure.
+
+#include "FileSizeLimit.h"
+#include "TempDir.h"
+#include "TextLineIO.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tarnu;
+using namespace tarnu::testing;
+using namespace std::string_literals;
+
+namespace {
+
+struct WriteCase {
+    const char* name;
+    std::vector<std::string> texts; // each written with WriteText; "\n" alone with WriteLineEnd
+    std::string file;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<WriteCase> WriteCases = {
+    {"TextAndLineEnd", {"ab", "\n"}, "ab\r\n"},
+    {"LfInsideText", {"a\nb"}, "a\r\nb"},
+    {"CrStaysBeforeLineEnd", {"a\r", "\n"}, "a\r\r\n"},
+    {"TextEndsAtNul", {"a\0b"s, "\n"}, "a\r\n"},
+    {"EmptyTextWritesNothing", {"", ""}, ""},
+    {"HighBytesUnchanged", {"\x80\xC4\xE3\xFF", "\n"}, "\x80\xC4\xE3\xFF\r\n"},
+};
+
+class WriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteTest, PutsBytesIntoFile) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    TTextLineWriter writer;
+    writer.Open(path.c_str());
+    for (const std::string& text : GetParam().texts) {
+        if (text == "\n")
+            writer.WriteLineEnd();
+        else
+            writer.WriteText(text.c_str());
+    }
+    writer.Close();
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_EQ(ReadBytes(path), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, WriteTest, ::testing::ValuesIn(WriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextLineWriter, OpenCutsAnExistingFileToNothing) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    WriteBytes(path, "old content");
+    TTextLineWriter writer;
+    writer.Open(path.c_str());
+    EXPECT_EQ(ReadBytes(path), "");
+    writer.Close();
+    EXPECT_EQ(ReadBytes(path), "");
+    EXPECT_FALSE(writer.Failed());
+}
+
+TEST(TextLineWriter, BytesReachTheFileInFullBuffersAndAtClose) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    TTextLineWriter writer;
+    writer.Open(path.c_str());
+
+    writer.WriteText(std::string(4095, 'a').c_str());
+    EXPECT_EQ(ReadBytes(path).size(), 0u) << "4095 bytes queued stay queued";
+
+    writer.WriteLineEnd(); // the 4096th byte sends the whole buffer
+    EXPECT_EQ(ReadBytes(path), std::string(4095, 'a') + "\r\n");
+
+    writer.WriteText("bc");
+    EXPECT_EQ(ReadBytes(path).size(), 4097u) << "later bytes wait for the next full buffer";
+
+    writer.Close();
+    EXPECT_EQ(ReadBytes(path), std::string(4095, 'a') + "\r\nbc");
+}
+
+TEST(TextLineWriter, EveryLfBecomesCrLfAcrossBlocks) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    TTextLineWriter writer;
+    writer.Open(path.c_str());
+    writer.WriteText(std::string(5000, '\n').c_str());
+    for (int i = 0; i < 5000; ++i)
+        writer.WriteLineEnd();
+    writer.Close();
+
+    std::string expected;
+    for (int i = 0; i < 10000; ++i)
+        expected += "\r\n";
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST(TextLineWriter, KeepsItsBufferAcrossPieces) {
+    TempDir dir;
+    TTextLineWriter writer;
+    writer.Open((dir / "piece1").c_str());
+    writer.WriteText("first");
+    writer.Close();
+    writer.Open((dir / "piece2").c_str());
+    writer.WriteText("second");
+    writer.WriteLineEnd();
+    writer.Close();
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_EQ(ReadBytes(dir / "piece1"), "first");
+    EXPECT_EQ(ReadBytes(dir / "piece2"), "second\r\n");
+}
+
+TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
+    TempDir dir;
+    TTextLineWriter writer;
+    writer.Open((dir / "missing/piece").c_str());
+    EXPECT_TRUE(writer.Failed());
+    writer.Close(); // holds no file
+    EXPECT_TRUE(writer.Failed());
+
+    const std::string path = dir / "piece";
+    WriteBytes(path, "old");
+    writer.Open(path.c_str());
+    writer.WriteText(std::string(5000, 'a').c_str());
+    writer.WriteLineEnd();
+    writer.Close();
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST(TextLineWriter, OpenWhileHoldingAFileFails) {
+    TempDir dir;
+    TTextLineWriter writer;
+    writer.Open((dir / "first").c_str());
+    writer.Open((dir / "second").c_str());
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_FALSE(Exists(dir / "second"));
+    writer.Close(); // closes the first file
+    EXPECT_TRUE(Exists(dir / "first"));
+}
+
+TEST(TextLineWriter, CloseWithoutAFileFails) {
+    TTextLineWriter writer;
+    writer.Close();
+    EXPECT_TRUE(writer.Failed());
+}
+
+TEST(TextLineWriter, OpenFailsForADirectory) {
+    TempDir dir;
+    TTextLineWriter writer;
+    writer.Open(dir.Path().c_str());
+    EXPECT_TRUE(writer.Failed());
+}
+
+TEST(TextLineWriter, FullDiskFailsAndKeepsWhatWasWritten) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    TTextLineWriter writer;
+    writer.Open(path.c_str());
+    {
+        FileSizeLimit limit(6000); // the second block no longer fits
+        writer.WriteText(std::string(4096, 'a').c_str());
+        EXPECT_FALSE(writer.Failed());
+        writer.WriteText(std::string(4096, 'b').c_str());
+        EXPECT_TRUE(writer.Failed());
+        writer.WriteText("c");
+        writer.Close();
+    }
+    EXPECT_TRUE(writer.Failed());
+    const std::string written = ReadBytes(path);
+    EXPECT_EQ(written.substr(0, 4096), std::string(4096, 'a'));
+    EXPECT_LE(written.size(), 6000u);
+    EXPECT_EQ(written.find('c'), std::string::npos);
+}
+
+TEST(TextLineWriter, FailedFinalWriteAtClose) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    TTextLineWriter writer;
+    writer.Open(path.c_str());
+    {
+        FileSizeLimit limit(0);
+        writer.WriteText("queued");
+        writer.Close();
+    }
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+} // namespace
