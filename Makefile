@@ -6,15 +6,18 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 SIZE ?= 1G
 
-# Debian packages the build, the tests and the tool need.
-PACKAGES := cmake make g++ libgtest-dev
+# Debian packages the build, the tests and the tool need: the compiler and
+# test frameworks, Qt with its Chinese translations, a Chinese sans-serif face
+# and a Kai face for the status bar.
+PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-translations-l10n \
+            fonts-wqy-zenhei fonts-arphic-ukai
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: run test build deps bench clean
 
 run: build
-	$(BUILD_DIR)/cli/tarnu-divide --help
+	$(BUILD_DIR)/app/tarnu
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)

@@ -1,0 +1,39 @@
+#include "Application.h"
+
+#include "MessageBox.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Tarnu"));
+    setApplicationDisplayName(QStringLiteral("Tarnu"));
+
+    // The tool speaks Simplified Chinese: standard buttons and dialogs too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return false;
+}
+
+QString ExceptionBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowException(const std::exception& error) {
+    ShowMessageBox({ExceptionBoxText(QString::fromUtf8(error.what())), QStringLiteral("Tarnu"),
+                    TMessageButtons::Ok, TMessageIcon::Error});
+}

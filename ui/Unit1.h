@@ -1,0 +1,82 @@
+#pragma once
+
+// The main window: the three fields, the six commands, the context menu that
+// repeats them and the status bar with its help line. All of the program's
+// state lives in these controls.
+
+#include "DivideFile.h"
+
+#include <QWidget>
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+
+    QFileDialog* OpenDialog1; // the file-open dialog both browse commands share
+    QFrame* Panel1;           // raised panel that fills the window
+    QLabel* Label1;           // "特征字符", beside the marker field
+    QLabel* Label2;           // "源始文件", beside the source field
+    QLineEdit* Edit1;         // the marker
+    QPushButton* BitBtn1;     // divide
+    QPushButton* BitBtn2;     // browse for the source
+    QLineEdit* Edit2;         // the source file
+    QPushButton* BitBtn3;     // close
+    QPushButton* BitBtn4;     // preview toggle; its caption is the preview's state
+    QMenu* PopupMenu1;        // context menu repeating the six buttons
+    QAction* N1;              // browse for the source
+    QAction* N2;              // divide
+    QAction* N3;              // preview toggle
+    QAction* N4;              // close
+    QLabel* Label3;           // "存放路径", beside the target field
+    QLineEdit* Edit3;         // the target base name
+    QPushButton* BitBtn5;     // browse for the target
+    QPushButton* BitBtn6;     // about
+    QAction* N5;              // browse for the target
+    QAction* N6;              // about
+    QStatusBar* StatusBar1;   // "说明：" and the help line
+
+    QString HelpLine() const;
+    void SetHelpLine(const QString& text);
+
+    // Divides as the request says, with the busy cursor, and reports how it
+    // went on the help line and in a box. The divide command calls it once
+    // the inputs are checked and confirmed.
+    void DivideAndReport(const tarnu::TDivisionRequest& request);
+
+public slots:
+    void BitBtn2Click();
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void Edit2Change(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void FormCreate();
+    void FormShow();
+    void Report(const tarnu::TDivisionResult& result);
+
+    QLabel* helpLine_;         // panel 1 of StatusBar1
+    bool dividing_ = false;    // a division runs; its events come through PumpEvents
+    bool closeRequested_ = false; // a close asked for during a division
+    bool shown_ = false;
+};
+
+extern TForm1* Form1;
