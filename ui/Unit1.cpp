@@ -9,11 +9,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -42,6 +49,38 @@ QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(geometry);
     return edit;
+}
+
+const QString AllFilesFilter = QStringLiteral("All  Files (*.*)");
+
+// "*.*" is every file where this filter comes from; here it would hide the
+// many names without a dot (pieces among them), so the filter shows all.
+void ShowAllFilesForAllFiles(QFileDialog* dialog, const QString& filter) {
+    if (auto* model = dialog->findChild<QFileSystemModel*>())
+        model->setNameFilters(filter == AllFilesFilter ? QStringList{QStringLiteral("*")}
+                                                       : QStringList{});
+}
+
+// The local file path of the first URI of a text/uri-list, as bytes; empty
+// when the first URI names no local file.
+QByteArray FirstLocalPath(const QByteArray& uriList) {
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (!line.startsWith("file:"))
+            return {};
+        QByteArray rest = line.mid(5);
+        if (rest.startsWith("//")) {
+            const qsizetype pathStart = rest.indexOf('/', 2);
+            const QByteArray host = rest.mid(2, pathStart < 0 ? -1 : pathStart - 2);
+            if (!host.isEmpty() && host != "localhost")
+                return {};
+            rest = pathStart < 0 ? QByteArray() : rest.mid(pathStart);
+        }
+        return QByteArray::fromPercentEncoding(rest);
+    }
+    return {};
 }
 
 bool IsRegularFile(const QByteArray& path) {
@@ -76,6 +115,16 @@ void TForm1::BuildLayout() {
     setWindowIcon(QIcon(QStringLiteral(":/tarnu.xpm")));
 
     OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog); // its name box and filters are ours
+    OpenDialog1->setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is fine
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters({QStringLiteral("Data Files (*.dat)"),
+                                 QStringLiteral("Text Files (*.txt)"), AllFilesFilter});
+    // The dialog folds the two spaces of "All  Files"; its list shows them again.
+    if (auto* filterList = OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        filterList->setItemText(2, AllFilesFilter);
+    connect(OpenDialog1, &QFileDialog::filterSelected, OpenDialog1,
+            [this](const QString& filter) { ShowAllFilesForAllFiles(OpenDialog1, filter); });
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -146,6 +195,20 @@ void TForm1::BuildLayout() {
     connect(N5, &QAction::triggered, this, &TForm1::BitBtn5Click);
     connect(N6, &QAction::triggered, this, &TForm1::BitBtn6Click);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+    WatchMouseMoves();
+
+    // The design's names, so that tools and tests find each component by it.
+    const std::pair<QObject*, const char*> names[] = {
+        {OpenDialog1, "OpenDialog1"}, {Panel1, "Panel1"},   {Label1, "Label1"},
+        {Label2, "Label2"},           {Edit1, "Edit1"},     {BitBtn1, "BitBtn1"},
+        {BitBtn2, "BitBtn2"},         {Edit2, "Edit2"},     {BitBtn3, "BitBtn3"},
+        {BitBtn4, "BitBtn4"},         {PopupMenu1, "PopupMenu1"}, {N1, "N1"},
+        {N2, "N2"},                   {N3, "N3"},           {N4, "N4"},
+        {Label3, "Label3"},           {Edit3, "Edit3"},     {BitBtn5, "BitBtn5"},
+        {BitBtn6, "BitBtn6"},         {N5, "N5"},           {N6, "N6"},
+        {StatusBar1, "StatusBar1"}};
+    for (const auto& [component, name] : names)
+        component->setObjectName(QLatin1String(name));
 }
 
 void TForm1::FormCreate() {
@@ -253,10 +316,178 @@ void TForm1::Report(const tarnu::TDivisionResult& result) {
     ShowMessageBox({text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning});
 }
 
-void TForm1::BitBtn2Click() {}
+bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
+    // The dialog shows what was last chosen with OK, whatever a cancelled
+    // run left in it.
+    const QString filter =
+        dialogFilter_.isEmpty() ? OpenDialog1->nameFilters().constFirst() : dialogFilter_;
+    OpenDialog1->selectNameFilter(filter);
+    ShowAllFilesForAllFiles(OpenDialog1, filter);
+    OpenDialog1->setDirectory(dialogFile_.isEmpty() ? QDir::currentPath()
+                                                    : QFileInfo(dialogFile_).absolutePath());
+    OpenDialog1->selectFile(dialogFile_);
+    // The name box shows the last name as a full path, not only its last part.
+    if (auto* nameBox = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        nameBox->setText(dialogFile_);
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    chosenPath = QDir::cleanPath(QFileInfo(chosen.constFirst()).absoluteFilePath());
+    dialogFile_ = chosenPath;
+    dialogFilter_ = OpenDialog1->selectedNameFilter();
+    return true;
+}
 
-void TForm1::BitBtn5Click() {}
+void TForm1::BitBtn2Click() {
+    QString path;
+    if (!ExecuteOpenDialog(path))
+        return;
+    Edit2->setText(path);
+    setWindowTitle(QStringLiteral("Tarnu:    ") + Edit2->text());
+    Edit3->setText(Edit2->text());
+}
 
-void TForm1::BitBtn4Click() {}
+void TForm1::BitBtn5Click() {
+    QString path;
+    if (ExecuteOpenDialog(path))
+        Edit3->setText(path);
+}
 
-void TForm1::BitBtn6Click() {}
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!FirstLocalPath(event->mimeData()->data(QStringLiteral("text/uri-list"))).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (WMDropFiles(event->mimeData()->data(QStringLiteral("text/uri-list"))))
+        event->acceptProposedAction();
+}
+
+bool TForm1::WMDropFiles(const QByteArray& uriList) {
+    const QByteArray path = FirstLocalPath(uriList);
+    if (path.isEmpty())
+        return false;
+    const QString text = PathText(path);
+    Edit2->setText(text);
+    Edit3->setText(text);
+    setWindowTitle(text);
+    return true;
+}
+
+void TForm1::WatchMouseMoves() {
+    for (QWidget* control : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Edit1),
+                             static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
+                             static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
+                             static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4),
+                             static_cast<QWidget*>(BitBtn5), static_cast<QWidget*>(BitBtn6)}) {
+        control->setMouseTracking(true);
+        control->installEventFilter(this);
+        control->setAttribute(Qt::WA_NoMousePropagation);
+    }
+    // Moves over a control stop there instead of reaching the panel behind it.
+    for (QWidget* quiet : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                           static_cast<QWidget*>(Label3), static_cast<QWidget*>(StatusBar1)})
+        quiet->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseMove)
+        return QWidget::eventFilter(watched, event);
+    if (watched == Edit1)
+        Edit1MouseMove();
+    else if (watched == Edit2)
+        Edit2MouseMove();
+    else if (watched == Edit3)
+        Edit3MouseMove();
+    else if (watched == BitBtn1)
+        BitBtn1MouseMove();
+    else if (watched == BitBtn2)
+        BitBtn2MouseMove();
+    else if (watched == BitBtn3)
+        BitBtn3MouseMove();
+    else if (watched == BitBtn4)
+        BitBtn4MouseMove();
+    else if (watched == BitBtn5)
+        BitBtn5MouseMove();
+    else if (watched == BitBtn6)
+        BitBtn6MouseMove();
+    else if (watched == Panel1)
+        Panel1MouseMove();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::Edit2MouseMove() {
+    Edit2->setToolTip(Edit2->text());
+    SetHelpLine(QStringLiteral("请在此输入源文件名！"));
+}
+
+void TForm1::Edit3MouseMove() {
+    Edit3->setToolTip(Edit3->text());
+    SetHelpLine(QStringLiteral("请在此输入分割后的文件名！"));
+}
+
+void TForm1::Edit1MouseMove() {
+    Edit1->setToolTip(Edit1->text());
+    SetHelpLine(QStringLiteral("请在此输入特征字符串！"));
+}
+
+void TForm1::BitBtn2MouseMove() {
+    SetHelpLine(QStringLiteral("请按此寻找要分割的源文件，最好小于35M！"));
+    BitBtn2->setToolTip(QStringLiteral("请按此寻找要分割的源文件！"));
+}
+
+void TForm1::BitBtn5MouseMove() {
+    SetHelpLine(QStringLiteral("请按此寻找存放分割后的文件！"));
+    BitBtn5->setToolTip(QStringLiteral("请按此寻找分割后的文件！"));
+}
+
+void TForm1::BitBtn1MouseMove() {
+    SetHelpLine(QStringLiteral("按此将进行分割！特别注意：一旦开始，将反应迟钝！"));
+    BitBtn1->setToolTip(QStringLiteral("按此则进行分割！"));
+}
+
+void TForm1::BitBtn4MouseMove() {
+    SetHelpLine(QStringLiteral("如很大，建议不要预览！"));
+    BitBtn4->setToolTip(QStringLiteral("请按此预览要分割的源文件！"));
+}
+
+void TForm1::BitBtn6MouseMove() {
+    SetHelpLine(QStringLiteral("查看说明！"));
+    BitBtn6->setToolTip(QStringLiteral("查看说明！"));
+}
+
+void TForm1::BitBtn3MouseMove() {
+    SetHelpLine(QStringLiteral("按此退出程序！"));
+    BitBtn3->setToolTip(QStringLiteral("退出程序！"));
+}
+
+void TForm1::Panel1MouseMove() { SetHelpLine(QStringLiteral("文件分割器，由Mavrin设计！")); }
+
+void TForm1::BitBtn4Click() {
+    const QString closedCaption = QStringLiteral("预览&V");
+    if (BitBtn4->text() != closedCaption) {
+        Form2->close();
+        BitBtn4->setText(closedCaption);
+        return;
+    }
+    const QString source = Edit2->text();
+    if (source.isEmpty()) {
+        ShowMessageBox({QStringLiteral("没文件，叫我怎么看啊？"), QStringLiteral("请输入文件名！"),
+                        TMessageButtons::Ok});
+        return;
+    }
+    Form2->LoadFile(PathBytes(source)); // a file that cannot be loaded throws to the error box
+    Form2->setWindowTitle(QStringLiteral("预览    ") + source);
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+    BitBtn4->setText(QStringLiteral("关闭预览"));
+}
+
+void TForm1::BitBtn6Click() {
+    AboutBox->show();
+    AboutBox->raise();
+    AboutBox->activateWindow();
+}

@@ -54,6 +54,10 @@ public:
     // the inputs are checked and confirmed.
     void DivideAndReport(const tarnu::TDivisionRequest& request);
 
+    // Takes the first path of a dropped list of URIs (text/uri-list) as the
+    // source and the target; false when it holds no local file path.
+    bool WMDropFiles(const QByteArray& uriList);
+
 public slots:
     void BitBtn2Click();
     void BitBtn1Click();
@@ -63,12 +67,29 @@ public slots:
     void BitBtn6Click();
     void Edit2Change(const QString& text);
 
+    // Help on the help line, and hints, as the mouse moves over a control.
+    void Edit2MouseMove();
+    void Edit3MouseMove();
+    void Edit1MouseMove();
+    void BitBtn2MouseMove();
+    void BitBtn1MouseMove();
+    void BitBtn4MouseMove();
+    void BitBtn3MouseMove();
+    void BitBtn6MouseMove();
+    void BitBtn5MouseMove();
+    void Panel1MouseMove();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
+    void WatchMouseMoves();
+    bool ExecuteOpenDialog(QString& chosenPath);
     void FormCreate();
     void FormShow();
     void Report(const tarnu::TDivisionResult& result);
@@ -77,6 +98,8 @@ private:
     bool dividing_ = false;    // a division runs; its events come through PumpEvents
     bool closeRequested_ = false; // a close asked for during a division
     bool shown_ = false;
+    QString dialogFile_;   // the name last chosen with OK in OpenDialog1
+    QString dialogFilter_; // the filter last chosen with OK in OpenDialog1
 };
 
 extern TForm1* Form1;

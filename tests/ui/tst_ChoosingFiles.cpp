@@ -1,0 +1,308 @@
+// Choosing the source and the target: the shared file-open dialog with its
+// memory, and files dropped on the main window.
+
+#include "Application.h"
+#include "BoxRecorder.h"
+#include "Startup.h"
+#include "TextEncoding.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// What the dialog showed when it opened.
+struct DialogSeen {
+    bool opened = false;
+    QString filter;
+    QString name; // the text of its name box
+    QStringList modelFilters;
+};
+
+// Answers the next file dialog: `answer` gets it open and accepts or rejects it.
+DialogSeen AnswerDialog(std::function<void()> command, std::function<void(QFileDialog*)> answer) {
+    DialogSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.opened = true;
+        seen.filter = dialog->selectedNameFilter();
+        if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen.name = nameBox->text();
+        if (auto* model = dialog->findChild<QFileSystemModel*>())
+            seen.modelFilters = model->nameFilters();
+        answer(dialog);
+    });
+    command();
+    return seen;
+}
+
+// Picks the filter in the dialog's filter list, as a user does.
+void PickFilter(QFileDialog* dialog, const QString& filter) {
+    auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    const int index = list->findText(filter);
+    list->setCurrentIndex(index);
+    emit list->activated(index); // the two signals a user's choice sends
+    emit list->textActivated(filter);
+}
+
+// Picks the filter, types the name into the dialog's name box and presses OK.
+std::function<void(QFileDialog*)> Choose(const QString& name, const QString& filter = {}) {
+    return [name, filter](QFileDialog* dialog) {
+        if (!filter.isEmpty())
+            PickFilter(dialog, filter);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it
+    };
+}
+
+std::function<void(QFileDialog*)> Cancel(const QString& name = {}, const QString& filter = {}) {
+    return [name, filter](QFileDialog* dialog) {
+        if (!filter.isEmpty())
+            PickFilter(dialog, filter);
+        if (!name.isEmpty())
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        dialog->reject();
+    };
+}
+
+const QString DataFilter = QStringLiteral("Data Files (*.dat)");
+const QString TextFilter = QStringLiteral("Text Files (*.txt)");
+const QString AllFilter = QStringLiteral("All  Files (*.*)");
+
+// Drops the URI list on the main window, as the file manager does.
+bool Drop(const QByteArray& uriList) {
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    const QPoint at(100, 60);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form1, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form1, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class TestChoosingFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void dialogOpensWithTheFirstFilterAndNoName();
+    void browseSourceFillsSourceTargetAndCaption();
+    void browseSourceFromTheMenuItem();
+    void browseTargetChangesOnlyTheTarget();
+    void typedNameOfAMissingFileIsAcceptedAsAFullPath();
+    void dialogRemembersTheLastNameAndFilterChosenWithOk();
+    void cancelChangesNothing();
+    void choosingTheSameSourceAgainResetsTheTarget();
+    void allFilesShowsNamesWithoutADot();
+
+    void dropFillsSourceTargetAndCaption_data();
+    void dropFillsSourceTargetAndCaption();
+    void dropOfSomethingElseChangesNothing();
+    void droppedNameThatIsNotUtf8KeepsItsBytes();
+    void keystrokeAfterADropGivesTheTypedCaption();
+    void onlyTheMainWindowAcceptsDrops();
+
+private:
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+};
+
+void TestChoosingFiles::init() {
+    QVERIFY(dir_.isValid());
+    QFile(Path("book.txt")).open(QIODevice::WriteOnly);
+    CreateWindows();
+}
+
+void TestChoosingFiles::cleanup() {
+    DestroyWindows();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+}
+
+void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {
+    const DialogSeen seen = AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel());
+    QVERIFY(seen.opened);
+    QCOMPARE(seen.filter, DataFilter);
+    QCOMPARE(seen.name, QString());
+    QStringList shownFilters;
+    auto* list = Form1->OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    for (int i = 0; i < list->count(); ++i)
+        shownFilters << list->itemText(i);
+    QCOMPARE(shownFilters, (QStringList{DataFilter, TextFilter, AllFilter}));
+}
+
+void TestChoosingFiles::browseSourceFillsSourceTargetAndCaption() {
+    Form1->Edit3->setText(QStringLiteral("old target"));
+    QVERIFY(AnswerDialog([] { QTest::mouseClick(Form1->BitBtn2, Qt::LeftButton); },
+                         Choose(Path("book.txt")))
+                .opened);
+    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
+    QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu:    ") + Path("book.txt"));
+}
+
+void TestChoosingFiles::browseSourceFromTheMenuItem() {
+    QVERIFY(AnswerDialog([] { Form1->N1->trigger(); }, Choose(Path("book.txt"))).opened);
+    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
+    QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
+}
+
+void TestChoosingFiles::browseTargetChangesOnlyTheTarget() {
+    Form1->Edit2->setText(QStringLiteral("source"));
+    Form1->setWindowTitle(QStringLiteral("caption"));
+    for (const auto& command : {std::function<void()>([] { Form1->BitBtn5Click(); }),
+                                std::function<void()>([] { Form1->N5->trigger(); })}) {
+        Form1->Edit3->clear();
+        QVERIFY(AnswerDialog(command, Choose(Path("pieces"))).opened);
+        QCOMPARE(Form1->Edit3->text(), Path("pieces"));
+        QCOMPARE(Form1->Edit2->text(), QStringLiteral("source"));
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("caption"));
+    }
+}
+
+void TestChoosingFiles::typedNameOfAMissingFileIsAcceptedAsAFullPath() {
+    // The first opening shows the current folder.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    AnswerDialog([] { Form1->BitBtn5Click(); }, Choose(QStringLiteral("new-name")));
+    QDir::setCurrent(previous);
+    QCOMPARE(Form1->Edit3->text(), Path("new-name"));
+}
+
+void TestChoosingFiles::dialogRemembersTheLastNameAndFilterChosenWithOk() {
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt"), TextFilter));
+    // The target command opens the same dialog with the source's full path.
+    const DialogSeen seen = AnswerDialog([] { Form1->BitBtn5Click(); }, [](QFileDialog* dialog) {
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it // OK without a change
+    });
+    QCOMPARE(seen.filter, TextFilter);
+    QCOMPARE(seen.name, Path("book.txt"));
+    QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
+}
+
+void TestChoosingFiles::cancelChangesNothing() {
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt"), TextFilter));
+    Form1->Edit3->setText(QStringLiteral("target"));
+    Form1->setWindowTitle(QStringLiteral("caption"));
+
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel(Path("other"), AllFilter));
+    AnswerDialog([] { Form1->BitBtn5Click(); }, Cancel(Path("other"), AllFilter));
+    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("target"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("caption"));
+
+    const DialogSeen seen = AnswerDialog([] { Form1->BitBtn5Click(); }, Cancel());
+    QCOMPARE(seen.filter, TextFilter);
+    QCOMPARE(seen.name, Path("book.txt"));
+}
+
+void TestChoosingFiles::choosingTheSameSourceAgainResetsTheTarget() {
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt")));
+    Form1->Edit3->setText(QStringLiteral("changed"));
+    Form1->setWindowTitle(QStringLiteral("caption"));
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt")));
+    QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu:    ") + Path("book.txt"));
+}
+
+void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
+    QStringList filtersAfterPick;
+    AnswerDialog([] { Form1->BitBtn2Click(); }, [this, &filtersAfterPick](QFileDialog* dialog) {
+        PickFilter(dialog, AllFilter);
+        filtersAfterPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path("book.txt"));
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it
+    });
+    QCOMPARE(filtersAfterPick, QStringList{QStringLiteral("*")});
+
+    const DialogSeen reopened = AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel());
+    QCOMPARE(reopened.filter, AllFilter);
+    QCOMPARE(reopened.modelFilters, QStringList{QStringLiteral("*")});
+}
+
+void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
+    QTest::addColumn<QByteArray>("uris"); // DIR stands for the test folder
+    QTest::addColumn<QString>("path");
+    QTest::newRow("one file") << QByteArray("file://DIR/book.txt\r\n") << "DIR/book.txt";
+    QTest::newRow("several files: the first")
+        << QByteArray("file://DIR/b.txt\r\nfile://DIR/a.txt\r\n") << "DIR/b.txt";
+    QTest::newRow("a folder") << QByteArray("file://DIR/\r\n") << "DIR/";
+    QTest::newRow("localhost and percent-encoding")
+        << QByteArray("file://localhostDIR/my%20book%E4%B9%A6.txt") << QStringLiteral("DIR/my book书.txt");
+    const QByteArray longName(300, 'n');
+    QTest::newRow("a path longer than 259 characters is taken whole")
+        << QByteArray("file://DIR/" + longName) << QString("DIR/" + QString::fromLatin1(longName));
+}
+
+void TestChoosingFiles::dropFillsSourceTargetAndCaption() {
+    QFETCH(QByteArray, uris);
+    QFETCH(QString, path);
+    uris.replace("DIR", QFile::encodeName(dir_.path()));
+    path.replace(QStringLiteral("DIR"), dir_.path());
+    QVERIFY(Drop(uris));
+    QCOMPARE(Form1->Edit2->text(), path);
+    QCOMPARE(Form1->Edit3->text(), path);
+    QCOMPARE(Form1->windowTitle(), path);
+}
+
+void TestChoosingFiles::dropOfSomethingElseChangesNothing() {
+    for (const QByteArray& uris : {QByteArray("https://example.org/a.txt\r\n"),
+                                   QByteArray("file://otherhost/a.txt\r\n"), QByteArray()}) {
+        QVERIFY(!Drop(uris));
+        QCOMPARE(Form1->Edit2->text(), QString());
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu      按字符串进行文件分割"));
+    }
+}
+
+void TestChoosingFiles::droppedNameThatIsNotUtf8KeepsItsBytes() {
+    QVERIFY(Drop("file:///archive/%CA%E9.txt"));
+    QCOMPARE(PathBytes(Form1->Edit2->text()), QByteArray("/archive/\xCA\xE9.txt"));
+    QCOMPARE(PathBytes(Form1->Edit3->text()), QByteArray("/archive/\xCA\xE9.txt"));
+}
+
+void TestChoosingFiles::keystrokeAfterADropGivesTheTypedCaption() {
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt")));
+    QVERIFY(Drop("file:///x/a.txt"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("/x/a.txt"));
+    Form1->Edit2->setFocus();
+    Form1->Edit2->end(false);
+    QTest::keyClick(Form1->Edit2, Qt::Key_2);
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu    /x/a.txt2"));
+}
+
+void TestChoosingFiles::onlyTheMainWindowAcceptsDrops() {
+    QVERIFY(Form1->acceptDrops());
+    QVERIFY(!Form2->acceptDrops());
+    QVERIFY(!AboutBox->acceptDrops());
+}
+
+int main(int argc, char** argv) {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    TApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TestChoosingFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ChoosingFiles.moc"
