@@ -55,18 +55,19 @@ public:
             }
             // The buffer holds a NUL right after the line and the marker none,
             // so comparing the marker's length compares the line's beginning.
-            if (markerFits && std::memcmp(line, marker.data(), marker.size()) == 0) {
+            if (markerFits && line[0] == marker[0] &&
+                std::memcmp(line, marker.data(), marker.size()) == 0) {
                 if (request_.PumpEvents)
                     request_.PumpEvents();
                 if (lineNumber > 1 && !StartNextPiece())
                     return result_;
             }
-            if (line[0] != '\0') {
-                writer_.WriteText(line);
+            // The line text ends at its first NUL; an empty text at the end
+            // of the source is the read that met the end, not a line.
+            if (const std::size_t length = std::strlen(line); length > 0)
+                writer_.WriteLine(line, length);
+            else if (!reader_.AtEnd())
                 writer_.WriteLineEnd();
-            } else if (!reader_.AtEnd()) {
-                writer_.WriteLineEnd();
-            }
             if (writer_.Failed())
                 return Stop(TDivisionStatus::PieceNotWritten);
         }
@@ -83,7 +84,8 @@ private:
     // Opens piece n under its name, unless that name is the source itself.
     bool OpenPiece(std::int32_t n) {
         result_.PieceName = PieceName(request_.TargetBase, n);
-        if (NamesFile(result_.PieceName, reader_.Identity())) {
+        // Only a marked name ("@") was taken before, so only it can be the source.
+        if (result_.PieceName.back() == '@' && NamesFile(result_.PieceName, reader_.Identity())) {
             Stop(TDivisionStatus::PieceIsSource);
             return false;
         }

@@ -17,8 +17,9 @@ inline constexpr std::size_t MaxLineLength = LineBufferSize - 1;
 // Bytes asked of the source per read; size of the writer's output buffer.
 inline constexpr std::size_t FileBlockSize = 4096;
 
-// The writer's scratch area, in which each LF becomes CR LF.
-inline constexpr std::size_t TranslationAreaSize = FileBlockSize + 1;
+// The writer's buffer holds the bytes of one block as they go to the file,
+// each LF as CR LF: room for a block that is all LFs.
+inline constexpr std::size_t OutputBufferSize = 2 * FileBlockSize;
 
 // Which file an open descriptor or a name refers to.
 struct FileIdentity {
@@ -98,6 +99,10 @@ public:
     // Queues one LF, which reaches the file as CR LF.
     void WriteLineEnd();
 
+    // WriteText of a text known to hold no LF and no NUL, given with its
+    // length, then WriteLineEnd: the division's way to write a line.
+    void WriteLine(const char* text, std::size_t length);
+
     // Sends the queued bytes and closes the file; the file is closed even
     // when the last write fails. Closing without a held file fails.
     void Close();
@@ -105,13 +110,15 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    bool ReserveBuffer();
     void Queue(const char* bytes, std::size_t count);
-    bool WriteBlock(const char* bytes, std::size_t count);
+    bool SendBuffer();
 
     int fd_ = -1;
     bool failed_ = false;
     std::unique_ptr<char[]> buffer_; // allocated at the first write, kept across pieces
-    std::size_t buffered_ = 0;       // below FileBlockSize between writes
+    std::size_t buffered_ = 0;       // bytes in the buffer, LFs as CR LF
+    std::size_t queued_ = 0;         // bytes queued since the last write; below FileBlockSize
 };
 
 } // namespace tarnu

@@ -36,11 +36,13 @@ void TTextLineReader::Close() {
     fd_ = -1;
 }
 
-// Reads up to FileBlockSize bytes at the file position and keeps, in place,
-// the bytes that belong to the text: the walk stops at a 0x1A byte, whose
-// position then stays the file position, so every later read starts on it and
-// delivers nothing; a CR right before an LF is dropped, looking one byte ahead
-// in the file when the CR is the last byte read.
+// Reads the next FileBlockSize bytes of the file into the block. The text
+// ends at a 0x1A byte: the block stops before it and the file position stays
+// on it, so every later read starts there and delivers nothing. False when
+// no byte of text came.
+//
+// CR bytes stay in the block; ReadLine drops the one CR that stands right
+// before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
     if (fd_ < 0)
         return false;
@@ -49,43 +51,16 @@ bool TTextLineReader::ReadBlock() {
         if (!block_)
             return false;
     }
-    char* const block = block_.get();
-    const ssize_t got = ReadAt(fd_, block, FileBlockSize, filePosition_);
+    const ssize_t got = ReadAt(fd_, block_.get(), FileBlockSize, filePosition_);
     if (got <= 0)
         return false;
-
     std::size_t count = static_cast<std::size_t>(got);
-    if (const void* stop = std::memchr(block, EndOfText, count))
-        count = static_cast<std::size_t>(static_cast<const char*>(stop) - block);
+    if (const void* stop = std::memchr(block_.get(), EndOfText, count))
+        count = static_cast<std::size_t>(static_cast<const char*>(stop) - block_.get());
     filePosition_ += static_cast<off_t>(count);
-
-    // Drop each CR that stands before an LF, moving the runs between them forward.
-    std::size_t kept = 0;
-    std::size_t from = 0;
-    while (from < count) {
-        const void* found = std::memchr(block + from, CR, count - from);
-        const std::size_t cr =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - block) : count;
-        if (kept != from)
-            std::memmove(block + kept, block + from, cr - from);
-        kept += cr - from;
-        if (cr == count)
-            break;
-        bool beforeLF;
-        if (cr + 1 < count) {
-            beforeLF = block[cr + 1] == LF;
-        } else {
-            char ahead = 0;
-            beforeLF = ReadAt(fd_, &ahead, 1, filePosition_) == 1 && ahead == LF;
-        }
-        if (!beforeLF)
-            block[kept++] = CR;
-        from = cr + 1;
-    }
-
     blockPosition_ = 0;
-    blockCount_ = kept;
-    return kept > 0;
+    blockCount_ = count;
+    return count > 0;
 }
 
 void TTextLineReader::ReadLine(char* lineBuffer) {
@@ -94,39 +69,74 @@ void TTextLineReader::ReadLine(char* lineBuffer) {
         return;
     }
     std::size_t stored = 0;
-    std::size_t consumed = 0;
+    bool consumed = false;
+    bool pendingCR = false; // a CR ended the last block: what follows decides
     for (;;) {
         if (blockPosition_ == blockCount_ && !ReadBlock()) {
+            if (pendingCR) { // a CR at the end of the text stays
+                if (stored == MaxLineLength) {
+                    failed_ = true;
+                    break;
+                }
+                lineBuffer[stored++] = CR;
+            }
             atEnd_ = true;
             break;
         }
-        // Take the line from the block in one run: up to its LF, or as much
-        // as still fits; one byte more is looked at to tell a full line that
-        // ends right there from one that is too long.
         const char* run = block_.get() + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
+        if (pendingCR) {
+            pendingCR = false;
+            if (run[0] == LF) {
+                ++blockPosition_;
+                break;
+            }
+            if (stored == MaxLineLength) {
+                failed_ = true;
+                break;
+            }
+            lineBuffer[stored++] = CR;
+        }
+
+        // The line from the block in one run. Its LF may stand at most one
+        // byte past the room left, when a CR to be dropped comes before it.
         const std::size_t room = MaxLineLength - stored;
-        const std::size_t looked = std::min(available, room + 1);
-        const void* lf = std::memchr(run, LF, looked);
-        const std::size_t length =
-            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - run)
-               : std::min(available, room);
-        std::memcpy(lineBuffer + stored, run, length);
-        stored += length;
-        consumed += length;
-        blockPosition_ += length;
-        if (lf) {
-            ++blockPosition_;
-            ++consumed;
+        const void* found = std::memchr(run, LF, std::min(available, room + 2));
+        if (found) {
+            const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - run);
+            const std::size_t length = lf > 0 && run[lf - 1] == CR ? lf - 1 : lf;
+            if (length > room) {
+                std::memcpy(lineBuffer + stored, run, room);
+                stored += room;
+                failed_ = true; // the line goes on past 299 bytes
+                break;
+            }
+            std::memcpy(lineBuffer + stored, run, length);
+            stored += length;
+            blockPosition_ += lf + 1;
+            consumed = true;
             break;
         }
-        if (available > room) {
+        // No LF in this block: take what fits, keeping a final CR until the
+        // next block shows whether an LF follows it.
+        std::size_t length = std::min(available, room + 1);
+        if (run[length - 1] == CR && length == available) {
+            pendingCR = true;
+            --length;
+        }
+        if (length > room) {
+            std::memcpy(lineBuffer + stored, run, room);
+            stored += room;
             failed_ = true; // the line goes on past 299 bytes
             break;
         }
+        std::memcpy(lineBuffer + stored, run, length);
+        stored += length;
+        blockPosition_ = blockCount_;
+        consumed = true;
     }
     lineBuffer[stored] = '\0';
-    if (consumed == 0)
+    if (!consumed)
         failed_ = true;
 }
 

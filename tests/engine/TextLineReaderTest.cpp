@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ const std::vector<ReadCase> ReadCases = {
     {"CrAtBlockEndBeforeOtherByte", 4094, "y\rz\n", {{"y\rz", false, false}, {"", true, true}}},
     {"CrAtBlockEndThenEndOfTextByte", 4094, "y\r\x1A\n", {{"y\r", true, false}}},
     {"CrAtBlockEndOfFile", 4094, "y\r", {{"y\r", true, false}}},
+    {"CrAtBlockEndBeforeCr", 4094, "y\r\rz\n", {{"y\r\rz", false, false}, {"", true, true}}},
+    {"CrAtBlockEndBeforeCrLf", 4094, "y\r\r\n", {{"y\r", false, false}, {"", true, true}}},
     {"EndOfTextByteAt4096", 4095, "\x1A" "more\n", {{"", true, true}}},
     {"EndOfTextByteAt4097", 4096, "\x1A" "more\n", {{"", true, true}}},
     {"LfAt4097", 4000, std::string(96, 'y') + "\nz\n",
@@ -161,6 +164,90 @@ TEST(TextLineReader, FailedOpenNeverReachesTheEnd) {
         reader.ReadLine(buffer);
         EXPECT_STREQ(buffer, "untouched") << path;
         EXPECT_FALSE(reader.AtEnd()) << path;
+    }
+}
+
+// The reader against the text rules applied a byte at a time, on random
+// files full of CRs, long lines and block boundaries.
+class ReferenceReader {
+public:
+    explicit ReferenceReader(const std::string& bytes) {
+        const std::string raw = bytes.substr(0, bytes.find('\x1A'));
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+                text_ += raw[i];
+        }
+    }
+
+    Read ReadLine() {
+        std::string line;
+        std::size_t consumed = 0;
+        for (;;) {
+            if (position_ == text_.size()) {
+                atEnd_ = true;
+                break;
+            }
+            if (text_[position_] == '\n') {
+                ++position_;
+                ++consumed;
+                break;
+            }
+            if (line.size() == MaxLineLength) {
+                failed_ = true;
+                break;
+            }
+            line += text_[position_++];
+            ++consumed;
+        }
+        if (consumed == 0)
+            failed_ = true;
+        return {line, atEnd_, failed_};
+    }
+
+private:
+    std::string text_;
+    std::size_t position_ = 0;
+    bool atEnd_ = false;
+    bool failed_ = false;
+};
+
+TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
+    TempDir dir;
+    const std::string path = dir / "source";
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::uniform_int_distribution<std::size_t> shortLine(0, 200);
+        std::uniform_int_distribution<std::size_t> fullLine(295, 299);
+        std::string bytes;
+        const std::size_t size = 4096 * 3 + static_cast<std::size_t>(percent(random)) * 50;
+        while (bytes.size() < size) {
+            // Mostly short lines, some near 299 bytes, now and then one too long.
+            const int kind = percent(random);
+            const std::size_t length = kind < 85 ? shortLine(random)
+                                       : kind < 99 ? fullLine(random)
+                                                   : 300 + shortLine(random) % 2;
+            std::string line(length, 'a');
+            for (char& byte : line)
+                byte = percent(random) < 10 ? '\r' : 'a';
+            if (percent(random) < 5)
+                line += '\r';
+            bytes += line + (percent(random) < 50 ? "\r\n" : "\n");
+        }
+        if (percent(random) < 20)
+            bytes[static_cast<std::size_t>(random() % bytes.size())] = '\x1A';
+        WriteBytes(path, bytes);
+
+        TTextLineReader reader;
+        reader.Open(path.c_str());
+        ReferenceReader reference(bytes);
+        for (int read = 0;; ++read) {
+            const Read expected = reference.ReadLine();
+            ASSERT_EQ(Take(reader, expected.line.size()), expected) << "read " << read;
+            if (expected.atEnd || expected.failed)
+                break;
+        }
     }
 }
 
