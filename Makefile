@@ -8,13 +8,15 @@ SIZE ?= 1G
 
 # Debian packages the build, the tests and the tool need: the compiler and
 # test frameworks, Qt with its Chinese translations, a Chinese sans-serif face
-# and a Kai face for the status bar.
+# and a Kai face for the status bar, the desktop's mail-link handler, an X
+# server and a keyboard for the end-to-end tests, and the packaging tools.
 PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-translations-l10n \
-            fonts-wqy-zenhei fonts-arphic-ukai
+            fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb xdotool dpkg-dev
+PREFIX ?= /usr/local
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build deps bench install package clean
 
 run: build
 	$(BUILD_DIR)/app/tarnu
@@ -24,6 +26,13 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bench/tarnu-bench $(SIZE)
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Builds tarnu_<version>_<arch>.deb in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)

@@ -27,8 +27,8 @@ bytes.
 Prints the number of pieces on standard output.
 
 Exit status: 0 when the division completed; 1 when it stopped early (a line
-over 299 bytes, a piece that could not be written, an unreadable source);
-2 on bad arguments.
+over 299 bytes, a piece that could not be written, an unreadable source), with
+standard error naming the line number or the piece; 2 on bad arguments.
 
   --help     show this help and exit
   --version  show the version and exit

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and divides a file with the
+# installed tarnu-divide; checks that the desktop entry, icons and manual
+# page are where a desktop looks for them.
+set -euo pipefail
+build_dir=$1
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+for file in bin/tarnu bin/tarnu-divide share/applications/tarnu.desktop \
+            share/icons/hicolor/scalable/apps/tarnu.svg share/icons/hicolor/48x48/apps/tarnu.png \
+            share/man/man1/tarnu-divide.1; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+
+printf 'a\n\\E b\nc\n' >"$prefix/source.txt"
+count=$("$prefix/bin/tarnu-divide" "$prefix/source.txt" "$prefix/piece")
+[ "$count" = 2 ] || fail "printed '$count' pieces, not 2"
+[ "$(cat "$prefix/piece2")" = "$(printf '\\E b\r\nc\r')" ] || fail "piece 2 holds the wrong lines"
+echo "PASS: installed and divided with $prefix/bin/tarnu-divide"
