@@ -6,6 +6,7 @@
 #include "Unit3.h"
 #include "WindowFonts.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -120,6 +121,9 @@ void TForm1::BuildLayout() {
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setNameFilters({QStringLiteral("Data Files (*.dat)"),
                                  QStringLiteral("Text Files (*.txt)"), AllFilesFilter});
+    // Several files may be selected; the dialog returns the first of them.
+    for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The dialog folds the two spaces of "All  Files"; its list shows them again.
     if (auto* filterList = OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
         filterList->setItemText(2, AllFilesFilter);

@@ -115,6 +115,7 @@ private slots:
     void cancelChangesNothing();
     void choosingTheSameSourceAgainResetsTheTarget();
     void allFilesShowsNamesWithoutADot();
+    void severalFilesChosenTakesTheFirst();
 
     void dropFillsSourceTargetAndCaption_data();
     void dropFillsSourceTargetAndCaption();
@@ -239,6 +240,19 @@ void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
     const DialogSeen reopened = AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel());
     QCOMPARE(reopened.filter, AllFilter);
     QCOMPARE(reopened.modelFilters, QStringList{QStringLiteral("*")});
+}
+
+void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
+    QFile(Path("a.txt")).open(QIODevice::WriteOnly);
+    // Selecting several files fills the name box with their quoted names.
+    AnswerDialog([] { Form1->BitBtn2Click(); }, [this](QFileDialog* dialog) {
+        dialog->setDirectory(dir_.path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("\"book.txt\" \"a.txt\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
+    QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
 }
 
 void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
