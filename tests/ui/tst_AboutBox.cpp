@@ -312,7 +312,7 @@ void TestAboutBox::designerNameStartsAMail() {
     const QStringList before = ToolState();
     QCOMPARE(AboutBox->Label4->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(AboutBox->Label4, Qt::LeftButton, {}, QPoint(6, 10));
-    QCOMPARE(mail.Urls, QList{QUrl(QStringLiteral("mailto:mavrin@example.com"))});
+    QCOMPARE(mail.Urls, QList{QUrl(QStringLiteral("mailto:" TARNU_DESIGNER_MAIL))});
     QVERIFY(AboutBox->isVisible());
     QCOMPARE(ToolState(), before);
     AboutBox->close();
