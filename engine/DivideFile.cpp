@@ -45,7 +45,7 @@ public:
         const bool markerFits = !marker.empty() && marker.size() <= MaxLineLength;
         std::int64_t lineNumber = 0;
         while (!reader_.AtEnd()) {
-            reader_.ReadLine(line);
+            const std::size_t length = reader_.ReadLine(line);
             ++lineNumber;
             if (reader_.Failed() && !reader_.AtEnd()) {
                 // Too long for the line buffer: its cut start is not written.
@@ -64,7 +64,7 @@ public:
             }
             // The line text ends at its first NUL; an empty text at the end
             // of the source is the read that met the end, not a line.
-            if (const std::size_t length = std::strlen(line); length > 0)
+            if (length > 0)
                 writer_.WriteLine(line, length);
             else if (!reader_.AtEnd())
                 writer_.WriteLineEnd();

@@ -4,6 +4,8 @@
 // lines, and a writer that puts text into piece files with CR LF line ends.
 // Both work on bytes only and report trouble through sticky flags.
 
+#include "LineFeedIndex.h"
+
 #include <cstddef>
 #include <memory>
 #include <sys/types.h>
@@ -51,7 +53,9 @@ public:
     //  - a line longer than 299 bytes stores its first 299 bytes, sets Failed
     //    and leaves the rest unread (AtEnd stays false);
     //  - on a reader that is AtEnd or Failed it stores nothing and sets Failed.
-    void ReadLine(char* lineBuffer);
+    // Returns the length of the line's text: the bytes before its first NUL
+    // (0 when nothing was stored).
+    std::size_t ReadLine(char* lineBuffer);
 
     bool AtEnd() const { return atEnd_; }
     bool Failed() const { return failed_; }
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<char[]> block_; // allocated at the first read
     std::size_t blockPosition_ = 0; // next unconsumed byte
     std::size_t blockCount_ = 0;    // bytes of text in the block
+    bool blockHasNul_ = false;      // so only then a line's text needs measuring
+    TLineFeedIndex lineFeeds_;      // where the block's LFs are
 };
 
 // Writes text into one file after another.

@@ -60,16 +60,18 @@ bool TTextLineReader::ReadBlock() {
     filePosition_ += static_cast<off_t>(count);
     blockPosition_ = 0;
     blockCount_ = count;
+    blockHasNul_ = lineFeeds_.Build(block_.get(), count);
     return count > 0;
 }
 
-void TTextLineReader::ReadLine(char* lineBuffer) {
+std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
     if (atEnd_ || failed_) {
         failed_ = true;
-        return;
+        return 0;
     }
     std::size_t stored = 0;
     bool consumed = false;
+    bool mayHoldNul = false;
     bool pendingCR = false; // a CR ended the last block: what follows decides
     for (;;) {
         if (blockPosition_ == blockCount_ && !ReadBlock()) {
@@ -85,6 +87,7 @@ void TTextLineReader::ReadLine(char* lineBuffer) {
         }
         const char* run = block_.get() + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
+        mayHoldNul |= blockHasNul_;
         if (pendingCR) {
             pendingCR = false;
             if (run[0] == LF) {
@@ -101,9 +104,9 @@ void TTextLineReader::ReadLine(char* lineBuffer) {
         // The line from the block in one run. Its LF may stand at most one
         // byte past the room left, when a CR to be dropped comes before it.
         const std::size_t room = MaxLineLength - stored;
-        const void* found = std::memchr(run, LF, std::min(available, room + 2));
-        if (found) {
-            const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - run);
+        const std::size_t window = std::min(available, room + 2);
+        const std::size_t lf = lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+        if (lf < window) {
             const std::size_t length = lf > 0 && run[lf - 1] == CR ? lf - 1 : lf;
             if (length > room) {
                 std::memcpy(lineBuffer + stored, run, room);
@@ -138,6 +141,7 @@ void TTextLineReader::ReadLine(char* lineBuffer) {
     lineBuffer[stored] = '\0';
     if (!consumed)
         failed_ = true;
+    return mayHoldNul ? std::strlen(lineBuffer) : stored;
 }
 
 } // namespace tarnu

@@ -41,14 +41,18 @@ void TTextLineWriter::WriteLineEnd() {
 void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     if (failed_ || !ReserveBuffer())
         return;
-    // A line that stays within the block is copied as it is: it has no LF.
-    if (length < FileBlockSize - queued_) {
-        std::memcpy(buffer_.get() + buffered_, text, length);
-        buffered_ += length;
-        queued_ += length;
-    } else {
-        Queue(text, length);
+    // A line whose LF still leaves the block short of full is copied as it
+    // is: it holds no LF of its own.
+    if (length + 1 < FileBlockSize - queued_) {
+        char* const out = buffer_.get() + buffered_;
+        std::memcpy(out, text, length);
+        out[length] = '\r';
+        out[length + 1] = '\n';
+        buffered_ += length + 2;
+        queued_ += length + 1;
+        return;
     }
+    Queue(text, length);
     WriteLineEnd();
 }
 

@@ -51,13 +51,15 @@ const std::string NothingStored = "<nothing stored>";
 Read Take(TTextLineReader& reader, std::size_t expectedLength) {
     char buffer[LineBufferSize];
     std::memset(buffer, '#', sizeof buffer);
-    reader.ReadLine(buffer);
+    const std::size_t textLength = reader.ReadLine(buffer);
     const void* firstNul = std::memchr(buffer, '\0', sizeof buffer);
     std::string line = NothingStored;
     if (expectedLength < LineBufferSize && buffer[expectedLength] == '\0')
         line.assign(buffer, expectedLength);
     else if (firstNul)
         line.assign(static_cast<const char*>(buffer), static_cast<const char*>(firstNul));
+    // The result is the length of the line's text, which ends at its first NUL.
+    EXPECT_EQ(textLength, line == NothingStored ? 0 : std::min(line.find('\0'), line.size()));
     return {line, reader.AtEnd(), reader.Failed()};
 }
 
