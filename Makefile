@@ -11,7 +11,7 @@ SIZE ?= 1G
 # and a Kai face for the status bar, the desktop's mail-link handler, an X
 # server and a keyboard for the end-to-end tests, and the packaging tools.
 PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-translations-l10n \
-            fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb xdotool dpkg-dev
+            fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb xdotool x11-utils dpkg-dev
 PREFIX ?= /usr/local
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

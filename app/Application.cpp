@@ -2,13 +2,17 @@
 
 #include "MessageBox.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The title, as the name of the program; the windows' captions stay
+    // exactly as the tool sets them.
     setApplicationName(QStringLiteral("Tarnu"));
-    setApplicationDisplayName(QStringLiteral("Tarnu"));
+    setDesktopFileName(QStringLiteral("tarnu"));
+    setWindowIcon(QIcon(QStringLiteral(":/tarnu.xpm")));
 
     // The tool speaks Simplified Chinese: standard buttons and dialogs too.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -113,7 +113,6 @@ void TForm1::BuildLayout() {
     setFixedSize(376, 124);
     move(228, 155);
     setFont(WindowFont());
-    setWindowIcon(QIcon(QStringLiteral(":/tarnu.xpm")));
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog); // its name box and filters are ours

@@ -28,12 +28,17 @@ printf 'preface\r\n\\E one\r\ntext\r\n\\E two\r\n' >"$work/book.txt"
 "$tarnu" 2>"$work/tarnu.log" &
 tarnu_pid=$!
 
-# Waits for a window of that exact name and prints its id.
+# Waits for a window whose title is exactly the text and prints its id.
 window() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
-        fail "no window named '$1'"
-    echo "$id"
+    local id title
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            title=$(xprop -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+            [ "$title" = "$1" ] && { echo "$id"; return; }
+        done
+        sleep 0.2
+    done
+    fail "no window titled '$1'"
 }
 
 main=$(window 'Tarnu      按字符串进行文件分割')

@@ -125,7 +125,8 @@ void TestMainWindow::startUpState() {
     QCOMPARE(Form1->Edit3->text(), QString());
     QCOMPARE(Form1->HelpLine(), StartHelp);
     QCOMPARE(Form1->windowTitle(), StartCaption);
-    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Tarnu"));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Tarnu"));
+    QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(Form1->isVisible());
     QVERIFY(!Form2->isVisible());
     QVERIFY(!AboutBox->isVisible());
