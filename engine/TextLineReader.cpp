@@ -73,16 +73,19 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
     bool consumed = false;
     bool mayHoldNul = false;
     bool pendingCR = false; // a CR ended the last block: what follows decides
+    // Stores a CR that belongs to the line; false, and Failed, when it is full.
+    const auto keepCR = [&] {
+        if (stored == MaxLineLength) {
+            failed_ = true;
+            return false;
+        }
+        lineBuffer[stored++] = CR;
+        return true;
+    };
     for (;;) {
         if (blockPosition_ == blockCount_ && !ReadBlock()) {
-            if (pendingCR) { // a CR at the end of the text stays
-                if (stored == MaxLineLength) {
-                    failed_ = true;
-                    break;
-                }
-                lineBuffer[stored++] = CR;
-            }
-            atEnd_ = true;
+            if (!pendingCR || keepCR()) // a CR at the end of the text stays
+                atEnd_ = true;
             break;
         }
         const char* run = block_.get() + blockPosition_;
@@ -94,38 +97,25 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
                 ++blockPosition_;
                 break;
             }
-            if (stored == MaxLineLength) {
-                failed_ = true;
+            if (!keepCR())
                 break;
-            }
-            lineBuffer[stored++] = CR;
         }
 
         // The line from the block in one run. Its LF may stand at most one
         // byte past the room left, when a CR to be dropped comes before it.
+        // Without an LF in the block, a final CR waits for the next block to
+        // show whether an LF follows it.
         const std::size_t room = MaxLineLength - stored;
         const std::size_t window = std::min(available, room + 2);
-        const std::size_t lf = lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
-        if (lf < window) {
-            const std::size_t length = lf > 0 && run[lf - 1] == CR ? lf - 1 : lf;
-            if (length > room) {
-                std::memcpy(lineBuffer + stored, run, room);
-                stored += room;
-                failed_ = true; // the line goes on past 299 bytes
-                break;
-            }
-            std::memcpy(lineBuffer + stored, run, length);
-            stored += length;
-            blockPosition_ += lf + 1;
-            consumed = true;
-            break;
-        }
-        // No LF in this block: take what fits, keeping a final CR until the
-        // next block shows whether an LF follows it.
-        std::size_t length = std::min(available, room + 1);
-        if (run[length - 1] == CR && length == available) {
-            pendingCR = true;
+        const std::size_t lf =
+            lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+        const bool ended = lf < window;
+        std::size_t length = ended ? lf : std::min(available, room + 1);
+        if (ended && lf > 0 && run[lf - 1] == CR) {
             --length;
+        } else if (!ended && length == available && run[length - 1] == CR) {
+            --length;
+            pendingCR = true;
         }
         if (length > room) {
             std::memcpy(lineBuffer + stored, run, room);
@@ -135,8 +125,10 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
         }
         std::memcpy(lineBuffer + stored, run, length);
         stored += length;
-        blockPosition_ = blockCount_;
+        blockPosition_ += ended ? lf + 1 : available;
         consumed = true;
+        if (ended)
+            break;
     }
     lineBuffer[stored] = '\0';
     if (!consumed)
