@@ -2,7 +2,7 @@
 // click on its background or in its notes, the mail link to the designer,
 // and how it looks.
 
-#include "Application.h"
+#include "WindowTest.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -154,9 +154,7 @@ void TestAboutBox::init() {
 
 void TestAboutBox::cleanup() {
     DestroyWindows();
-    // A box or window left open would have hung a user; fail instead.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+    VerifyNoWindowLeftOpen();
 }
 
 void TestAboutBox::hiddenAtStartUp() {
@@ -456,11 +454,6 @@ void TestAboutBox::memoTextFitsItsBox() {
     AboutBox->close();
 }
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TestAboutBox test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARNU_WINDOW_TEST_MAIN(TestAboutBox)
 
 #include "tst_AboutBox.moc"

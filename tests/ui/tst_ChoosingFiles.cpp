@@ -1,7 +1,7 @@
 // Choosing the source and the target: the shared file-open dialog with its
 // memory, and files dropped on the main window.
 
-#include "Application.h"
+#include "WindowTest.h"
 #include "BoxRecorder.h"
 #include "Startup.h"
 #include "TextEncoding.h"
@@ -137,8 +137,7 @@ void TestChoosingFiles::init() {
 
 void TestChoosingFiles::cleanup() {
     DestroyWindows();
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+    VerifyNoWindowLeftOpen();
 }
 
 void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {
@@ -311,12 +310,6 @@ void TestChoosingFiles::onlyTheMainWindowAcceptsDrops() {
     QVERIFY(!AboutBox->acceptDrops());
 }
 
-int main(int argc, char** argv) {
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    TApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TestChoosingFiles test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARNU_WINDOW_TEST_MAIN(TestChoosingFiles)
 
 #include "tst_ChoosingFiles.moc"

@@ -1,7 +1,7 @@
 // The main window as a user meets it: start-up, the caption rule, the close
 // command and the divide command with its checks and reports.
 
-#include "Application.h"
+#include "WindowTest.h"
 #include "BoxRecorder.h"
 #include "Startup.h"
 #include "TextEncoding.h"
@@ -111,9 +111,7 @@ void TestMainWindow::init() {
 
 void TestMainWindow::cleanup() {
     DestroyWindows();
-    // A box or window left open would have hung a user; fail instead.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+    VerifyNoWindowLeftOpen();
     // Some names are not UTF-8, which QDir cannot remove.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
         std::filesystem::remove_all(entry.path());
@@ -480,12 +478,6 @@ void TestMainWindow::exceptionBoxText() {
     QCOMPARE(ExceptionBoxText(message), shown);
 }
 
-int main(int argc, char** argv) {
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    TApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARNU_WINDOW_TEST_MAIN(TestMainWindow)
 
 #include "tst_MainWindow.moc"

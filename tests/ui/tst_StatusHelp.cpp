@@ -1,6 +1,6 @@
 // Help on the help line, and hints, as the mouse moves over the main window.
 
-#include "Application.h"
+#include "WindowTest.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -57,7 +57,10 @@ void TestStatusHelp::init() {
     Form1->SetHelpLine(Untouched);
 }
 
-void TestStatusHelp::cleanup() { DestroyWindows(); }
+void TestStatusHelp::cleanup() {
+    DestroyWindows();
+    VerifyNoWindowLeftOpen();
+}
 
 void TestStatusHelp::helpAndHintForEachPlace_data() {
     QTest::addColumn<QString>("control");
@@ -120,11 +123,6 @@ void TestStatusHelp::reportStaysUntilTheMouseMovesOverAControl() {
     QCOMPARE(Form1->HelpLine(), QStringLiteral("如很大，建议不要预览！"));
 }
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TestStatusHelp test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARNU_WINDOW_TEST_MAIN(TestStatusHelp)
 
 #include "tst_StatusHelp.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+// What every window test shares: its main(), which runs the test inside the
+// tool's own application object, and the check that nothing was left open.
+
+#include "Application.h"
+
+#include <QTest>
+
+// Fails the running test when a top-level window is still shown: a box or
+// window left open would have kept a user waiting.
+inline void VerifyNoWindowLeftOpen() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+}
+
+// Runs the test class with Qt's own dialogs, in the tool's application
+// object; closing the main window does not end the test run.
+template <typename Test> int RunWindowTest(int argc, char** argv) {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    TApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#define TARNU_WINDOW_TEST_MAIN(Test)                                                              \
+    int main(int argc, char** argv) { return RunWindowTest<Test>(argc, argv); }
