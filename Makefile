@@ -24,8 +24,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
+# The divider against csplit and dd on a SIZE source, then the preview.
 bench: build
 	$(BUILD_DIR)/bench/tarnu-bench $(SIZE)
+	$(BUILD_DIR)/bench/preview/tarnu-preview-bench
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
