@@ -56,10 +56,12 @@ const QString AllFilesFilter = QStringLiteral("All  Files (*.*)");
 
 // "*.*" is every file where this filter comes from; here it would hide the
 // many names without a dot (pieces among them), so the filter shows all.
+// The other filters the dialog applies itself.
 void ShowAllFilesForAllFiles(QFileDialog* dialog, const QString& filter) {
+    if (filter != AllFilesFilter)
+        return;
     if (auto* model = dialog->findChild<QFileSystemModel*>())
-        model->setNameFilters(filter == AllFilesFilter ? QStringList{QStringLiteral("*")}
-                                                       : QStringList{});
+        model->setNameFilters({QStringLiteral("*")});
 }
 
 // The local file path of the first URI of a text/uri-list, as bytes; empty

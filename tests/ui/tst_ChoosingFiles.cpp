@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -144,6 +145,7 @@ void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {
     const DialogSeen seen = AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel());
     QVERIFY(seen.opened);
     QCOMPARE(seen.filter, DataFilter);
+    QCOMPARE(seen.modelFilters, QStringList{QStringLiteral("*.dat")});
     QCOMPARE(seen.name, QString());
     QStringList shownFilters;
     auto* list = Form1->OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -239,19 +241,44 @@ void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
     const DialogSeen reopened = AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel());
     QCOMPARE(reopened.filter, AllFilter);
     QCOMPARE(reopened.modelFilters, QStringList{QStringLiteral("*")});
+
+    // Back on a filter with a pattern, the dialog filters by it again.
+    QStringList filtersAfterTextPick;
+    AnswerDialog([] { Form1->BitBtn2Click(); }, [&filtersAfterTextPick](QFileDialog* dialog) {
+        PickFilter(dialog, TextFilter);
+        filtersAfterTextPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
+        dialog->reject();
+    });
+    QCOMPARE(filtersAfterTextPick, QStringList{QStringLiteral("*.txt")});
 }
 
 void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
     QFile(Path("a.txt")).open(QIODevice::WriteOnly);
-    // Selecting several files fills the name box with their quoted names.
-    AnswerDialog([] { Form1->BitBtn2Click(); }, [this](QFileDialog* dialog) {
+    QStringList returned; // in the dialog's own order
+    AnswerDialog([] { Form1->BitBtn2Click(); }, [this, &returned](QFileDialog* dialog) {
         dialog->setDirectory(dir_.path());
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-            ->setText(QStringLiteral("\"book.txt\" \"a.txt\""));
+        PickFilter(dialog, TextFilter);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QModelIndex first, second;
+        const bool listed = QTest::qWaitFor([&] {
+            first = model->index(Path("book.txt"));
+            second = model->index(Path("a.txt"));
+            return first.isValid() && second.isValid();
+        });
+        if (!listed) {
+            dialog->reject();
+            return;
+        }
+        for (const QModelIndex& file : {first, second})
+            list->selectionModel()->select(file, QItemSelectionModel::Select |
+                                                     QItemSelectionModel::Rows);
+        returned = dialog->selectedFiles();
         static_cast<QDialog*>(dialog)->accept();
     });
-    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
-    QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
+    QCOMPARE(returned.size(), 2);
+    QCOMPARE(Form1->Edit2->text(), returned.constFirst());
+    QCOMPARE(Form1->Edit3->text(), returned.constFirst());
 }
 
 void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
