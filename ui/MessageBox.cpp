@@ -1,9 +1,13 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
+
+// Room in a title bar beside its caption: the window icon and the buttons.
+constexpr int TitleBarExtras = 120;
 
 TMessageBoxResponder& Responder() {
     static TMessageBoxResponder responder;
@@ -39,5 +43,12 @@ TMessageAnswer ShowMessageBox(const TMessageBox& box) {
     dialog.setTextFormat(Qt::PlainText); // texts may hold file names
     dialog.setDefaultButton(QMessageBox::Ok);
     dialog.setEscapeButton(canCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    // Wide enough for the caption, which says as much as the text: a box
+    // sized to a short text would cut its caption off in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int captionWidth = dialog.fontMetrics().horizontalAdvance(box.Caption) + TitleBarExtras;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return dialog.exec() == QMessageBox::Ok ? TMessageAnswer::Ok : TMessageAnswer::Cancel;
 }
