@@ -42,10 +42,9 @@ public:
 
         char line[LineBufferSize] = {};
         const std::string& marker = request_.Marker;
-        const bool markerFits = !marker.empty() && marker.size() <= MaxLineLength;
         std::int64_t lineNumber = 0;
         while (!reader_.AtEnd()) {
-            const std::size_t length = reader_.ReadLine(line);
+            const std::string_view text = reader_.ReadLineText(line);
             ++lineNumber;
             if (reader_.Failed() && !reader_.AtEnd()) {
                 // Too long for the line buffer: its cut start is not written.
@@ -53,10 +52,10 @@ public:
                 Stop(TDivisionStatus::LineTooLong);
                 break;
             }
-            // The buffer holds a NUL right after the line and the marker none,
-            // so comparing the marker's length compares the line's beginning.
-            if (markerFits && line[0] == marker[0] &&
-                std::memcmp(line, marker.data(), marker.size()) == 0) {
+            // The text ends at the line's first NUL, so a NUL among the
+            // marker's first bytes keeps a line from being a marker line.
+            if (!marker.empty() && text.size() >= marker.size() && text[0] == marker[0] &&
+                std::memcmp(text.data(), marker.data(), marker.size()) == 0) {
                 if (request_.PumpEvents)
                     request_.PumpEvents();
                 if (lineNumber > 1 && !StartNextPiece())
@@ -64,8 +63,8 @@ public:
             }
             // The line text ends at its first NUL; an empty text at the end
             // of the source is the read that met the end, not a line.
-            if (length > 0)
-                writer_.WriteLine(line, length);
+            if (!text.empty())
+                writer_.WriteLine(text.data(), text.size());
             else if (!reader_.AtEnd())
                 writer_.WriteLineEnd();
             if (writer_.Failed())

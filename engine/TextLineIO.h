@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <sys/types.h>
 
 namespace tarnu {
@@ -56,6 +57,11 @@ public:
     // Returns the length of the line's text: the bytes before its first NUL
     // (0 when nothing was stored).
     std::size_t ReadLine(char* lineBuffer);
+
+    // ReadLine, giving the line's text: in place in the reader's block when
+    // the whole line lies there, else in the line buffer. The text stays
+    // valid until the next read.
+    std::string_view ReadLineText(char* lineBuffer);
 
     bool AtEnd() const { return atEnd_; }
     bool Failed() const { return failed_; }

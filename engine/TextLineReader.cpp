@@ -136,4 +136,26 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
     return mayHoldNul ? std::strlen(lineBuffer) : stored;
 }
 
+std::string_view TTextLineReader::ReadLineText(char* lineBuffer) {
+    // A line that lies whole in the block, as most do, is taken where it is.
+    if (!atEnd_ && !failed_ && blockPosition_ < blockCount_) {
+        const std::size_t available = blockCount_ - blockPosition_;
+        const std::size_t window = std::min(available, MaxLineLength + 2);
+        const std::size_t lf =
+            lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+        if (lf < window) {
+            const char* const line = block_.get() + blockPosition_;
+            const std::size_t length = lf > 0 && line[lf - 1] == CR ? lf - 1 : lf;
+            if (length <= MaxLineLength) {
+                blockPosition_ += lf + 1;
+                const void* nul = blockHasNul_ ? std::memchr(line, '\0', length) : nullptr;
+                return {line, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line)
+                                  : length};
+            }
+        }
+    }
+    const std::size_t length = ReadLine(lineBuffer);
+    return {lineBuffer, length};
+}
+
 } // namespace tarnu

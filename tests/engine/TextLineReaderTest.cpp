@@ -231,8 +231,10 @@ TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
                                        : kind < 99 ? fullLine(random)
                                                    : 300 + shortLine(random) % 2;
             std::string line(length, 'a');
-            for (char& byte : line)
-                byte = percent(random) < 10 ? '\r' : 'a';
+            for (char& byte : line) {
+                const int which = percent(random);
+                byte = which < 10 ? '\r' : which < 11 ? '\0' : 'a';
+            }
             if (percent(random) < 5)
                 line += '\r';
             bytes += line + (percent(random) < 50 ? "\r\n" : "\n");
@@ -243,10 +245,18 @@ TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
 
         TTextLineReader reader;
         reader.Open(path.c_str());
+        TTextLineReader textReader; // the same file through ReadLineText
+        textReader.Open(path.c_str());
         ReferenceReader reference(bytes);
         for (int read = 0;; ++read) {
             const Read expected = reference.ReadLine();
             ASSERT_EQ(Take(reader, expected.line.size()), expected) << "read " << read;
+            char buffer[LineBufferSize];
+            const std::string_view text = textReader.ReadLineText(buffer);
+            const Read viaText{std::string(text), textReader.AtEnd(), textReader.Failed()};
+            const std::string expectedText = expected.line.substr(0, expected.line.find('\0'));
+            ASSERT_EQ(viaText, (Read{expectedText, expected.atEnd, expected.failed}))
+                << "read " << read << " through ReadLineText";
             if (expected.atEnd || expected.failed)
                 break;
         }
