@@ -2,4 +2,6 @@
 
 #include "Startup.h"
 
-int main(int argc, char** argv) { return RunTarnu(argc, argv); }
+int main(int argc, char** argv) {
+    return RunTarnu(argc, argv);
+}

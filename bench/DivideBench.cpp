@@ -206,8 +206,8 @@ void CheckRun(TTool tool, int round, const std::string& source, std::uint64_t so
             checks.Pieces = ComparePiecesWithSource(source, runFolder + "/p");
         }
         if (printed != checks.ExpectedPieces && checks.TarnuCountProblem.empty())
-            checks.TarnuCountProblem = "run " + std::to_string(round + 1) +
-                                       " printed " + std::to_string(printed) + " pieces";
+            checks.TarnuCountProblem = "run " + std::to_string(round + 1) + " printed " +
+                                       std::to_string(printed) + " pieces";
         break;
     }
     case TTool::Csplit:
@@ -259,9 +259,13 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double KiBToMiB(long kib) { return static_cast<double>(kib) / 1024; }
+double KiBToMiB(long kib) {
+    return static_cast<double>(kib) / 1024;
+}
 
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 // Prints the commands once, with SOURCE and DIR for the paths.
 void PrintCommands() {
@@ -279,7 +283,7 @@ void PrintCommands() {
 // goals, and the outcome of the output checks.
 void PrintResults(const std::array<TToolTimes, Tools.size()>& times, std::uint64_t sourceBytes,
                   const TOutputChecks& checks) {
-    std::array<double, Tools.size()> medians {};
+    std::array<double, Tools.size()> medians{};
     std::printf("%-8s %9s %8s %8s %9s %13s\n", "tool", "median s", "min s", "max s", "MB/s",
                 "peak RSS MiB");
     for (std::size_t i = 0; i < Tools.size(); ++i) {
@@ -324,8 +328,8 @@ int RunBenchmark(const TSettings& settings) {
     TScratchFolder scratch("tarnu-bench.");
     const std::string source = scratch.PathOf("source.txt");
 
-    std::printf("Generating %s of GBK-like text in %s ...", FormatByteSize(settings.SourceBytes).c_str(),
-                scratch.Path().c_str());
+    std::printf("Generating %s of GBK-like text in %s ...",
+                FormatByteSize(settings.SourceBytes).c_str(), scratch.Path().c_str());
     std::fflush(stdout);
     const TSourceStats stats = GenerateSource(source, settings.SourceBytes);
     std::printf(" done\nSource: %llu bytes, %llu lines, %llu marker lines\n\n",

@@ -10,7 +10,9 @@ namespace {
 
 volatile std::sig_atomic_t interruptingSignal = 0;
 
-void NoteSignal(int signal) { interruptingSignal = signal; }
+void NoteSignal(int signal) {
+    interruptingSignal = signal;
+}
 
 } // namespace
 

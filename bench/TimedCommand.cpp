@@ -18,7 +18,7 @@ namespace {
 
 // Seconds on the monotonic clock, which wall-clock changes do not move.
 double MonotonicSeconds() {
-    timespec now {};
+    timespec now{};
     if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0)
         ThrowSystemError("cannot read the clock", "CLOCK_MONOTONIC");
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
@@ -102,7 +102,7 @@ TRunMeasure RunTimed(const TCommand& command) {
     }
 
     const int startError = execError.ReceiveError();
-    rusage usage {};
+    rusage usage{};
     int status = 0;
     pid_t waited;
     do {

@@ -14,9 +14,10 @@ struct TRunMeasure {
 };
 
 struct TCommand {
-    std::vector<std::string> Arguments; // [0] names the program: a path, or a name looked up in PATH
-    std::string StdoutPath;             // the child's standard output goes to this file
-    bool SilenceStderr = false;         // the child's standard error goes to /dev/null
+    std::vector<std::string>
+        Arguments;              // [0] names the program: a path, or a name looked up in PATH
+    std::string StdoutPath;     // the child's standard output goes to this file
+    bool SilenceStderr = false; // the child's standard error goes to /dev/null
 };
 
 // Starts the command without a shell and waits for it. The time runs from

@@ -23,8 +23,7 @@ namespace {
 
 bool NamesFile(const std::string& name, const FileIdentity& file) {
     struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 &&
-           FileIdentity{status.st_dev, status.st_ino} == file;
+    return ::stat(name.c_str(), &status) == 0 && FileIdentity{status.st_dev, status.st_ino} == file;
 }
 
 // One run of DivideFile: the open source, the piece being written and how

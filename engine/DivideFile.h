@@ -18,18 +18,19 @@ struct TDivisionRequest {
 
 // How a division ended.
 enum class TDivisionStatus {
-    Completed,          // every line of the source is in the pieces
-    SourceUnreadable,   // the source could not be opened; no piece was made
-    LineTooLong,        // line LineNumber is over 299 bytes; the pieces hold the lines before it
-    PieceNotWritten,    // piece PieceName could not be created, written or closed
-    PieceIsSource,      // piece PieceName names the source file; it was left alone
+    Completed,        // every line of the source is in the pieces
+    SourceUnreadable, // the source could not be opened; no piece was made
+    LineTooLong,      // line LineNumber is over 299 bytes; the pieces hold the lines before it
+    PieceNotWritten,  // piece PieceName could not be created, written or closed
+    PieceIsSource,    // piece PieceName names the source file; it was left alone
 };
 
 struct TDivisionResult {
     std::int32_t PieceCount = 0; // pieces opened (or, on a stop, attempted)
     TDivisionStatus Status = TDivisionStatus::Completed;
     std::int64_t LineNumber = 0; // 1-based; with LineTooLong
-    std::string PieceName;       // the piece last named; the failing one with PieceNotWritten, PieceIsSource
+    std::string
+        PieceName; // the piece last named; the failing one with PieceNotWritten, PieceIsSource
 };
 
 // True when the name names something that exists and is not a directory.

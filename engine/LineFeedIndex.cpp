@@ -23,8 +23,7 @@ ChunkBits Scan(const char* chunk) {
     std::uint64_t lfBits = 0;
     int nulBits = 0;
     for (int part = 0; part < 4; ++part) {
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * part));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * part));
         lfBits |= static_cast<std::uint64_t>(
                       static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
                   << (16 * part);

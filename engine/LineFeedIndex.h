@@ -22,7 +22,8 @@ public:
         std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % 64));
         for (;;) {
             if (bits != 0) {
-                const std::size_t found = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                const std::size_t found =
+                    word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
                 return found < limit ? found : limit;
             }
             if (++word * 64 >= limit)

@@ -17,7 +17,9 @@ constexpr char CR = 0x0D;
 constexpr char EndOfText = 0x1A;
 } // namespace
 
-TTextLineReader::~TTextLineReader() { Close(); }
+TTextLineReader::~TTextLineReader() {
+    Close();
+}
 
 void TTextLineReader::Open(const char* path) {
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -27,7 +27,9 @@ void TTextLineWriter::Open(const char* path) {
         failed_ = true;
 }
 
-void TTextLineWriter::WriteText(const char* text) { Queue(text, std::strlen(text)); }
+void TTextLineWriter::WriteText(const char* text) {
+    Queue(text, std::strlen(text));
+}
 
 void TTextLineWriter::WriteLineEnd() {
     if (failed_ || !ReserveBuffer())

@@ -28,7 +28,9 @@ QMessageBox::Icon ToolkitIcon(TMessageIcon icon) {
 
 } // namespace
 
-void SetMessageBoxResponder(TMessageBoxResponder responder) { Responder() = std::move(responder); }
+void SetMessageBoxResponder(TMessageBoxResponder responder) {
+    Responder() = std::move(responder);
+}
 
 TMessageAnswer ShowMessageBox(const TMessageBox& box) {
     if (Responder())
@@ -46,7 +48,8 @@ TMessageAnswer ShowMessageBox(const TMessageBox& box) {
     // Wide enough for the caption, which says as much as the text: a box
     // sized to a short text would cut its caption off in the title bar.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        const int captionWidth = dialog.fontMetrics().horizontalAdvance(box.Caption) + TitleBarExtras;
+        const int captionWidth =
+            dialog.fontMetrics().horizontalAdvance(box.Caption) + TitleBarExtras;
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }

@@ -14,7 +14,7 @@ namespace {
 qsizetype Utf8SequenceLength(const unsigned char* bytes, qsizetype available) {
     const unsigned char lead = bytes[0];
     qsizetype length;
-    unsigned char low = 0x80; // bounds of the second byte, which rule out
+    unsigned char low = 0x80;  // bounds of the second byte, which rule out
     unsigned char high = 0xBF; // overlong forms, surrogates and values past U+10FFFF
     if (lead < 0x80)
         return 1;

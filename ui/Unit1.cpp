@@ -203,15 +203,28 @@ void TForm1::BuildLayout() {
     WatchMouseMoves();
 
     // The design's names, so that tools and tests find each component by it.
-    const std::pair<QObject*, const char*> names[] = {
-        {OpenDialog1, "OpenDialog1"}, {Panel1, "Panel1"},   {Label1, "Label1"},
-        {Label2, "Label2"},           {Edit1, "Edit1"},     {BitBtn1, "BitBtn1"},
-        {BitBtn2, "BitBtn2"},         {Edit2, "Edit2"},     {BitBtn3, "BitBtn3"},
-        {BitBtn4, "BitBtn4"},         {PopupMenu1, "PopupMenu1"}, {N1, "N1"},
-        {N2, "N2"},                   {N3, "N3"},           {N4, "N4"},
-        {Label3, "Label3"},           {Edit3, "Edit3"},     {BitBtn5, "BitBtn5"},
-        {BitBtn6, "BitBtn6"},         {N5, "N5"},           {N6, "N6"},
-        {StatusBar1, "StatusBar1"}};
+    const std::pair<QObject*, const char*> names[] = {{OpenDialog1, "OpenDialog1"},
+                                                      {Panel1, "Panel1"},
+                                                      {Label1, "Label1"},
+                                                      {Label2, "Label2"},
+                                                      {Edit1, "Edit1"},
+                                                      {BitBtn1, "BitBtn1"},
+                                                      {BitBtn2, "BitBtn2"},
+                                                      {Edit2, "Edit2"},
+                                                      {BitBtn3, "BitBtn3"},
+                                                      {BitBtn4, "BitBtn4"},
+                                                      {PopupMenu1, "PopupMenu1"},
+                                                      {N1, "N1"},
+                                                      {N2, "N2"},
+                                                      {N3, "N3"},
+                                                      {N4, "N4"},
+                                                      {Label3, "Label3"},
+                                                      {Edit3, "Edit3"},
+                                                      {BitBtn5, "BitBtn5"},
+                                                      {BitBtn6, "BitBtn6"},
+                                                      {N5, "N5"},
+                                                      {N6, "N6"},
+                                                      {StatusBar1, "StatusBar1"}};
     for (const auto& [component, name] : names)
         component->setObjectName(QLatin1String(name));
 }
@@ -222,7 +235,9 @@ void TForm1::FormCreate() {
     setAcceptDrops(true);
 }
 
-void TForm1::FormShow() { Edit1->setFocus(); }
+void TForm1::FormShow() {
+    Edit1->setFocus();
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -232,15 +247,21 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-QString TForm1::HelpLine() const { return helpLine_->text(); }
+QString TForm1::HelpLine() const {
+    return helpLine_->text();
+}
 
-void TForm1::SetHelpLine(const QString& text) { helpLine_->setText(text); }
+void TForm1::SetHelpLine(const QString& text) {
+    helpLine_->setText(text);
+}
 
 void TForm1::Edit2Change(const QString& text) {
     setWindowTitle(QStringLiteral("Tarnu    ") + text);
 }
 
-void TForm1::BitBtn3Click() { close(); }
+void TForm1::BitBtn3Click() {
+    close();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // The window closes once the running division has been reported.
@@ -267,8 +288,9 @@ void TForm1::BitBtn1Click() {
                         QStringLiteral("没有条件,你叫我怎么办？"), TMessageButtons::OkCancel});
         return;
     }
-    if (ShowMessageBox({QStringLiteral("请再仔细检查一下！"), QStringLiteral("注意一定的保证无误！"),
-                        TMessageButtons::OkCancel}) != TMessageAnswer::Ok)
+    if (ShowMessageBox({QStringLiteral("请再仔细检查一下！"),
+                        QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel}) !=
+        TMessageAnswer::Ok)
         return;
 
     const QByteArray targetBase = PathBytes(Edit3->text());
@@ -318,7 +340,8 @@ void TForm1::Report(const tarnu::TDivisionResult& result) {
         break;
     }
     SetHelpLine(text);
-    ShowMessageBox({text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning});
+    ShowMessageBox(
+        {text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning});
 }
 
 bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
@@ -468,7 +491,9 @@ void TForm1::BitBtn3MouseMove() {
     BitBtn3->setToolTip(QStringLiteral("退出程序！"));
 }
 
-void TForm1::Panel1MouseMove() { SetHelpLine(QStringLiteral("文件分割器，由Mavrin设计！")); }
+void TForm1::Panel1MouseMove() {
+    SetHelpLine(QStringLiteral("文件分割器，由Mavrin设计！"));
+}
 
 void TForm1::BitBtn4Click() {
     const QString closedCaption = QStringLiteral("预览&V");

@@ -94,8 +94,8 @@ private:
     void FormShow();
     void Report(const tarnu::TDivisionResult& result);
 
-    QLabel* helpLine_;         // panel 1 of StatusBar1
-    bool dividing_ = false;    // a division runs; its events come through PumpEvents
+    QLabel* helpLine_;            // panel 1 of StatusBar1
+    bool dividing_ = false;       // a division runs; its events come through PumpEvents
     bool closeRequested_ = false; // a close asked for during a division
     bool shown_ = false;
     QString dialogFile_;   // the name last chosen with OK in OpenDialog1

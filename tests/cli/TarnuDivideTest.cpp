@@ -34,8 +34,10 @@ Outcome RunDivider(const TempDir& dir, std::vector<std::string> args) {
     const std::string errPath = dir / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     Outcome outcome;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -80,7 +82,9 @@ struct BadInput {
     const char* words;
 };
 
-void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadInput& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TarnuDivideBadInput : public ::testing::TestWithParam<BadInput> {};
 
@@ -99,12 +103,13 @@ TEST_P(TarnuDivideBadInput, ExitsWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TarnuDivideBadInput,
-    ::testing::Values(BadInput{"NoArguments", {}, "SOURCE TARGET_BASE"},
-                      BadInput{"TooManyArguments", {"DIR/source", "DIR/p", "m", "x"}, "SOURCE TARGET_BASE"},
-                      BadInput{"MissingSource", {"DIR/missing", "DIR/p"}, "is not an existing file"},
-                      BadInput{"FolderAsSource", {"DIR/", "DIR/p"}, "is not an existing file"},
-                      BadInput{"DeviceAsSource", {"/dev/null", "DIR/p"}, "is not an existing file"},
-                      BadInput{"EmptyMarker", {"DIR/source", "DIR/p", ""}, "marker must not be empty"}),
+    ::testing::Values(
+        BadInput{"NoArguments", {}, "SOURCE TARGET_BASE"},
+        BadInput{"TooManyArguments", {"DIR/source", "DIR/p", "m", "x"}, "SOURCE TARGET_BASE"},
+        BadInput{"MissingSource", {"DIR/missing", "DIR/p"}, "is not an existing file"},
+        BadInput{"FolderAsSource", {"DIR/", "DIR/p"}, "is not an existing file"},
+        BadInput{"DeviceAsSource", {"/dev/null", "DIR/p"}, "is not an existing file"},
+        BadInput{"EmptyMarker", {"DIR/source", "DIR/p", ""}, "marker must not be empty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TarnuDivide, LineTooLongExitsWithStatusOne) {

@@ -78,8 +78,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> PieceLines(const std::string& piece, bool& wellFormed) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = piece.find("\r\n", start)) != std::string::npos;
-         start = end + 2)
+    for (std::size_t end; (end = piece.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(piece.substr(start, end - start));
     wellFormed = start == piece.size();
     return lines;

@@ -38,25 +38,45 @@ struct DivisionCase {
     int pumps;                                 // PumpEvents calls
 };
 
-void PrintTo(const DivisionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DivisionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string Line299(299, 'q');
 
 const std::vector<DivisionCase> DivisionCases = {
     {"EmptySource", "", "\\E", {{"p1", ""}}, 0},
     {"NoMarkerLine", "a\r\nb\r\n", "\\E", {{"p1", "a\r\nb\r\n"}}, 0},
-    {"MarkerLinesStartPieces", "a\n\\E1\nb\n\\E2\nc\n", "\\E",
-     {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\nc\r\n"}}, 2},
-    {"FirstLineIsMarker", "\\E1\na\n\\E2\n", "\\E", {{"p1", "\\E1\r\na\r\n"}, {"p2", "\\E2\r\n"}}, 2},
+    {"MarkerLinesStartPieces",
+     "a\n\\E1\nb\n\\E2\nc\n",
+     "\\E",
+     {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\nc\r\n"}},
+     2},
+    {"FirstLineIsMarker",
+     "\\E1\na\n\\E2\n",
+     "\\E",
+     {{"p1", "\\E1\r\na\r\n"}, {"p2", "\\E2\r\n"}},
+     2},
     {"EmptyFirstLineThenMarker", "\n\\E\na\n", "\\E", {{"p1", "\r\n"}, {"p2", "\\E\r\na\r\n"}}, 1},
-    {"MarkersInARow", "a\n\\E1\n\\E2\nb\n", "\\E",
-     {{"p1", "a\r\n"}, {"p2", "\\E1\r\n"}, {"p3", "\\E2\r\nb\r\n"}}, 2},
+    {"MarkersInARow",
+     "a\n\\E1\n\\E2\nb\n",
+     "\\E",
+     {{"p1", "a\r\n"}, {"p2", "\\E1\r\n"}, {"p3", "\\E2\r\nb\r\n"}},
+     2},
     {"EndsWithMarkerLine", "a\n\\E", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}, 1},
     {"LastLineWithoutLineEnd", "a\nb", "\\E", {{"p1", "a\r\nb\r\n"}}, 0},
     {"LastLineWithLineEnd", "a\nb\n", "\\E", {{"p1", "a\r\nb\r\n"}}, 0},
     {"LineThenEmptyLine", "a\n\n", "\\E", {{"p1", "a\r\n\r\n"}}, 0},
-    {"NotMarkerLines", " \\E\n\\e\n\\\nx\\E\n", "\\E", {{"p1", " \\E\r\n\\e\r\n\\\r\nx\\E\r\n"}}, 0},
-    {"MarkerWithMoreText", "a\n\\Ebook two\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\Ebook two\r\n"}}, 1},
+    {"NotMarkerLines",
+     " \\E\n\\e\n\\\nx\\E\n",
+     "\\E",
+     {{"p1", " \\E\r\n\\e\r\n\\\r\nx\\E\r\n"}},
+     0},
+    {"MarkerWithMoreText",
+     "a\n\\Ebook two\n",
+     "\\E",
+     {{"p1", "a\r\n"}, {"p2", "\\Ebook two\r\n"}},
+     1},
     {"NulEndsLineText", "a\0b\n\0c\nd\n"s, "\\E", {{"p1", "a\r\n\r\nd\r\n"}}, 0},
     {"NulInMarkerPlace", "\\\0E\n"s, "\\E", {{"p1", "\\\r\n"}}, 0},
     {"EmptyLastLineTextAddsNothing", "a\n\0x"s, "\\E", {{"p1", "a\r\n"}}, 0},
@@ -64,9 +84,12 @@ const std::vector<DivisionCase> DivisionCases = {
     {"EndOfTextByte", "a\n\\E\nb\x1A\n\\E\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}}, 1},
     {"MarkerLongerThanAnyLine", "a\n", std::string(300, 'a'), {{"p1", "a\r\n"}}, 0},
     {"MarkerOfLineLength", Line299 + "\n", Line299, {{"p1", Line299 + "\r\n"}}, 1},
-    {"DoubleByteMarker", "\xB5\xDA\xD2\xBB\xD5\xC2\n\xD5\xFD\xCE\xC4\n\xB5\xDA\xB6\xFE\xD5\xC2\n",
-     "\xB5\xDA", {{"p1", "\xB5\xDA\xD2\xBB\xD5\xC2\r\n\xD5\xFD\xCE\xC4\r\n"},
-                  {"p2", "\xB5\xDA\xB6\xFE\xD5\xC2\r\n"}}, 2},
+    {"DoubleByteMarker",
+     "\xB5\xDA\xD2\xBB\xD5\xC2\n\xD5\xFD\xCE\xC4\n\xB5\xDA\xB6\xFE\xD5\xC2\n",
+     "\xB5\xDA",
+     {{"p1", "\xB5\xDA\xD2\xBB\xD5\xC2\r\n\xD5\xFD\xCE\xC4\r\n"},
+      {"p2", "\xB5\xDA\xB6\xFE\xD5\xC2\r\n"}},
+     2},
 };
 
 class DivisionTest : public ::testing::TestWithParam<DivisionCase> {};

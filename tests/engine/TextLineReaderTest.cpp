@@ -41,7 +41,9 @@ std::string Filler(std::size_t length) {
     return bytes;
 }
 
-std::size_t FillerLineCount(std::size_t length) { return (length + 99) / 100; }
+std::size_t FillerLineCount(std::size_t length) {
+    return (length + 99) / 100;
+}
 
 const std::string NothingStored = "<nothing stored>";
 
@@ -70,7 +72,9 @@ struct ReadCase {
     std::vector<Read> reads; // what each ReadLine after the filler gives
 };
 
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string Line299(299, 'a');
 const std::string Line300(300, 'a');
@@ -88,9 +92,17 @@ const std::vector<ReadCase> ReadCases = {
     {"CrBeforeOtherByteStays", 0, "a\rb\n", {{"a\rb", false, false}, {"", true, true}}},
     {"CrBeforeCrLf", 0, "a\r\r\n", {{"a\r", false, false}, {"", true, true}}},
     {"LastByteCr", 0, "ab\r", {{"ab\r", true, false}}},
-    {"EndOfTextByte", 0, "ab\x1A" "c\r\n", {{"ab", true, false}}},
+    {"EndOfTextByte",
+     0,
+     "ab\x1A"
+     "c\r\n",
+     {{"ab", true, false}}},
     {"CrBeforeEndOfTextByte", 0, "ab\r\x1A\n", {{"ab\r", true, false}}},
-    {"BeginsWithEndOfTextByte", 0, "\x1A" "abc\n", {{"", true, true}}},
+    {"BeginsWithEndOfTextByte",
+     0,
+     "\x1A"
+     "abc\n",
+     {{"", true, true}}},
     {"EmptyFile", 0, "", {{"", true, true}}},
     {"LastLineWithoutLineEnd", 0, "a\nlast", {{"a", false, false}, {"last", true, false}}},
     {"LoneLf", 0, "\n", {{"", false, false}, {"", true, true}}},
@@ -101,20 +113,34 @@ const std::vector<ReadCase> ReadCases = {
     {"Line300", 0, Line300 + "\n", {{Line299, false, true}, {NothingStored, false, true}}},
     {"Line300AtEnd", 0, Line300, {{Line299, false, true}}},
     // Byte 4096 of the file is the last byte of the first block.
-    {"CrLfAcrossBlocks", 4094, "y\r\nz\n", {{"y", false, false}, {"z", false, false}, {"", true, true}}},
+    {"CrLfAcrossBlocks",
+     4094,
+     "y\r\nz\n",
+     {{"y", false, false}, {"z", false, false}, {"", true, true}}},
     {"CrAtBlockEndBeforeOtherByte", 4094, "y\rz\n", {{"y\rz", false, false}, {"", true, true}}},
     {"CrAtBlockEndThenEndOfTextByte", 4094, "y\r\x1A\n", {{"y\r", true, false}}},
     {"CrAtBlockEndOfFile", 4094, "y\r", {{"y\r", true, false}}},
     {"CrAtBlockEndBeforeCr", 4094, "y\r\rz\n", {{"y\r\rz", false, false}, {"", true, true}}},
     {"CrAtBlockEndBeforeCrLf", 4094, "y\r\r\n", {{"y\r", false, false}, {"", true, true}}},
-    {"EndOfTextByteAt4096", 4095, "\x1A" "more\n", {{"", true, true}}},
-    {"EndOfTextByteAt4097", 4096, "\x1A" "more\n", {{"", true, true}}},
-    {"LfAt4097", 4000, std::string(96, 'y') + "\nz\n",
+    {"EndOfTextByteAt4096",
+     4095,
+     "\x1A"
+     "more\n",
+     {{"", true, true}}},
+    {"EndOfTextByteAt4097",
+     4096,
+     "\x1A"
+     "more\n",
+     {{"", true, true}}},
+    {"LfAt4097",
+     4000,
+     std::string(96, 'y') + "\nz\n",
      {{std::string(96, 'y'), false, false}, {"z", false, false}, {"", true, true}}},
-    {"Line299AcrossBlocks", 4000, Line299 + "\r\nz",
-     {{Line299, false, false}, {"z", true, false}}},
+    {"Line299AcrossBlocks", 4000, Line299 + "\r\nz", {{Line299, false, false}, {"z", true, false}}},
     {"Line300AcrossBlocks", 4000, Line300 + "\r\nz", {{Line299, false, true}}},
-    {"Line299EndsAtBlockEnd", 3796, Line299 + "\r\nz",
+    {"Line299EndsAtBlockEnd",
+     3796,
+     Line299 + "\r\nz",
      {{Line299, false, false}, {"z", true, false}}},
 };
 
@@ -227,7 +253,7 @@ TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
         while (bytes.size() < size) {
             // Mostly short lines, some near 299 bytes, now and then one too long.
             const int kind = percent(random);
-            const std::size_t length = kind < 85 ? shortLine(random)
+            const std::size_t length = kind < 85   ? shortLine(random)
                                        : kind < 99 ? fullLine(random)
                                                    : 300 + shortLine(random) % 2;
             std::string line(length, 'a');

@@ -21,7 +21,9 @@ struct WriteCase {
     std::string file;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::vector<WriteCase> WriteCases = {
     {"TextAndLineEnd", {"ab", "\n"}, "ab\r\n"},

@@ -11,7 +11,9 @@ BoxRecorder::BoxRecorder() {
     });
 }
 
-BoxRecorder::~BoxRecorder() { SetMessageBoxResponder({}); }
+BoxRecorder::~BoxRecorder() {
+    SetMessageBoxResponder({});
+}
 
 bool operator==(const TMessageBox& a, const TMessageBox& b) {
     return a.Text == b.Text && a.Caption == b.Caption && a.Buttons == b.Buttons && a.Icon == b.Icon;
@@ -22,6 +24,6 @@ char* toString(const TMessageBox& box) {
     const QString icon = box.Icon == TMessageIcon::None      ? "no icon"
                          : box.Icon == TMessageIcon::Warning ? "warning"
                                                              : "error";
-    return QTest::toString(QStringLiteral("[%1 | %2 | %3 | %4]")
-                               .arg(box.Caption, box.Text, buttons, icon));
+    return QTest::toString(
+        QStringLiteral("[%1 | %2 | %3 | %4]").arg(box.Caption, box.Text, buttons, icon));
 }

@@ -19,7 +19,9 @@ public:
     void Answer(QList<TMessageAnswer> answers) { answers_ = std::move(answers); }
 
     // Runs while a box is open, before it is answered.
-    void WhileOpen(std::function<void(const TMessageBox&)> action) { whileOpen_ = std::move(action); }
+    void WhileOpen(std::function<void(const TMessageBox&)> action) {
+        whileOpen_ = std::move(action);
+    }
 
     const QList<TMessageBox>& Boxes() const { return boxes_; }
 

@@ -24,5 +24,7 @@ template <typename Test> int RunWindowTest(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#define TARNU_WINDOW_TEST_MAIN(Test)                                                              \
-    int main(int argc, char** argv) { return RunWindowTest<Test>(argc, argv); }
+#define TARNU_WINDOW_TEST_MAIN(Test)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        return RunWindowTest<Test>(argc, argv);                                                    \
+    }

@@ -2,11 +2,11 @@
 // click on its background or in its notes, the mail link to the designer,
 // and how it looks.
 
-#include "WindowTest.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowTest.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,13 +1,13 @@
 // Choosing the source and the target: the shared file-open dialog with its
 // memory, and files dropped on the main window.
 
-#include "WindowTest.h"
 #include "BoxRecorder.h"
 #include "Startup.h"
 #include "TextEncoding.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowTest.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -195,9 +195,12 @@ void TestChoosingFiles::typedNameOfAMissingFileIsAcceptedAsAFullPath() {
 void TestChoosingFiles::dialogRemembersTheLastNameAndFilterChosenWithOk() {
     AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt"), TextFilter));
     // The target command opens the same dialog with the source's full path.
-    const DialogSeen seen = AnswerDialog([] { Form1->BitBtn5Click(); }, [](QFileDialog* dialog) {
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it // OK without a change
-    });
+    const DialogSeen seen = AnswerDialog(
+        [] { Form1->BitBtn5Click(); },
+        [](QFileDialog* dialog) {
+            static_cast<QDialog*>(dialog)
+                ->accept(); // QFileDialog::accept, as its OK button calls it // OK without a change
+        });
     QCOMPARE(seen.filter, TextFilter);
     QCOMPARE(seen.name, Path("book.txt"));
     QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
@@ -230,12 +233,15 @@ void TestChoosingFiles::choosingTheSameSourceAgainResetsTheTarget() {
 
 void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
     QStringList filtersAfterPick;
-    AnswerDialog([] { Form1->BitBtn2Click(); }, [this, &filtersAfterPick](QFileDialog* dialog) {
-        PickFilter(dialog, AllFilter);
-        filtersAfterPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path("book.txt"));
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it
-    });
+    AnswerDialog([] { Form1->BitBtn2Click(); },
+                 [this, &filtersAfterPick](QFileDialog* dialog) {
+                     PickFilter(dialog, AllFilter);
+                     filtersAfterPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
+                     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                         ->setText(Path("book.txt"));
+                     static_cast<QDialog*>(dialog)
+                         ->accept(); // QFileDialog::accept, as its OK button calls it
+                 });
     QCOMPARE(filtersAfterPick, QStringList{QStringLiteral("*")});
 
     const DialogSeen reopened = AnswerDialog([] { Form1->BitBtn2Click(); }, Cancel());
@@ -244,38 +250,40 @@ void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
 
     // Back on a filter with a pattern, the dialog filters by it again.
     QStringList filtersAfterTextPick;
-    AnswerDialog([] { Form1->BitBtn2Click(); }, [&filtersAfterTextPick](QFileDialog* dialog) {
-        PickFilter(dialog, TextFilter);
-        filtersAfterTextPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
-        dialog->reject();
-    });
+    AnswerDialog([] { Form1->BitBtn2Click(); },
+                 [&filtersAfterTextPick](QFileDialog* dialog) {
+                     PickFilter(dialog, TextFilter);
+                     filtersAfterTextPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
+                     dialog->reject();
+                 });
     QCOMPARE(filtersAfterTextPick, QStringList{QStringLiteral("*.txt")});
 }
 
 void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
     QFile(Path("a.txt")).open(QIODevice::WriteOnly);
     QStringList returned; // in the dialog's own order
-    AnswerDialog([] { Form1->BitBtn2Click(); }, [this, &returned](QFileDialog* dialog) {
-        dialog->setDirectory(dir_.path());
-        PickFilter(dialog, TextFilter);
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        QModelIndex first, second;
-        const bool listed = QTest::qWaitFor([&] {
-            first = model->index(Path("book.txt"));
-            second = model->index(Path("a.txt"));
-            return first.isValid() && second.isValid();
-        });
-        if (!listed) {
-            dialog->reject();
-            return;
-        }
-        for (const QModelIndex& file : {first, second})
-            list->selectionModel()->select(file, QItemSelectionModel::Select |
-                                                     QItemSelectionModel::Rows);
-        returned = dialog->selectedFiles();
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    AnswerDialog([] { Form1->BitBtn2Click(); },
+                 [this, &returned](QFileDialog* dialog) {
+                     dialog->setDirectory(dir_.path());
+                     PickFilter(dialog, TextFilter);
+                     auto* model = dialog->findChild<QFileSystemModel*>();
+                     auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                     QModelIndex first, second;
+                     const bool listed = QTest::qWaitFor([&] {
+                         first = model->index(Path("book.txt"));
+                         second = model->index(Path("a.txt"));
+                         return first.isValid() && second.isValid();
+                     });
+                     if (!listed) {
+                         dialog->reject();
+                         return;
+                     }
+                     for (const QModelIndex& file : {first, second})
+                         list->selectionModel()->select(file, QItemSelectionModel::Select |
+                                                                  QItemSelectionModel::Rows);
+                     returned = dialog->selectedFiles();
+                     static_cast<QDialog*>(dialog)->accept();
+                 });
     QCOMPARE(returned.size(), 2);
     QCOMPARE(Form1->Edit2->text(), returned.constFirst());
     QCOMPARE(Form1->Edit3->text(), returned.constFirst());
@@ -289,7 +297,8 @@ void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
         << QByteArray("file://DIR/b.txt\r\nfile://DIR/a.txt\r\n") << "DIR/b.txt";
     QTest::newRow("a folder") << QByteArray("file://DIR/\r\n") << "DIR/";
     QTest::newRow("localhost and percent-encoding")
-        << QByteArray("file://localhostDIR/my%20book%E4%B9%A6.txt") << QStringLiteral("DIR/my book书.txt");
+        << QByteArray("file://localhostDIR/my%20book%E4%B9%A6.txt")
+        << QStringLiteral("DIR/my book书.txt");
     const QByteArray longName(300, 'n');
     QTest::newRow("a path longer than 259 characters is taken whole")
         << QByteArray("file://DIR/" + longName) << QString("DIR/" + QString::fromLatin1(longName));

@@ -1,13 +1,13 @@
 // The main window as a user meets it: start-up, the caption rule, the close
 // command and the divide command with its checks and reports.
 
-#include "WindowTest.h"
 #include "BoxRecorder.h"
 #include "Startup.h"
 #include "TextEncoding.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,8 +36,7 @@ const QString StartCaption = QStringLiteral("Tarnu      按字符串进行文件
 const TMessageBox NoSourceBox{QStringLiteral("没源文件，叫我怎么分啊？"),
                               QStringLiteral("请输入源文件名！"), TMessageButtons::Ok};
 const TMessageBox NoMarkerBox{QStringLiteral("请输入特征字符串！"),
-                              QStringLiteral("没有条件,你叫我怎么办？"),
-                              TMessageButtons::OkCancel};
+                              QStringLiteral("没有条件,你叫我怎么办？"), TMessageButtons::OkCancel};
 const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
                              QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
 
@@ -160,8 +159,8 @@ void TestMainWindow::controlTexts_data() {
         menu << item->text();
     row("PopupMenu1", menu.join(QLatin1Char('|')),
         "源文件&O|存    放&S|分    割&G|预    览&V|关    闭&C|关    于&A");
-    row("StatusBar1 panel 0",
-        Form1->StatusBar1->findChildren<QLabel*>().value(0)->text(), "说明：");
+    row("StatusBar1 panel 0", Form1->StatusBar1->findChildren<QLabel*>().value(0)->text(),
+        "说明：");
     DestroyWindows();
 }
 
@@ -222,15 +221,24 @@ void TestMainWindow::checksComeInOrder_data() {
     QTest::addColumn<QList<TMessageBox>>("expected");
     const auto Ok = TMessageAnswer::Ok;
     const auto Cancel = TMessageAnswer::Cancel;
-    QTest::newRow("empty source") << "" << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("both empty: only the first box") << "" << "" << Ok << QList{NoSourceBox};
-    QTest::newRow("missing source") << "DIR/missing" << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("folder as source") << "DIR/" << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("FIFO as source") << "DIR/fifo" << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("blank source is not empty") << " " << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("empty marker, OK") << "DIR/source" << "" << Ok << QList{NoMarkerBox};
-    QTest::newRow("empty marker, Cancel") << "DIR/source" << "" << Cancel << QList{NoMarkerBox};
-    QTest::newRow("blank marker is not empty") << "DIR/source" << " " << Cancel << QList{ConfirmBox};
+    QTest::newRow("empty source") << ""
+                                  << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("both empty: only the first box") << ""
+                                                    << "" << Ok << QList{NoSourceBox};
+    QTest::newRow("missing source") << "DIR/missing"
+                                    << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("folder as source") << "DIR/"
+                                      << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("FIFO as source") << "DIR/fifo"
+                                    << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("blank source is not empty") << " "
+                                               << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("empty marker, OK") << "DIR/source"
+                                      << "" << Ok << QList{NoMarkerBox};
+    QTest::newRow("empty marker, Cancel") << "DIR/source"
+                                          << "" << Cancel << QList{NoMarkerBox};
+    QTest::newRow("blank marker is not empty") << "DIR/source"
+                                               << " " << Cancel << QList{ConfirmBox};
 }
 
 void TestMainWindow::checksComeInOrder() {
@@ -314,14 +322,14 @@ void TestMainWindow::reportsADivisionThatStopped_data() {
     QTest::addColumn<QString>("target"); // relative to the test folder
     QTest::addColumn<QString>("text");   // "DIR/" stands for the test folder
     QTest::newRow("line too long")
-        << QByteArray("a\r\n\\E\r\nb\r\n" + QByteArray(300, 'x') + "\r\n") << "source" << "p"
-        << QStringLiteral("第4行超过299个字节，分割在此停止，已分割成2个文件！");
+        << QByteArray("a\r\n\\E\r\nb\r\n" + QByteArray(300, 'x') + "\r\n") << "source"
+        << "p" << QStringLiteral("第4行超过299个字节，分割在此停止，已分割成2个文件！");
     QTest::newRow("piece not written")
-        << QByteArray("a\r\n") << "source" << "missing/p"
-        << QStringLiteral("无法写入文件“DIR/missing/p1”，分割在此停止！");
+        << QByteArray("a\r\n") << "source"
+        << "missing/p" << QStringLiteral("无法写入文件“DIR/missing/p1”，分割在此停止！");
     QTest::newRow("piece is the source")
-        << QByteArray("a\r\n") << "p1@" << "p"
-        << QStringLiteral("文件“DIR/p1@”是源文件，分割在此停止！");
+        << QByteArray("a\r\n") << "p1@"
+        << "p" << QStringLiteral("文件“DIR/p1@”是源文件，分割在此停止！");
 }
 
 void TestMainWindow::reportsADivisionThatStopped() {
@@ -369,7 +377,8 @@ void TestMainWindow::markerMatchesInTheSourcesEncoding() {
     Form1->BitBtn1Click();
 
     QCOMPARE(boxes.Boxes().last(), DoneBox(3));
-    QCOMPARE(ReadFile(Path("ch2")), EncodeText(QStringLiteral("第一章 开始\r\n正文\r\n"), encoding));
+    QCOMPARE(ReadFile(Path("ch2")),
+             EncodeText(QStringLiteral("第一章 开始\r\n正文\r\n"), encoding));
 }
 
 void TestMainWindow::dividesAFileWhoseNameIsNotUtf8() {
@@ -464,12 +473,17 @@ void TestMainWindow::exceptionFromAHandlerIsShownInTheErrorBox() {
 void TestMainWindow::exceptionBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "No such file" << "No such file.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("digit") << "Error 5" << "Error 5.";
+    QTest::newRow("letter") << "No such file"
+                            << "No such file.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation mark") << "Stop!"
+                                      << "Stop!";
+    QTest::newRow("digit") << "Error 5"
+                           << "Error 5.";
     QTest::newRow("Chinese") << QStringLiteral("错误") << QStringLiteral("错误.");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainWindow::exceptionBoxText() {

@@ -2,7 +2,6 @@
 // menu item and the window's own close box, the boxes of an empty field and
 // of a file that cannot be loaded, and the file shown as plain text.
 
-#include "WindowTest.h"
 #include "BoxRecorder.h"
 #include "Startup.h"
 #include "TextEncoding.h"
@@ -10,6 +9,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "WindowFonts.h"
+#include "WindowTest.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,8 +1,8 @@
 // Help on the help line, and hints, as the mouse moves over the main window.
 
-#include "WindowTest.h"
 #include "Startup.h"
 #include "Unit1.h"
+#include "WindowTest.h"
 
 #include <QLabel>
 #include <QLineEdit>
