@@ -75,6 +75,12 @@ private:
     // Fills the block with the next bytes of the text; false when it ended.
     bool ReadBlock();
 
+    // Where the next LF is among the `window` bytes from the block position,
+    // counted from that position; `window` when there is none.
+    std::size_t LineFeedWithin(std::size_t window) const {
+        return lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+    }
+
     int fd_ = -1;
     off_t filePosition_ = 0;
     bool atEnd_ = false;

@@ -109,8 +109,7 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
         // show whether an LF follows it.
         const std::size_t room = MaxLineLength - stored;
         const std::size_t window = std::min(available, room + 2);
-        const std::size_t lf =
-            lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+        const std::size_t lf = LineFeedWithin(window);
         const bool ended = lf < window;
         std::size_t length = ended ? lf : std::min(available, room + 1);
         if (ended && lf > 0 && run[lf - 1] == CR) {
@@ -143,8 +142,7 @@ std::string_view TTextLineReader::ReadLineText(char* lineBuffer) {
     if (!atEnd_ && !failed_ && blockPosition_ < blockCount_) {
         const std::size_t available = blockCount_ - blockPosition_;
         const std::size_t window = std::min(available, MaxLineLength + 2);
-        const std::size_t lf =
-            lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+        const std::size_t lf = LineFeedWithin(window);
         if (lf < window) {
             const char* const line = block_.get() + blockPosition_;
             const std::size_t length = lf > 0 && line[lf - 1] == CR ? lf - 1 : lf;
