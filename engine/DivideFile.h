@@ -3,6 +3,7 @@
 // The division job: copies a source text file, line by line, into numbered
 // piece files, starting a new piece at every line that begins with the marker.
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,23 +15,39 @@ struct TDivisionRequest {
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
     std::string Marker;     // bytes a marker line begins with; not empty, no NUL
     std::function<void()> PumpEvents; // called at every marker line; may be empty
+
+    // An open descriptor to read the source from instead of opening
+    // SourcePath (standard input, say); read with read(2), so a pipe serves.
+    // SourcePath then only names the source. The job does not close it.
+    int SourceDescriptor = -1;
+
+    // When set and nonzero (a signal handler sets it), the job stops between
+    // two lines and closes the piece it is writing.
+    const volatile std::sig_atomic_t* StopRequested = nullptr;
+
+    // Called as each piece is closed: its name and the bytes it now holds.
+    std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed;
 };
 
 // How a division ended.
 enum class TDivisionStatus {
     Completed,        // every line of the source is in the pieces
     SourceUnreadable, // the source could not be opened; no piece was made
-    LineTooLong,      // line LineNumber is over 299 bytes; the pieces hold the lines before it
+    SourceReadFailed, // a read of the source failed; the pieces hold the whole lines before it
+    LineTooLong,      // no longer returned; goes once no caller names it
     PieceNotWritten,  // piece PieceName could not be created, written or closed
     PieceIsSource,    // piece PieceName names the source file; it was left alone
+    Interrupted,      // StopRequested was set; the pieces hold the whole lines before it
 };
 
 struct TDivisionResult {
-    std::int32_t PieceCount = 0; // pieces opened (or, on a stop, attempted)
+    std::int32_t PieceCount = 0; // the piece files the job created, however it ended
     TDivisionStatus Status = TDivisionStatus::Completed;
-    std::int64_t LineNumber = 0; // 1-based; with LineTooLong
+    std::int64_t LineNumber = 0; // whole lines written when the job stopped early
     std::string
         PieceName; // the piece last named; the failing one with PieceNotWritten, PieceIsSource
+    int ErrorCode = 0; // the system's reason (errno) with SourceUnreadable,
+                       // SourceReadFailed and PieceNotWritten
 };
 
 // True when the name names something that exists and is not a directory.
