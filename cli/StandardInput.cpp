@@ -1,0 +1,121 @@
+#include "StandardInput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarnu::cli {
+
+namespace {
+
+constexpr std::size_t FeedBlockSize = 64 * 1024;
+
+bool SendAll(int socket, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t sent = ::send(socket, bytes, count, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        count -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// Hands the held bytes and then the rest of standard input to the division.
+// A failing read of standard input becomes a failing read of the division:
+// a stream socket closed with unread bytes in its own queue resets its peer,
+// so the division reads what was handed on and then meets the failure.
+void Feed(std::string held, bool heldAll, int feedEnd, int divisionEnd,
+          std::shared_ptr<std::atomic<int>> feedError) {
+    bool sending = SendAll(feedEnd, held.data(), held.size());
+    held = std::string();
+    std::unique_ptr<char[]> block(new char[FeedBlockSize]);
+    while (sending && !heldAll) {
+        const ssize_t got = ::read(STDIN_FILENO, block.get(), FeedBlockSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            break;
+        if (got < 0) {
+            feedError->store(errno);
+            const char unread = 0;
+            ::send(divisionEnd, &unread, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            break;
+        }
+        sending = SendAll(feedEnd, block.get(), static_cast<std::size_t>(got));
+    }
+    ::close(feedEnd);
+}
+
+} // namespace
+
+std::string TStandardInput::Refusal() {
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0)
+        return "cannot read standard input: " + std::string(std::strerror(errno));
+    if (::isatty(STDIN_FILENO))
+        return "standard input is a terminal; give a file, or pipe or redirect the text in";
+    return {};
+}
+
+bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
+                                    const volatile std::sig_atomic_t* stopRequested) {
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+        const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        encoding = DetectFileEncoding(STDIN_FILENO, position < 0 ? 0 : position);
+        return true;
+    }
+    holding_ = true;
+    held_.resize(EncodingSampleSize);
+    std::size_t got = 0;
+    while (got < held_.size()) {
+        const ssize_t count = ::read(STDIN_FILENO, held_.data() + got, held_.size() - got);
+        if (count < 0 && errno == EINTR) {
+            if (*stopRequested)
+                return false;
+            continue;
+        }
+        if (count < 0) {
+            ErrorCode = errno;
+            return false;
+        }
+        if (count == 0) {
+            heldAll_ = true;
+            break;
+        }
+        got += static_cast<std::size_t>(count);
+    }
+    held_.resize(got);
+    encoding = tarnu::DetectEncoding(held_);
+    return true;
+}
+
+int TStandardInput::Descriptor() {
+    if (!holding_)
+        return STDIN_FILENO;
+    if (divisionEnd_ >= 0)
+        return divisionEnd_;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ErrorCode = errno;
+        return -1;
+    }
+    divisionEnd_ = ends[0];
+    // The stop signals are for the division's thread: the feeding thread
+    // starts with every signal blocked.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    std::thread(Feed, std::move(held_), heldAll_, ends[1], ends[0], feedError_).detach();
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return divisionEnd_;
+}
+
+} // namespace tarnu::cli
