@@ -44,11 +44,13 @@ void Feed(std::string held, bool heldAll, int feedEnd, int divisionEnd,
             break;
         if (got < 0) {
             feedError->store(errno);
-            const char unread = 0;
-            ::send(divisionEnd, &unread, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             break;
         }
         sending = SendAll(feedEnd, block.get(), static_cast<std::size_t>(got));
+    }
+    if (feedError->load() != 0) {
+        const char unread = 0;
+        ::send(divisionEnd, &unread, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     ::close(feedEnd);
 }
@@ -83,8 +85,10 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
             continue;
         }
         if (count < 0) {
-            ErrorCode = errno;
-            return false;
+            // The division meets the failure after the bytes that came.
+            feedError_->store(errno);
+            heldAll_ = true;
+            break;
         }
         if (count == 0) {
             heldAll_ = true;

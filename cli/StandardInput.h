@@ -25,8 +25,8 @@ public:
 
     // Tells the encoding of its first MiB. A redirected file is looked at in
     // place; from a pipe the bytes are taken in and held until the division
-    // reads them. False when reading failed (ErrorCode says why) or a stop
-    // signal came first (ErrorCode is 0).
+    // reads them, and a read that fails ends them: the division meets that
+    // failure after them. False when a stop signal came first.
     bool DetectEncoding(TSourceEncoding& encoding, const volatile std::sig_atomic_t* stopRequested);
 
     // The descriptor the division reads. Once bytes are held, a thread hands
@@ -34,10 +34,11 @@ public:
     // socket, so the division still streams in constant memory.
     int Descriptor();
 
-    // The system's reason for a read of standard input that failed while the
-    // thread handed it on; 0 when none did.
+    // The system's reason for a read of standard input that failed while its
+    // bytes were held or handed on; 0 when none did.
     int FeedError() const { return feedError_->load(); }
 
+    // Why Descriptor gave none (errno).
     int ErrorCode = 0;
 
 private:

@@ -209,11 +209,8 @@ int Divide(const TCommandLine& line) {
         } else if (!fromStandardInput) {
             encoding = FileEncoding(line.Source);
         } else if (!standardInput.DetectEncoding(encoding, StopSignal())) {
-            std::printf("0\n"); // no piece was made
-            if (standardInput.ErrorCode == 0)
-                return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
-            return Fail(ExitStopped,
-                        "cannot read standard input: " + SystemReason(standardInput.ErrorCode));
+            std::printf("0\n"); // stopped before any piece was made
+            return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
         }
         markerBytes = MarkerBytes(line.Marker, encoding);
     }
