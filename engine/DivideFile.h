@@ -44,10 +44,10 @@ struct TDivisionResult {
     std::int32_t PieceCount = 0; // the piece files the job created, however it ended
     TDivisionStatus Status = TDivisionStatus::Completed;
     std::int64_t LineNumber = 0; // whole lines written when the job stopped early
-    std::string
-        PieceName; // the piece last named; the failing one with PieceNotWritten, PieceIsSource
-    int ErrorCode = 0; // the system's reason (errno) with SourceUnreadable,
-                       // SourceReadFailed and PieceNotWritten
+    // The piece last named; the failing one with PieceNotWritten and PieceIsSource.
+    std::string PieceName;
+    // The system's reason (errno) with SourceUnreadable, SourceReadFailed and PieceNotWritten.
+    int ErrorCode = 0;
 };
 
 // True when the name names something that exists and is not a directory.
