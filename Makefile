@@ -5,27 +5,44 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 SIZE ?= 1G
-
-# Debian packages the build, the tests and the tool need: the compiler and
-# test frameworks, Qt with its Chinese translations, a Chinese sans-serif face
-# and a Kai face for the status bar, the desktop's mail-link handler, an X
-# server and a keyboard for the end-to-end tests, and the packaging tools.
-PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-translations-l10n \
-            fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb xdotool x11-utils dpkg-dev
 PREFIX ?= /usr/local
+# CI builds with WERROR=ON, so that a warning fails the run.
+WERROR ?= OFF
+
+# Debian packages, by what they are for.
+# Building: the compiler, CMake and Qt.
+BUILD_PACKAGES := cmake make g++ qt6-base-dev
+# Running the window: Qt's X11 plugin and Chinese translations, a Chinese
+# sans-serif face and a Kai face for the status bar, the mail-link handler.
+RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arphic-ukai xdg-utils
+# Testing: GoogleTest, an X server with a keyboard and window tools for the
+# end-to-end tests, and the formatter that CI checks the sources with.
+TEST_PACKAGES := libgtest-dev xvfb xdotool x11-utils clang-format
+# Measuring: commands timed in turns, and peak memory.
+BENCH_PACKAGES := hyperfine time
+# Packaging: dpkg-shlibdeps for the package's dependencies.
+PACKAGE_PACKAGES := dpkg-dev
+
+NEEDED_PACKAGES := $(BUILD_PACKAGES) $(RUN_PACKAGES)
+BUILD_TESTING := OFF
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: run test build deps bench install package clean
+.PHONY: run test build deps bench install package check-format test-sanitized test-portable clean
 
 run: build
 	$(BUILD_DIR)/app/tarnu
 
+test: NEEDED_PACKAGES += $(TEST_PACKAGES)
+test: BUILD_TESTING := ON
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-# The divider against csplit and dd on a SIZE source, then the preview.
+# The divider against the floor splitter and csplit, then the preview.
+bench: NEEDED_PACKAGES += $(BENCH_PACKAGES)
 bench: build
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target tarnu-bench tarnu-preview-bench
 	$(BUILD_DIR)/bench/tarnu-bench $(SIZE)
 	$(BUILD_DIR)/bench/preview/tarnu-preview-bench
 
@@ -33,16 +50,42 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Builds tarnu_<version>_<arch>.deb in the build folder.
+package: NEEDED_PACKAGES += $(PACKAGE_PACKAGES)
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	      -DBUILD_TESTING=$(BUILD_TESTING) -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# Every source as .clang-format lays it out.
+check-format: NEEDED_PACKAGES += $(TEST_PACKAGES)
+check-format: deps
+	clang-format --dry-run --Werror $(SOURCES)
+
+# The engine and divider tests once more, under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+test-sanitized: NEEDED_PACKAGES += $(TEST_PACKAGES)
+test-sanitized: deps
+	cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) \
+	      -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
+	cmake --build build-sanitized -j$(JOBS) --target tarnu_engine_tests tarnu_divide_tests
+	build-sanitized/tests/engine/tarnu_engine_tests --gtest_brief=1
+	build-sanitized/tests/cli/tarnu_divide_tests --gtest_brief=1
+
+# The engine tests on the portable line-feed index that non-x86 builds use.
+test-portable: NEEDED_PACKAGES += $(TEST_PACKAGES)
+test-portable: deps
+	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) \
+	      -DTARNU_PORTABLE_LINE_FEED_INDEX=ON
+	cmake --build build-portable -j$(JOBS) --target tarnu_engine_tests
+	build-portable/tests/engine/tarnu_engine_tests --gtest_brief=1
 
 # Installs only what is missing; the package lists are refreshed only then.
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@missing=$$(for p in $(NEEDED_PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -52,4 +95,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-sanitized build-portable

@@ -1,113 +1,206 @@
 #include "DivideFile.h"
 
-#include "TextLineIO.h"
+#include "TextLineReader.h"
+#include "TextLineWriter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace tarnu {
 
-bool FileExists(const std::string& name) {
-    struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-std::string PieceName(const std::string& targetBase, std::int32_t n) {
-    std::string name = targetBase + std::to_string(n);
-    if (FileExists(name))
-        name += '@';
-    return name;
-}
-
 namespace {
+
+// Whether a numbered piece name is taken: by anything but a directory. A
+// symbolic link counts, wherever it leads, so no piece is written through one.
+bool NameTaken(const std::string& name) {
+    struct stat status {};
+    return ::lstat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
 
 bool NamesFile(const std::string& name, const FileIdentity& file) {
     struct stat status {};
     return ::stat(name.c_str(), &status) == 0 && FileIdentity{status.st_dev, status.st_ino} == file;
 }
 
+} // namespace
+
+std::string PieceName(const std::string& targetBase, std::int32_t n) {
+    std::string name = targetBase + std::to_string(n);
+    if (NameTaken(name))
+        name += '@';
+    return name;
+}
+
+namespace {
+
 // One run of DivideFile: the open source, the piece being written and how
-// the job has gone so far.
+// the job has gone so far. result_.LineNumber counts the whole lines handed
+// to the pieces.
 class DivisionJob {
 public:
-    explicit DivisionJob(const TDivisionRequest& request) : request_(request) {}
+    explicit DivisionJob(const TDivisionRequest& request)
+        : request_(request), marker_(request.Marker),
+          // The marker test looks at no more than a line buffer's worth of
+          // a line, so a longer marker matches no line.
+          markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {}
 
     TDivisionResult Run() {
-        reader_.Open(request_.SourcePath.c_str());
+        if (request_.SourceDescriptor >= 0)
+            reader_.ReadFrom(request_.SourceDescriptor);
+        else
+            reader_.Open(request_.SourcePath.c_str());
         if (reader_.Failed())
-            return Stop(TDivisionStatus::SourceUnreadable);
+            return Stop(TDivisionStatus::SourceUnreadable, reader_.ErrorCode());
         if (!OpenPiece(1))
             return result_;
 
-        char line[LineBufferSize] = {};
-        const std::string& marker = request_.Marker;
-        std::int64_t lineNumber = 0;
-        while (!reader_.AtEnd()) {
-            const std::string_view text = reader_.ReadLineText(line);
-            ++lineNumber;
-            if (reader_.Failed() && !reader_.AtEnd()) {
-                // Too long for the line buffer: its cut start is not written.
-                result_.LineNumber = lineNumber;
-                Stop(TDivisionStatus::LineTooLong);
-                break;
+        for (;;) {
+            if (request_.StopRequested && *request_.StopRequested != 0) {
+                if (ClosePiece())
+                    Stop(TDivisionStatus::Interrupted);
+                return result_;
             }
-            // The text ends at the line's first NUL, so a NUL among the
-            // marker's first bytes keeps a line from being a marker line.
-            if (!marker.empty() && text.size() >= marker.size() && text[0] == marker[0] &&
-                std::memcmp(text.data(), marker.data(), marker.size()) == 0) {
-                if (request_.PumpEvents)
-                    request_.PumpEvents();
-                if (lineNumber > 1 && !StartNextPiece())
+            const TLineRun run = reader_.ReadRun();
+            if (run.End == TRunEnd::LineFeed ||
+                (run.End == TRunEnd::EndOfText && !run.Text.empty())) {
+                // The whole line in one run, as most lines come; a last line
+                // without line end gets one.
+                if (IsMarkerLine(run.Text) && !StartPiece())
                     return result_;
+                writer_.WriteLine(run.Text.data(), run.Text.size());
+                if (!LineWritten())
+                    return result_;
+            } else if (run.End == TRunEnd::LineGoesOn) {
+                if (!CopyLongLine(run))
+                    return result_;
+            } else if (run.End == TRunEnd::ReadFailed) {
+                StopAtReadFailure();
+                return result_;
             }
-            // The line text ends at its first NUL; an empty text at the end
-            // of the source is the read that met the end, not a line.
-            if (!text.empty())
-                writer_.WriteLine(text.data(), text.size());
-            else if (!reader_.AtEnd())
-                writer_.WriteLineEnd();
-            if (writer_.Failed())
-                return Stop(TDivisionStatus::PieceNotWritten);
+            if (reader_.AtEnd())
+                break;
         }
         ClosePiece();
         return result_;
     }
 
 private:
-    TDivisionResult Stop(TDivisionStatus status) {
+    TDivisionResult Stop(TDivisionStatus status, int errorCode = 0) {
         result_.Status = status;
+        result_.ErrorCode = errorCode;
         return result_;
+    }
+
+    // The text ends at the line's first NUL, so a NUL among the marker's
+    // first bytes keeps a line from being a marker line.
+    bool IsMarkerLine(std::string_view text) const {
+        return markerCanMatch_ && text.starts_with(marker_);
+    }
+
+    // A line that does not lie whole in one run: it crosses a block end, or
+    // is longer than a block. Its first bytes are gathered for the marker
+    // test; the rest goes to the piece run by run, so no buffer grows with it.
+    bool CopyLongLine(TLineRun run) {
+        char head[LineBufferSize];
+        std::size_t headLength = 0;
+        while (markerCanMatch_ && headLength < marker_.size()) {
+            const std::size_t taken = std::min(marker_.size() - headLength, run.Text.size());
+            std::memcpy(head + headLength, run.Text.data(), taken);
+            headLength += taken;
+            run.Text.remove_prefix(taken);
+            if (headLength == marker_.size() || run.End != TRunEnd::LineGoesOn)
+                break;
+            run = reader_.ReadRun();
+        }
+        if (run.End == TRunEnd::ReadFailed) {
+            StopAtReadFailure();
+            return false;
+        }
+        if (IsMarkerLine({head, headLength}) && !StartPiece())
+            return false;
+
+        writer_.MarkLineStart();
+        writer_.WritePart(head, headLength);
+        std::uint64_t textLength = headLength;
+        for (;;) {
+            writer_.WritePart(run.Text.data(), run.Text.size());
+            textLength += run.Text.size();
+            if (run.End != TRunEnd::LineGoesOn || writer_.Failed())
+                break;
+            run = reader_.ReadRun();
+        }
+        if (run.End == TRunEnd::ReadFailed) {
+            // Nothing of a line cut short stays in the piece.
+            writer_.TakeBackLine();
+            StopAtReadFailure();
+            return false;
+        }
+        // An empty text at the end of the source is not a line.
+        if (run.End == TRunEnd::LineFeed || textLength > 0) {
+            writer_.WriteLineEnd();
+            return LineWritten();
+        }
+        return true;
+    }
+
+    // Counts a line handed to the piece, unless the piece failed.
+    bool LineWritten() {
+        if (writer_.Failed()) {
+            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+            return false;
+        }
+        ++result_.LineNumber;
+        return true;
+    }
+
+    // Called at every marker line; from the second line on, a marker line
+    // closes the piece and opens the next.
+    bool StartPiece() {
+        if (request_.PumpEvents)
+            request_.PumpEvents();
+        return result_.LineNumber == 0 || (ClosePiece() && OpenPiece(result_.PieceCount + 1));
     }
 
     // Opens piece n under its name, unless that name is the source itself.
     bool OpenPiece(std::int32_t n) {
         result_.PieceName = PieceName(request_.TargetBase, n);
         // Only a marked name ("@") was taken before, so only it can be the source.
-        if (result_.PieceName.back() == '@' && NamesFile(result_.PieceName, reader_.Identity())) {
+        if (reader_.HasIdentity() && result_.PieceName.back() == '@' &&
+            NamesFile(result_.PieceName, reader_.Identity())) {
             Stop(TDivisionStatus::PieceIsSource);
             return false;
         }
-        result_.PieceCount = n;
         writer_.Open(result_.PieceName.c_str());
         if (writer_.Failed()) {
-            Stop(TDivisionStatus::PieceNotWritten);
+            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
             return false;
         }
+        result_.PieceCount = n;
         return true;
     }
-
-    bool StartNextPiece() { return ClosePiece() && OpenPiece(result_.PieceCount + 1); }
 
     bool ClosePiece() {
         writer_.Close();
         if (writer_.Failed()) {
-            Stop(TDivisionStatus::PieceNotWritten);
+            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
             return false;
         }
+        if (request_.PieceClosed)
+            request_.PieceClosed(result_.PieceName, writer_.BytesWritten());
         return true;
     }
 
+    // The pieces keep the whole lines before the failed read.
+    void StopAtReadFailure() {
+        if (ClosePiece())
+            Stop(TDivisionStatus::SourceReadFailed, reader_.ErrorCode());
+    }
+
     const TDivisionRequest& request_;
+    const std::string_view marker_;
+    const bool markerCanMatch_;
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;

@@ -3,6 +3,8 @@
 // The division job: copies a source text file, line by line, into numbered
 // piece files, starting a new piece at every line that begins with the marker.
 
+#include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile
+
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -14,7 +16,7 @@ struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
     std::string Marker;     // bytes a marker line begins with; not empty, no NUL
-    std::function<void()> PumpEvents; // called at every marker line; may be empty
+    std::function<void()> PumpEvents{}; // called at every marker line; may be empty
 
     // An open descriptor to read the source from instead of opening
     // SourcePath (standard input, say); read with read(2), so a pipe serves.
@@ -26,7 +28,7 @@ struct TDivisionRequest {
     const volatile std::sig_atomic_t* StopRequested = nullptr;
 
     // Called as each piece is closed: its name and the bytes it now holds.
-    std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed;
+    std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed{};
 };
 
 // How a division ended.
@@ -44,23 +46,22 @@ struct TDivisionResult {
     std::int32_t PieceCount = 0; // the piece files the job created, however it ended
     TDivisionStatus Status = TDivisionStatus::Completed;
     std::int64_t LineNumber = 0; // whole lines written when the job stopped early
-    std::string
-        PieceName; // the piece last named; the failing one with PieceNotWritten, PieceIsSource
-    int ErrorCode = 0; // the system's reason (errno) with SourceUnreadable,
-                       // SourceReadFailed and PieceNotWritten
+    // The piece last named; the failing one with PieceNotWritten and PieceIsSource.
+    std::string PieceName;
+    // The system's reason (errno) with SourceUnreadable, SourceReadFailed and PieceNotWritten.
+    int ErrorCode = 0;
 };
 
-// True when the name names something that exists and is not a directory.
-bool FileExists(const std::string& name);
-
 // The name under which piece n is opened: TargetBase followed by the decimal
-// digits of n, with "@" appended when a file of that numbered name exists.
+// digits of n, with "@" appended when that numbered name is taken: by a file,
+// or by a symbolic link, even one that leads nowhere (a directory does not count).
 std::string PieceName(const std::string& targetBase, std::int32_t n);
 
 // Divides the source. Piece 1 begins with the source's first line; every
 // later piece begins with its marker line. Every line is written with CR LF.
-// The job ends at the end of the source, or at the first failure, which the
-// result names; nothing is written after a failure.
+// A line of any length is copied whole. The job ends at the end of the
+// source, at the first failure or when a stop is requested, and the result
+// says which; nothing is written after a failure.
 TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu

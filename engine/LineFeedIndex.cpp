@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TARNU_PORTABLE_LINE_FEED_INDEX)
+#define TARNU_SSE2_LINE_FEED_INDEX
 #include <emmintrin.h>
 #endif
 
@@ -10,13 +11,13 @@ namespace tarnu {
 
 namespace {
 
-// One bit per byte of a 64-byte chunk: which bytes equal `value`.
-#if defined(__SSE2__)
+// One bit per byte of a 64-byte chunk: which bytes are LF, and whether one is NUL.
 struct ChunkBits {
     std::uint64_t lf;
     bool hasNul;
 };
 
+#if defined(TARNU_SSE2_LINE_FEED_INDEX)
 ChunkBits Scan(const char* chunk) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
@@ -32,11 +33,6 @@ ChunkBits Scan(const char* chunk) {
     return {lfBits, nulBits != 0};
 }
 #else
-struct ChunkBits {
-    std::uint64_t lf;
-    bool hasNul;
-};
-
 ChunkBits Scan(const char* chunk) {
     ChunkBits bits{0, false};
     for (int i = 0; i < 64; ++i) {
@@ -50,6 +46,8 @@ ChunkBits Scan(const char* chunk) {
 } // namespace
 
 bool TLineFeedIndex::Build(const char* bytes, std::size_t count) {
+    assert(count <= Capacity);
+    indexed_ = count;
     bool hasNul = false;
     const std::size_t whole = count / 64;
     for (std::size_t word = 0; word < whole; ++word) {

@@ -1,29 +1,70 @@
 #include "PosixIO.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnu {
 
-ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position) {
+bool FileExists(const std::string& name) {
+    struct stat status {};
+    return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+int OpenRegularFile(const std::string& path) {
+    // O_NONBLOCK only keeps the open of a FIFO without a writer from waiting;
+    // such a file is refused right after.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    int reason = 0;
+    if (::fstat(fd, &status) != 0)
+        reason = errno;
+    else if (S_ISDIR(status.st_mode))
+        reason = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        reason = ENOTSUP;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        reason = errno;
+    if (reason == 0)
+        return fd;
+    ::close(fd);
+    errno = reason;
+    return -1;
+}
+
+bool IsRegularFile(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
     ssize_t got;
     do {
-        got = ::pread(fd, buffer, count, position);
+        got = ::read(fd, buffer, count);
     } while (got < 0 && errno == EINTR);
     return got;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t count) {
+int WriteAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, count);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO; // a write that takes nothing would never finish
         bytes += written;
         count -= static_cast<std::size_t>(written);
     }
-    return true;
+    return 0;
 }
 
 } // namespace tarnu

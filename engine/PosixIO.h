@@ -1,17 +1,41 @@
 #pragma once
 
-// Thin wrappers over POSIX calls that retry when a signal interrupts them.
+// The engine's POSIX helpers: opening a source, whole reads and writes that
+// go on after a signal interrupts them, and which file a name refers to.
 
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 namespace tarnu {
 
-// pread(2): the count of bytes read, 0 at the end of the file, -1 on failure.
-ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position);
+// Bytes asked of the source per read; bytes the writer sends per full block.
+inline constexpr std::size_t FileBlockSize = 4096;
 
-// Writes all bytes, going on after short writes. False when a write fails or
-// writes nothing.
-bool WriteAll(int fd, const char* bytes, std::size_t count);
+// Which file an open descriptor or a name refers to.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// True when the name names something that exists and is not a directory.
+bool FileExists(const std::string& name);
+
+// Opens path for reading when it names a regular file, without blocking on a
+// FIFO or taking a terminal. The descriptor (close-on-exec, blocking), or -1
+// with errno saying why: EISDIR for a folder, ENOTSUP for a FIFO, a device or
+// a socket, or the reason open(2) gave.
+int OpenRegularFile(const std::string& path);
+
+// True when path names a regular file that can be opened for reading.
+bool IsRegularFile(const std::string& path);
+
+// read(2): the count of bytes read, 0 at the end of the file, -1 on failure.
+ssize_t ReadSome(int fd, void* buffer, std::size_t count);
+
+// Writes all bytes, going on after short writes. 0, or the reason (errno)
+// the bytes could not all be written.
+int WriteAll(int fd, const char* bytes, std::size_t count);
 
 } // namespace tarnu

@@ -1,10 +1,8 @@
-#include "TextLineIO.h"
-
-#include "PosixIO.h"
+#include "TextLineReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@ namespace {
 constexpr char LF = 0x0A;
 constexpr char CR = 0x0D;
 constexpr char EndOfText = 0x1A;
+constexpr char LoneCR[] = {CR};
 } // namespace
 
 TTextLineReader::~TTextLineReader() {
@@ -22,48 +21,75 @@ TTextLineReader::~TTextLineReader() {
 }
 
 void TTextLineReader::Open(const char* path) {
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat status {};
-    if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && !S_ISDIR(status.st_mode)) {
-        identity_ = {status.st_dev, status.st_ino};
+    fd_ = OpenRegularFile(path);
+    if (fd_ < 0) {
+        errorCode_ = errno;
+        failed_ = true;
         return;
     }
-    Close();
-    failed_ = true;
+    ownsDescriptor_ = true;
+    NoteSource();
+}
+
+void TTextLineReader::ReadFrom(int fd) {
+    fd_ = fd;
+    ownsDescriptor_ = false;
+    NoteSource();
+}
+
+// Notes which file the source is, when it is a regular file, so that no
+// piece is opened on it.
+void TTextLineReader::NoteSource() {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        errorCode_ = errno;
+        failed_ = true;
+        Close();
+        return;
+    }
+    hasIdentity_ = S_ISREG(status.st_mode);
+    identity_ = {status.st_dev, status.st_ino};
 }
 
 void TTextLineReader::Close() {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && ownsDescriptor_)
         ::close(fd_);
     fd_ = -1;
 }
 
-// Reads the next FileBlockSize bytes of the file into the block. The text
-// ends at a 0x1A byte: the block stops before it and the file position stays
-// on it, so every later read starts there and delivers nothing. False when
-// no byte of text came.
+// Reads up to FileBlockSize bytes of the file into the block. The text ends
+// at a 0x1A byte: the block stops before it and no later read takes place.
+// False when no byte of text came: the end of the text, or a failed read,
+// whose reason is kept.
 //
-// CR bytes stay in the block; ReadLine drops the one CR that stands right
-// before an LF, also when the two lie in different blocks.
+// CR bytes stay in the block; the line readers drop the one CR that stands
+// right before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
-    if (fd_ < 0)
+    if (fd_ < 0 || textEnded_ || errorCode_ != 0)
         return false;
     if (!block_) {
         block_.reset(new (std::nothrow) char[FileBlockSize]);
-        if (!block_)
+        if (!block_) {
+            errorCode_ = ENOMEM;
             return false;
+        }
     }
-    const ssize_t got = ReadAt(fd_, block_.get(), FileBlockSize, filePosition_);
+    const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize);
+    if (got < 0)
+        errorCode_ = errno;
     if (got <= 0)
         return false;
     std::size_t count = static_cast<std::size_t>(got);
-    if (const void* stop = std::memchr(block_.get(), EndOfText, count))
+    if (const void* stop = std::memchr(block_.get(), EndOfText, count)) {
         count = static_cast<std::size_t>(static_cast<const char*>(stop) - block_.get());
-    filePosition_ += static_cast<off_t>(count);
+        textEnded_ = true;
+    }
     blockPosition_ = 0;
     blockCount_ = count;
+    if (count == 0)
+        return false;
     blockHasNul_ = lineFeeds_.Build(block_.get(), count);
-    return count > 0;
+    return true;
 }
 
 std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
@@ -137,25 +163,67 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
     return mayHoldNul ? std::strlen(lineBuffer) : stored;
 }
 
-std::string_view TTextLineReader::ReadLineText(char* lineBuffer) {
-    // A line that lies whole in the block, as most do, is taken where it is.
-    if (!atEnd_ && !failed_ && blockPosition_ < blockCount_) {
+TLineRun TTextLineReader::ReadRun() {
+    if (atEnd_)
+        return {{}, TRunEnd::EndOfText};
+    for (;;) {
+        if (blockPosition_ == blockCount_ && !ReadBlock()) {
+            if (errorCode_ != 0) {
+                failed_ = true;
+                return {{}, TRunEnd::ReadFailed};
+            }
+            atEnd_ = true;
+            // A CR at the very end of the text stays.
+            const bool lastCR = pendingCR_ && !skippingLine_;
+            pendingCR_ = skippingLine_ = false;
+            return {lastCR ? std::string_view(LoneCR, 1) : std::string_view(), TRunEnd::EndOfText};
+        }
+        const char* const run = block_.get() + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
-        const std::size_t window = std::min(available, MaxLineLength + 2);
-        const std::size_t lf = LineFeedWithin(window);
-        if (lf < window) {
-            const char* const line = block_.get() + blockPosition_;
-            const std::size_t length = lf > 0 && line[lf - 1] == CR ? lf - 1 : lf;
-            if (length <= MaxLineLength) {
-                blockPosition_ += lf + 1;
-                const void* nul = blockHasNul_ ? std::memchr(line, '\0', length) : nullptr;
-                return {line, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line)
-                                  : length};
+        if (pendingCR_) {
+            pendingCR_ = false;
+            if (run[0] == LF) {
+                ++blockPosition_;
+                skippingLine_ = false;
+                return {{}, TRunEnd::LineFeed};
+            }
+            if (!skippingLine_)
+                return {{LoneCR, 1}, TRunEnd::LineGoesOn};
+        }
+
+        // Up to the LF, whose CR is dropped; without one, to the end of the
+        // block, where a last CR waits for the next block to show whether
+        // an LF follows it.
+        const std::size_t lf = LineFeedWithin(available);
+        std::size_t length = lf;
+        TRunEnd end = TRunEnd::LineFeed;
+        if (lf < available) {
+            blockPosition_ += lf + 1;
+            if (lf > 0 && run[lf - 1] == CR)
+                --length;
+        } else {
+            blockPosition_ = blockCount_;
+            end = TRunEnd::LineGoesOn;
+            if (run[length - 1] == CR) {
+                --length;
+                pendingCR_ = true;
             }
         }
+
+        if (skippingLine_) {
+            if (end == TRunEnd::LineGoesOn)
+                continue;
+            skippingLine_ = false;
+            return {{}, end};
+        }
+        if (blockHasNul_) {
+            if (const void* nul = std::memchr(run, '\0', length)) {
+                length = static_cast<std::size_t>(static_cast<const char*>(nul) - run);
+                skippingLine_ = end == TRunEnd::LineGoesOn;
+            }
+        }
+        return {{run, length}, end};
     }
-    const std::size_t length = ReadLine(lineBuffer);
-    return {lineBuffer, length};
 }
 
 } // namespace tarnu

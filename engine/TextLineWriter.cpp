@@ -1,8 +1,7 @@
-#include "TextLineIO.h"
-
-#include "PosixIO.h"
+#include "TextLineWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -17,14 +16,33 @@ TTextLineWriter::~TTextLineWriter() {
 
 void TTextLineWriter::Open(const char* path) {
     if (fd_ >= 0) {
-        failed_ = true;
+        Fail(EBUSY);
         return;
     }
-    // O_NONBLOCK only keeps a FIFO without a reader from blocking the open;
-    // such a file then fails to open or to be cut, like any unwritable name.
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd_ < 0)
-        failed_ = true;
+    // O_NOFOLLOW: a piece never goes through a symbolic link. O_NONBLOCK
+    // keeps a FIFO without a reader from blocking the open; it is cleared
+    // right after, so that writes wait for a slow reader instead of failing.
+    fd_ = ::open(
+        path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+        Fail(errno);
+        return;
+    }
+    if (const int flags = ::fcntl(fd_, F_GETFL);
+        flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        Fail(errno);
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    bytesSent_ = 0;
+    lineStart_ = {};
+}
+
+void TTextLineWriter::Fail(int reason) {
+    if (!failed_)
+        errorCode_ = reason;
+    failed_ = true;
 }
 
 void TTextLineWriter::WriteText(const char* text) {
@@ -40,11 +58,26 @@ void TTextLineWriter::WriteLineEnd() {
         SendBuffer();
 }
 
+void TTextLineWriter::WritePart(const char* text, std::size_t length) {
+    if (failed_ || !ReserveBuffer())
+        return;
+    while (length > 0) {
+        const std::size_t taken = std::min(length, FileBlockSize - queued_);
+        std::memcpy(buffer_.get() + buffered_, text, taken);
+        buffered_ += taken;
+        queued_ += taken;
+        text += taken;
+        length -= taken;
+        if (queued_ == FileBlockSize && !SendBuffer())
+            return;
+    }
+}
+
 void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     if (failed_ || !ReserveBuffer())
         return;
-    // A line whose LF still leaves the block short of full is copied as it
-    // is: it holds no LF of its own.
+    // A line whose LF still leaves the block short of full is copied in one
+    // step; one that fills the block goes the long way, which sends it.
     if (length + 1 < FileBlockSize - queued_) {
         char* const out = buffer_.get() + buffered_;
         std::memcpy(out, text, length);
@@ -54,15 +87,36 @@ void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
         queued_ += length + 1;
         return;
     }
-    Queue(text, length);
+    WritePart(text, length);
     WriteLineEnd();
+}
+
+void TTextLineWriter::MarkLineStart() {
+    lineStart_ = {bytesSent_, buffered_, queued_};
+}
+
+bool TTextLineWriter::TakeBackLine() {
+    if (bytesSent_ == lineStart_.bytesSent) {
+        buffered_ = lineStart_.buffered;
+        queued_ = lineStart_.queued;
+        return true;
+    }
+    // Part of the line reached the file already: cut the file back to where
+    // the line began.
+    const off_t lineBegin = static_cast<off_t>(lineStart_.bytesSent + lineStart_.buffered);
+    buffered_ = 0;
+    queued_ = 0;
+    if (fd_ < 0 || ::ftruncate(fd_, lineBegin) != 0 || ::lseek(fd_, lineBegin, SEEK_SET) < 0)
+        return false;
+    bytesSent_ = static_cast<std::uint64_t>(lineBegin);
+    return true;
 }
 
 bool TTextLineWriter::ReserveBuffer() {
     if (!buffer_) {
         buffer_.reset(new (std::nothrow) char[OutputBufferSize]);
         if (!buffer_)
-            failed_ = true;
+            Fail(ENOMEM);
     }
     return !failed_;
 }
@@ -96,25 +150,26 @@ void TTextLineWriter::Queue(const char* bytes, std::size_t count) {
 
 // Writes the buffer to the file and empties it; a failed write loses its bytes.
 bool TTextLineWriter::SendBuffer() {
-    const bool sent = WriteAll(fd_, buffer_.get(), buffered_);
+    const int reason = WriteAll(fd_, buffer_.get(), buffered_);
+    if (reason == 0)
+        bytesSent_ += buffered_;
     buffered_ = 0;
     queued_ = 0;
-    if (!sent)
-        failed_ = true;
-    return sent;
+    if (reason != 0)
+        Fail(reason);
+    return reason == 0;
 }
 
 void TTextLineWriter::Close() {
-    bool closed = fd_ >= 0;
-    if (fd_ >= 0) {
-        if (buffered_ > 0 && !SendBuffer())
-            closed = false;
-        if (::close(fd_) != 0)
-            closed = false;
-        fd_ = -1;
+    if (fd_ < 0) {
+        Fail(EBADF);
+        return;
     }
-    if (!closed)
-        failed_ = true;
+    if (buffered_ > 0)
+        SendBuffer();
+    if (::close(fd_) != 0)
+        Fail(errno);
+    fd_ = -1;
 }
 
 } // namespace tarnu

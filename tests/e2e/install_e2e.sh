@@ -13,7 +13,7 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 for file in bin/tarnu bin/tarnu-divide share/applications/tarnu.desktop \
             share/icons/hicolor/scalable/apps/tarnu.svg share/icons/hicolor/48x48/apps/tarnu.png \
-            share/man/man1/tarnu-divide.1; do
+            share/man/man1/tarnu-divide.1 share/doc/tarnu/copyright; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 

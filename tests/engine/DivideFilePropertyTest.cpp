@@ -17,11 +17,12 @@ namespace {
 
 const std::string Marker = "\\E";
 
-// A source of lines of at most 299 bytes, drawn from text, CR, LF, 0x1A, NUL
-// and high bytes, with marker lines now and then.
+// A source of lines of up to 10,000 bytes, most of them short, drawn from
+// text, CR, LF, 0x1A, NUL and high bytes, with marker lines now and then.
 std::string RandomSource(std::mt19937& random) {
     std::uniform_int_distribution<int> lineCount(0, 120);
-    std::uniform_int_distribution<int> lineLength(0, 299);
+    std::uniform_int_distribution<int> shortLength(0, 299);
+    std::uniform_int_distribution<int> longLength(300, 10000);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> highByte(0x80, 0xFF);
     std::uniform_int_distribution<int> textByte(0x20, 0x7E);
@@ -30,7 +31,8 @@ std::string RandomSource(std::mt19937& random) {
     const int lines = lineCount(random);
     for (int line = 0; line < lines; ++line) {
         std::string bytes = percent(random) < 20 ? Marker : "";
-        const std::size_t length = static_cast<std::size_t>(lineLength(random));
+        const std::size_t length = static_cast<std::size_t>(
+            percent(random) < 10 ? longLength(random) : shortLength(random));
         while (bytes.size() < length) {
             const int kind = percent(random);
             if (kind < 60)
@@ -98,7 +100,8 @@ TEST(DivideFileProperty, PiecesHoldTheSourceLinesInOrder) {
 
         TempDir dir;
         WriteBytes(dir / "source", source);
-        const TDivisionResult result = DivideFile({dir / "source", dir / "p", Marker, {}});
+        const TDivisionResult result =
+            DivideFile({.SourcePath = dir / "source", .TargetBase = dir / "p", .Marker = Marker});
         ASSERT_EQ(result.Status, TDivisionStatus::Completed);
 
         // Expected: each line cut at its first NUL; a last line without line

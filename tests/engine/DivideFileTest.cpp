@@ -7,10 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tarnu;
@@ -24,10 +35,14 @@ std::map<std::string, std::string> FilesBeside(const TempDir& dir, const std::st
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
-        if (name != source && entry.is_regular_file())
+        if (name != source && !entry.is_symlink() && entry.is_regular_file())
             files[name] = ReadBytes(entry.path().string());
     }
     return files;
+}
+
+TDivisionRequest Request(const std::string& source, const std::string& targetBase) {
+    return {.SourcePath = source, .TargetBase = targetBase, .Marker = "\\E"};
 }
 
 struct DivisionCase {
@@ -43,6 +58,21 @@ void PrintTo(const DivisionCase& c, std::ostream* out) {
 }
 
 const std::string Line299(299, 'q');
+
+std::string Run(std::size_t length, char byte) {
+    return std::string(length, byte);
+}
+
+// A long line of each length, its CR LF split across two reads when it is
+// 4095 bytes long; then a long marker line and a long last line without line end.
+DivisionCase LongLines(const char* name, std::size_t length) {
+    return {name,
+            Run(length, 'x') + "\r\n\\E" + Run(length, 'y') + "\n" + Run(length, 'z'),
+            "\\E",
+            {{"p1", Run(length, 'x') + "\r\n"},
+             {"p2", "\\E" + Run(length, 'y') + "\r\n" + Run(length, 'z') + "\r\n"}},
+            1};
+}
 
 const std::vector<DivisionCase> DivisionCases = {
     {"EmptySource", "", "\\E", {{"p1", ""}}, 0},
@@ -82,7 +112,11 @@ const std::vector<DivisionCase> DivisionCases = {
     {"EmptyLastLineTextAddsNothing", "a\n\0x"s, "\\E", {{"p1", "a\r\n"}}, 0},
     {"Line299", Line299 + "\r\n", "\\E", {{"p1", Line299 + "\r\n"}}, 0},
     {"EndOfTextByte", "a\n\\E\nb\x1A\n\\E\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}}, 1},
-    {"MarkerLongerThanAnyLine", "a\n", std::string(300, 'a'), {{"p1", "a\r\n"}}, 0},
+    {"MarkerOver299BytesMatchesNoLine",
+     "a\n" + Run(400, 'm') + "\n",
+     Run(300, 'm'),
+     {{"p1", "a\r\n" + Run(400, 'm') + "\r\n"}},
+     0},
     {"MarkerOfLineLength", Line299 + "\n", Line299, {{"p1", Line299 + "\r\n"}}, 1},
     {"DoubleByteMarker",
      "\xB5\xDA\xD2\xBB\xD5\xC2\n\xD5\xFD\xCE\xC4\n\xB5\xDA\xB6\xFE\xD5\xC2\n",
@@ -90,6 +124,39 @@ const std::vector<DivisionCase> DivisionCases = {
      {{"p1", "\xB5\xDA\xD2\xBB\xD5\xC2\r\n\xD5\xFD\xCE\xC4\r\n"},
       {"p2", "\xB5\xDA\xB6\xFE\xD5\xC2\r\n"}},
      2},
+    LongLines("Lines4095", 4095),
+    LongLines("Lines4096", 4096),
+    LongLines("Lines4097", 4097),
+    LongLines("Lines8192", 8192),
+    {"Line300", Run(300, 'x') + "\n", "\\E", {{"p1", Run(300, 'x') + "\r\n"}}, 0},
+    {"MarkerAcrossReads",
+     Run(4094, 'x') + "\n\\E" + Run(5000, 'y') + "\n",
+     "\\E",
+     {{"p1", Run(4094, 'x') + "\r\n"}, {"p2", "\\E" + Run(5000, 'y') + "\r\n"}},
+     1},
+    {"NulCutsLongLine",
+     Run(5000, 'a') + '\0' + Run(3000, 'b') + "\nc\n",
+     "\\E",
+     {{"p1", Run(5000, 'a') + "\r\nc\r\n"}},
+     0},
+    {"NulBeginsLongLine",
+     '\0' + Run(5000, 'b') + "\n\\E\n",
+     "\\E",
+     {{"p1", "\r\n"}, {"p2", "\\E\r\n"}},
+     1},
+    {"NulInMarkerPlaceOfLongLine", "\\\0E"s + Run(5000, 'b') + "\n", "\\E", {{"p1", "\\\r\n"}}, 0},
+    {"LongLastLineOfEmptyText", "a\n\0"s + Run(5000, 'b'), "\\E", {{"p1", "a\r\n"}}, 0},
+    {"EndOfTextByteInLongLine",
+     Run(5000, 'a') + '\x1A' + Run(3000, 'b') + "\n",
+     "\\E",
+     {{"p1", Run(5000, 'a') + "\r\n"}},
+     0},
+    {"CrEndsLongText", Run(5000, 'a') + "\r", "\\E", {{"p1", Run(5000, 'a') + "\r\r\n"}}, 0},
+    {"CrBeforeCrLfAcrossReads",
+     Run(4094, 'a') + "\r\r\nb\n",
+     "\\E",
+     {{"p1", Run(4094, 'a') + "\r\r\nb\r\n"}},
+     0},
 };
 
 class DivisionTest : public ::testing::TestWithParam<DivisionCase> {};
@@ -99,8 +166,10 @@ TEST_P(DivisionTest, WritesPieces) {
     TempDir dir;
     WriteBytes(dir / "source", c.source);
     int pumps = 0;
-    const TDivisionResult result =
-        DivideFile({dir / "source", dir / "p", c.marker, [&pumps] { ++pumps; }});
+    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
+                                               .TargetBase = dir / "p",
+                                               .Marker = c.marker,
+                                               .PumpEvents = [&pumps] { ++pumps; }});
 
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size()));
@@ -142,7 +211,7 @@ TEST(DivideFile, TakenNamesGetAnAtSignAndMarkedNamesAreReplaced) {
     WriteBytes(dir / "p1", "keep me");
     WriteBytes(dir / "p2", "keep me too");
     WriteBytes(dir / "p2@", "replace me");
-    const TDivisionResult result = DivideFile({dir / "source", dir / "p", "\\E", {}});
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
 
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     EXPECT_EQ(result.PieceCount, 2);
@@ -156,7 +225,7 @@ TEST(DivideFile, EmptyTargetBaseNamesPiecesByNumberInTheCurrentFolder) {
     WriteBytes(dir / "source", "a\n\\E\n");
     const std::string previous = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-    const TDivisionResult result = DivideFile({"source", "", "\\E", {}});
+    const TDivisionResult result = DivideFile(Request("source", ""));
     ASSERT_EQ(::chdir(previous.c_str()), 0);
 
     EXPECT_EQ(result.PieceCount, 2);
@@ -164,55 +233,116 @@ TEST(DivideFile, EmptyTargetBaseNamesPiecesByNumberInTheCurrentFolder) {
     EXPECT_EQ(FilesBeside(dir, "source"), expected);
 }
 
+TEST(OpenRegularFile, OpensOnlyRegularFilesAndSaysWhy) {
+    TempDir dir;
+    WriteBytes(dir / "file", "text");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, int>> cases = {
+        {dir / "file", 0},       {dir / "missing", ENOENT}, {dir.Path(), EISDIR},
+        {dir / "fifo", ENOTSUP}, {"/dev/null", ENOTSUP},
+    };
+    for (const auto& [path, reason] : cases) {
+        errno = 0;
+        const int fd = OpenRegularFile(path);
+        EXPECT_EQ(fd >= 0 ? 0 : errno, reason) << path;
+        EXPECT_EQ(IsRegularFile(path), reason == 0) << path;
+        if (fd >= 0) {
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads on it wait";
+            ::close(fd);
+        }
+    }
+}
+
 // How a job ends when it cannot go on: nothing is written after the failure,
-// no later piece is created, and the result names the cause.
+// no later piece is created, and the result names the cause with the
+// system's reason.
 
 TEST(DivideFile, UnreadableSourceMakesNoPiece) {
     TempDir dir;
-    for (const std::string& source : {dir / "missing", dir.Path()}) {
-        const TDivisionResult result = DivideFile({source, dir / "p", "\\E", {}});
+    for (const auto& [source, reason] : std::vector<std::pair<std::string, int>>{
+             {dir / "missing", ENOENT}, {dir.Path(), EISDIR}}) {
+        const TDivisionResult result = DivideFile(Request(source, dir / "p"));
         EXPECT_EQ(result.Status, TDivisionStatus::SourceUnreadable) << source;
+        EXPECT_EQ(result.ErrorCode, reason) << source;
         EXPECT_EQ(result.PieceCount, 0) << source;
         EXPECT_FALSE(Exists(dir / "p1")) << source;
     }
 }
 
-TEST(DivideFile, LineTooLongStopsBeforeIt) {
-    TempDir dir;
-    WriteBytes(dir / "source", "a\n\\E\nb\n" + std::string(300, 'x') + "\nc\n\\E\nd\n");
-    const TDivisionResult result = DivideFile({dir / "source", dir / "p", "\\E", {}});
+struct PieceFailureCase {
+    const char* name;
+    const char* targetBase;
+    int reason;
+    std::int32_t pieceCount; // pieces created before the failing one
+    const char* failingPiece;
+    std::map<std::string, std::string> files; // every file but the source afterwards
+};
 
-    EXPECT_EQ(result.Status, TDivisionStatus::LineTooLong);
-    EXPECT_EQ(result.LineNumber, 4);
-    EXPECT_EQ(result.PieceCount, 2);
-    const std::map<std::string, std::string> expected = {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}};
-    EXPECT_EQ(FilesBeside(dir, "source"), expected);
+void PrintTo(const PieceFailureCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(DivideFile, MissingTargetFolderStopsAtPieceOne) {
-    TempDir dir;
-    WriteBytes(dir / "source", "a\n\\E\nb\n");
-    const TDivisionResult result = DivideFile({dir / "source", dir / "missing/p", "\\E", {}});
+class PieceFailureTest : public ::testing::TestWithParam<PieceFailureCase> {};
 
-    EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten);
-    EXPECT_EQ(result.PieceName, dir / "missing/p1");
-    EXPECT_EQ(result.PieceCount, 1);
-}
-
-TEST(DivideFile, UnwritablePieceStopsTheJobThere) {
+// The folder holds "dir/" (a folder), "p2" (a folder where piece 2 would go)
+// and "q1" (taken) with "q1@", a symbolic link to "target".
+TEST_P(PieceFailureTest, StopsThereWithTheReason) {
+    const PieceFailureCase& c = GetParam();
     TempDir dir;
     WriteBytes(dir / "source", "a\n\\E1\nb\n\\E2\nc\n");
-    std::filesystem::create_directory(dir / "p2"); // piece 2 cannot be created
-    const TDivisionResult result = DivideFile({dir / "source", dir / "p", "\\E", {}});
+    std::filesystem::create_directory(dir / "dir");
+    std::filesystem::create_directory(dir / "dir/p2");
+    WriteBytes(dir / "q1", "taken");
+    WriteBytes(dir / "target", "untouched");
+    std::filesystem::create_symlink(dir / "target", dir / "q1@");
 
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / c.targetBase));
     EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten);
-    EXPECT_EQ(result.PieceName, dir / "p2");
-    EXPECT_EQ(result.PieceCount, 2);
+    EXPECT_EQ(result.ErrorCode, c.reason) << std::strerror(result.ErrorCode);
+    EXPECT_EQ(result.PieceCount, c.pieceCount);
+    EXPECT_EQ(result.PieceName, dir / c.failingPiece);
+
+    std::map<std::string, std::string> files = c.files;
+    files.insert({{"q1", "taken"}, {"target", "untouched"}});
+    EXPECT_EQ(FilesBeside(dir, "source"), files);
+}
+
+const std::vector<PieceFailureCase> PieceFailureCases = {
+    {"MissingFolder", "missing/p", ENOENT, 0, "missing/p1", {}},
+    {"PieceNameIsAFolder", "dir/p", EISDIR, 1, "dir/p2", {}},
+    {"LinkAtMarkedName", "q", ELOOP, 0, "q1@", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pieces, PieceFailureTest, ::testing::ValuesIn(PieceFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DivideFile, PieceAfterTheFailingOneIsNotCreated) {
+    TempDir dir;
+    WriteBytes(dir / "source", "a\n\\E1\nb\n\\E2\nc\n");
+    std::filesystem::create_directory(dir / "p2");
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
+    EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten);
     EXPECT_EQ(ReadBytes(dir / "p1"), "a\r\n");
     EXPECT_FALSE(Exists(dir / "p3"));
 }
 
-TEST(DivideFile, FullDiskStopsTheJobThere) {
+TEST(DivideFile, LinksAtNumberedNamesCountAsTaken) {
+    TempDir dir;
+    WriteBytes(dir / "source", "a\n\\E\nb\n");
+    WriteBytes(dir / "target", "untouched");
+    std::filesystem::create_symlink(dir / "target", dir / "p1");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "p2"); // dangling
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    EXPECT_EQ(result.PieceCount, 2);
+    EXPECT_EQ(ReadBytes(dir / "p1@"), "a\r\n");
+    EXPECT_EQ(ReadBytes(dir / "p2@"), "\\E\r\nb\r\n");
+    EXPECT_EQ(ReadBytes(dir / "target"), "untouched");
+    EXPECT_FALSE(Exists(dir / "nowhere"));
+}
+
+TEST(DivideFile, FileSizeLimitStopsTheJobWithItsReason) {
     TempDir dir;
     std::string source;
     for (int i = 0; i < 200; ++i)
@@ -222,9 +352,10 @@ TEST(DivideFile, FullDiskStopsTheJobThere) {
     TDivisionResult result;
     {
         FileSizeLimit limit(10000);
-        result = DivideFile({dir / "source", dir / "p", "\\E", {}});
+        result = DivideFile(Request(dir / "source", dir / "p"));
     }
     EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten);
+    EXPECT_EQ(result.ErrorCode, EFBIG);
     EXPECT_EQ(result.PieceName, dir / "p1");
     EXPECT_EQ(result.PieceCount, 1);
     EXPECT_FALSE(Exists(dir / "p2"));
@@ -232,17 +363,25 @@ TEST(DivideFile, FullDiskStopsTheJobThere) {
 
 TEST(DivideFile, NeverOpensTheSourceAsAPiece) {
     TempDir dir;
-    // Piece 2's numbered name is taken, so its marked name is the source.
+    // Piece 2's numbered name is taken, so its marked name is the source,
+    // whether the job opens it by name or is handed a descriptor.
     const std::string source = dir / "p2@";
     WriteBytes(source, "a\n\\E\nb\n");
     WriteBytes(dir / "p2", "taken");
-    const TDivisionResult result = DivideFile({source, dir / "p", "\\E", {}});
+    for (const bool byDescriptor : {false, true}) {
+        TDivisionRequest request = Request(source, dir / "p");
+        const int fd = byDescriptor ? ::open(source.c_str(), O_RDONLY) : -1;
+        request.SourceDescriptor = fd;
+        const TDivisionResult result = DivideFile(request);
+        if (fd >= 0)
+            ::close(fd);
 
-    EXPECT_EQ(result.Status, TDivisionStatus::PieceIsSource);
-    EXPECT_EQ(result.PieceName, source);
-    EXPECT_EQ(result.PieceCount, 1);
-    EXPECT_EQ(ReadBytes(source), "a\n\\E\nb\n");
-    EXPECT_EQ(ReadBytes(dir / "p1"), "a\r\n");
+        EXPECT_EQ(result.Status, TDivisionStatus::PieceIsSource) << byDescriptor;
+        EXPECT_EQ(result.PieceName, source) << byDescriptor;
+        EXPECT_EQ(result.PieceCount, 1) << byDescriptor;
+        EXPECT_EQ(ReadBytes(source), "a\n\\E\nb\n") << byDescriptor;
+        EXPECT_EQ(ReadBytes(dir / "p1"), "a\r\n") << byDescriptor;
+    }
 }
 
 TEST(DivideFile, NeverOpensTheSourceThroughALink) {
@@ -250,11 +389,199 @@ TEST(DivideFile, NeverOpensTheSourceThroughALink) {
     WriteBytes(dir / "source", "a\n");
     WriteBytes(dir / "p1", "taken");
     std::filesystem::create_symlink(dir / "source", dir / "p1@");
-    const TDivisionResult result = DivideFile({dir / "source", dir / "p", "\\E", {}});
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
 
     EXPECT_EQ(result.Status, TDivisionStatus::PieceIsSource);
     EXPECT_EQ(result.PieceCount, 0);
     EXPECT_EQ(ReadBytes(dir / "source"), "a\n");
+}
+
+// A source whose reads fail right after its bytes: the bytes lie at the end
+// of a file mapping that reaches one page past the file, and are read
+// through /proc/self/mem, where that page cannot be read (EIO).
+class FailingSource {
+public:
+    explicit FailingSource(const TempDir& dir, const std::string& bytes) {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        fileBytes_ = (bytes.size() + page - 1) / page * page;
+        WriteBytes(dir / "mapped", std::string(fileBytes_ - bytes.size(), 'f') + bytes);
+        const int file = ::open((dir / "mapped").c_str(), O_RDONLY);
+        mappedBytes_ = fileBytes_ + page;
+        mapping_ = ::mmap(nullptr, mappedBytes_, PROT_READ, MAP_SHARED, file, 0);
+        ::close(file);
+        fd_ = ::open("/proc/self/mem", O_RDONLY);
+        if (mapping_ != MAP_FAILED && fd_ >= 0) {
+            const auto start =
+                reinterpret_cast<std::uintptr_t>(mapping_) + fileBytes_ - bytes.size();
+            ::lseek(fd_, static_cast<off_t>(start), SEEK_SET);
+        }
+    }
+    ~FailingSource() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (mapping_ != MAP_FAILED)
+            ::munmap(mapping_, mappedBytes_);
+    }
+    FailingSource(const FailingSource&) = delete;
+    FailingSource& operator=(const FailingSource&) = delete;
+
+    bool Ready() const { return mapping_ != MAP_FAILED && fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+
+private:
+    void* mapping_ = MAP_FAILED;
+    std::size_t fileBytes_ = 0;
+    std::size_t mappedBytes_ = 0;
+    int fd_ = -1;
+};
+
+struct ReadFailureCase {
+    const char* name;
+    std::string bytes; // what can be read before the failing read
+    std::map<std::string, std::string> pieces;
+    std::int64_t wholeLines;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadFailureTest : public ::testing::TestWithParam<ReadFailureCase> {};
+
+TEST_P(ReadFailureTest, KeepsTheWholeLinesBeforeIt) {
+    const ReadFailureCase& c = GetParam();
+    TempDir dir;
+    FailingSource source(dir, c.bytes);
+    ASSERT_TRUE(source.Ready()) << std::strerror(errno);
+    TDivisionRequest request = Request("mem", dir / "p");
+    request.SourceDescriptor = source.Descriptor();
+    const TDivisionResult result = DivideFile(request);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::SourceReadFailed);
+    EXPECT_EQ(result.ErrorCode, EIO) << std::strerror(result.ErrorCode);
+    EXPECT_EQ(result.LineNumber, c.wholeLines);
+    EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size()));
+    std::map<std::string, std::string> pieces = FilesBeside(dir, "mapped");
+    EXPECT_EQ(pieces, c.pieces);
+}
+
+const std::vector<ReadFailureCase> ReadFailureCases = {
+    {"CutShortLine", "a\n\\E\nb\npartial", {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}}, 3},
+    {"CutAfterLineEnd", "a\nb\n", {{"p1", "a\r\nb\r\n"}}, 2},
+    {"CutAfterCr", "a\nb\r", {{"p1", "a\r\n"}}, 1},
+    // Part of the cut line reached the piece before the failing read.
+    {"CutLongLine", "a\n" + std::string(9000, 'x'), {{"p1", "a\r\n"}}, 1},
+    {"CutLongMarkerLine", "a\n\\E" + std::string(9000, 'x'), {{"p1", "a\r\n"}, {"p2", ""}}, 1},
+    {"NothingRead", "", {{"p1", ""}}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadFailureTest, ::testing::ValuesIn(ReadFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DivideFile, ReadsTheSourceFromAPipe) {
+    TempDir dir;
+    const std::string source = "a\n\\E" + std::string(100000, 'x') + "\r\nb\n\\E2\nlast";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread feeder([&] {
+        // Small writes, so that reads come back short and cut lines anywhere.
+        for (std::size_t at = 0; at < source.size(); at += 777)
+            WriteAll(ends[1], source.data() + at, std::min<std::size_t>(777, source.size() - at));
+        ::close(ends[1]);
+    });
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = ends[0];
+    const TDivisionResult result = DivideFile(request);
+    feeder.join();
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    EXPECT_EQ(::fcntl(ends[0], F_GETFD), 0) << "the job leaves the descriptor open";
+    ::close(ends[0]);
+    const std::map<std::string, std::string> expected = {
+        {"p1", "a\r\n"},
+        {"p2", "\\E" + std::string(100000, 'x') + "\r\nb\r\n"},
+        {"p3", "\\E2\r\nlast\r\n"}};
+    EXPECT_EQ(FilesBeside(dir, ""), expected);
+}
+
+TEST(DivideFile, FifoPieceGetsEveryByteFromASlowReader) {
+    TempDir dir;
+    std::string source;
+    while (source.size() < 300000) // far more than a pipe holds
+        source += std::string(90, 'x') + "\n";
+    WriteBytes(dir / "source", source);
+    WriteBytes(dir / "p1", "taken");
+    ASSERT_EQ(::mkfifo((dir / "p1@").c_str(), 0600), 0);
+    // Open the reading end without waiting for a writer, then read blocking.
+    const int readEnd = ::open((dir / "p1@").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    std::string received;
+    std::thread slowReader([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(got));
+    });
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
+    slowReader.join();
+    ::close(readEnd);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed) << std::strerror(result.ErrorCode);
+    std::string expected;
+    for (char byte : source)
+        expected += byte == '\n' ? "\r\n" : std::string(1, byte);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+}
+
+TEST(DivideFile, StopRequestEndsTheJobBetweenLines) {
+    const std::string source = "a\n\\E1\nb\n\\E2\nc\n\\E3\nd\n";
+    struct StopCase {
+        int atPump; // the marker line whose PumpEvents asks to stop; 0: before the job
+        std::map<std::string, std::string> pieces;
+        std::int64_t wholeLines;
+    };
+    const std::vector<StopCase> cases = {
+        {0, {{"p1", ""}}, 0},
+        {2, {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\n"}}, 4},
+    };
+    for (const StopCase& c : cases) {
+        TempDir dir;
+        WriteBytes(dir / "source", source);
+        volatile std::sig_atomic_t stop = c.atPump == 0;
+        int pumps = 0;
+        TDivisionRequest request = Request(dir / "source", dir / "p");
+        request.StopRequested = &stop;
+        request.PumpEvents = [&] {
+            if (++pumps == c.atPump)
+                stop = 1;
+        };
+        const TDivisionResult result = DivideFile(request);
+
+        EXPECT_EQ(result.Status, TDivisionStatus::Interrupted) << c.atPump;
+        EXPECT_EQ(result.LineNumber, c.wholeLines) << c.atPump;
+        EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size())) << c.atPump;
+        EXPECT_EQ(FilesBeside(dir, "source"), c.pieces) << c.atPump;
+    }
+}
+
+TEST(DivideFile, ReportsEachClosedPieceWithItsBytes) {
+    TempDir dir;
+    WriteBytes(dir / "source", "a\n\\E" + std::string(10000, 'x') + "\n\\E\n");
+    std::vector<std::pair<std::string, std::uint64_t>> closed;
+    TDivisionRequest request = Request(dir / "source", dir / "p");
+    request.PieceClosed = [&](const std::string& name, std::uint64_t bytes) {
+        closed.emplace_back(name, bytes);
+    };
+    const TDivisionResult result = DivideFile(request);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+        {dir / "p1", 3}, {dir / "p2", 10004}, {dir / "p3", 4}};
+    EXPECT_EQ(closed, expected);
+    for (const auto& [name, bytes] : closed)
+        EXPECT_EQ(ReadBytes(name).size(), bytes) << name;
 }
 
 } // namespace

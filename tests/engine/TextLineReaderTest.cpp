@@ -1,7 +1,7 @@
 // The byte rules of reading a source as text lines.
 
+#include "TextLineReader.h"
 #include "TempDir.h"
-#include "TextLineIO.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +207,8 @@ public:
         }
     }
 
+    const std::string& Text() const { return text_; }
+
     Read ReadLine() {
         std::string line;
         std::size_t consumed = 0;
@@ -271,21 +273,80 @@ TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
 
         TTextLineReader reader;
         reader.Open(path.c_str());
-        TTextLineReader textReader; // the same file through ReadLineText
-        textReader.Open(path.c_str());
         ReferenceReader reference(bytes);
         for (int read = 0;; ++read) {
             const Read expected = reference.ReadLine();
             ASSERT_EQ(Take(reader, expected.line.size()), expected) << "read " << read;
-            char buffer[LineBufferSize];
-            const std::string_view text = textReader.ReadLineText(buffer);
-            const Read viaText{std::string(text), textReader.AtEnd(), textReader.Failed()};
-            const std::string expectedText = expected.line.substr(0, expected.line.find('\0'));
-            ASSERT_EQ(viaText, (Read{expectedText, expected.atEnd, expected.failed}))
-                << "read " << read << " through ReadLineText";
             if (expected.atEnd || expected.failed)
                 break;
         }
+    }
+}
+
+// ReadRun against the text rules on random files with lines of any length:
+// the runs of each line put together give its text, and the way the last
+// run ends says how the line ended.
+TEST(TextLineReader, RunsGiveEveryLineWhole) {
+    TempDir dir;
+    const std::string path = dir / "source";
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::uniform_int_distribution<std::size_t> shortLine(0, 200);
+        std::uniform_int_distribution<std::size_t> longLine(300, 10000);
+        std::string bytes;
+        const std::size_t size = 4096 * 6 + static_cast<std::size_t>(percent(random)) * 50;
+        while (bytes.size() < size) {
+            std::string line(percent(random) < 15 ? longLine(random) : shortLine(random), 'a');
+            for (char& byte : line) {
+                const int which = percent(random);
+                byte = which < 10 ? '\r' : which < 11 ? '\0' : 'a';
+            }
+            bytes += line + (percent(random) < 50 ? "\r\n" : "\n");
+        }
+        if (percent(random) < 30)
+            bytes.resize(bytes.size() - 1 - static_cast<std::size_t>(percent(random)));
+        if (percent(random) < 20)
+            bytes[static_cast<std::size_t>(random() % bytes.size())] = '\x1A';
+        WriteBytes(path, bytes);
+
+        const std::string text = ReferenceReader(bytes).Text();
+        std::vector<std::string> expected;
+        std::size_t start = 0;
+        for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
+            expected.push_back(text.substr(start, lf - start));
+        const bool lastWithoutLineEnd = start < text.size();
+        if (lastWithoutLineEnd)
+            expected.push_back(text.substr(start));
+        for (std::string& line : expected)
+            line = line.substr(0, line.find('\0'));
+
+        TTextLineReader reader;
+        reader.Open(path.c_str());
+        std::vector<std::string> lines;
+        std::string line;
+        for (;;) {
+            const TLineRun run = reader.ReadRun();
+            ASSERT_EQ(run.Text.find('\n'), std::string_view::npos);
+            ASSERT_EQ(run.Text.find('\0'), std::string_view::npos);
+            line += run.Text;
+            if (run.End == TRunEnd::LineGoesOn)
+                continue;
+            ASSERT_NE(run.End, TRunEnd::ReadFailed);
+            if (run.End == TRunEnd::EndOfText) {
+                if (lastWithoutLineEnd)
+                    lines.push_back(line);
+                else
+                    ASSERT_EQ(line, "");
+                break;
+            }
+            lines.push_back(line);
+            line.clear();
+        }
+        EXPECT_TRUE(reader.AtEnd());
+        ASSERT_EQ(lines, expected);
+        EXPECT_EQ(reader.ReadRun().End, TRunEnd::EndOfText) << "the end stays";
     }
 }
 

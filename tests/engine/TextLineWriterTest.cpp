@@ -1,13 +1,15 @@
 // Writing text into piece files: the bytes, the moments they reach the file,
 // and the sticky failure.
 
+#include "TextLineWriter.h"
 #include "FileSizeLimit.h"
 #include "TempDir.h"
-#include "TextLineIO.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 using namespace tarnu;
 using namespace tarnu::testing;
@@ -86,6 +88,33 @@ TEST(TextLineWriter, BytesReachTheFileInFullBuffersAndAtClose) {
     EXPECT_EQ(ReadBytes(path), std::string(4095, 'a') + "\r\nbc");
 }
 
+// WriteLine takes a line in one step only while its LF leaves the block short
+// of full: the line that brings the queue to FileBlockSize bytes sends them.
+TEST(TextLineWriter, WriteLineSendsTheBlockItFills) {
+    struct LineCase {
+        std::size_t queuedBefore; // bytes queued with WriteText first
+        std::size_t length;       // of the line given to WriteLine
+        std::size_t fileBytes;    // in the file right after WriteLine
+    };
+    const std::vector<LineCase> cases = {
+        {0, 4094, 0},      {0, 4095, 4097}, {100, 3994, 0},  {100, 3995, 4097},
+        {100, 4000, 4096}, {4095, 0, 4097}, {0, 9000, 8192},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.queuedBefore << " then " << c.length);
+        TempDir dir;
+        const std::string path = dir / "piece";
+        TTextLineWriter writer;
+        writer.Open(path.c_str());
+        writer.WriteText(std::string(c.queuedBefore, 'a').c_str());
+        const std::string line(c.length, 'b');
+        writer.WriteLine(line.data(), line.size());
+        EXPECT_EQ(ReadBytes(path).size(), c.fileBytes);
+        writer.Close();
+        EXPECT_EQ(ReadBytes(path), std::string(c.queuedBefore, 'a') + line + "\r\n");
+    }
+}
+
 TEST(TextLineWriter, EveryLfBecomesCrLfAcrossBlocks) {
     TempDir dir;
     const std::string path = dir / "piece";
@@ -122,6 +151,7 @@ TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
     TTextLineWriter writer;
     writer.Open((dir / "missing/piece").c_str());
     EXPECT_TRUE(writer.Failed());
+    EXPECT_EQ(writer.ErrorCode(), ENOENT);
     writer.Close(); // holds no file
     EXPECT_TRUE(writer.Failed());
 
@@ -171,6 +201,7 @@ TEST(TextLineWriter, FullDiskFailsAndKeepsWhatWasWritten) {
         EXPECT_FALSE(writer.Failed());
         writer.WriteText(std::string(4096, 'b').c_str());
         EXPECT_TRUE(writer.Failed());
+        EXPECT_EQ(writer.ErrorCode(), EFBIG);
         writer.WriteText("c");
         writer.Close();
     }

@@ -1,0 +1,117 @@
+#pragma once
+
+// Reads a source file as text lines. Works on bytes only and reports trouble
+// through sticky flags.
+
+#include "LineFeedIndex.h"
+#include "PosixIO.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace tarnu {
+
+// The caller's line buffer for ReadLine: at most 299 bytes of line and a NUL.
+inline constexpr std::size_t LineBufferSize = 300;
+inline constexpr std::size_t MaxLineLength = LineBufferSize - 1;
+
+// How a run of a line's text ends.
+enum class TRunEnd {
+    LineGoesOn, // more runs of the same line follow
+    LineFeed,   // the line ended with its LF, which is consumed
+    EndOfText,  // the text ended: the line had no line end, or there was no line
+    ReadFailed, // a read of the source failed; the line is cut
+};
+
+// Part of one line's text, in place in the reader's block: valid until the
+// next call on the reader. Holds no LF and no NUL.
+struct TLineRun {
+    std::string_view Text;
+    TRunEnd End;
+};
+
+// Reads a file as text.
+//
+// The text is the file's bytes up to its first 0x1A byte (or a failing read),
+// with each CR LF read as LF. Each LF ends a line and belongs to none. A
+// line's text is its bytes before its first NUL. AtEnd and Failed are sticky.
+class TTextLineReader {
+public:
+    TTextLineReader() = default;
+    ~TTextLineReader();
+    TTextLineReader(const TTextLineReader&) = delete;
+    TTextLineReader& operator=(const TTextLineReader&) = delete;
+
+    // Opens an existing regular file, read-only. Anything else leaves the
+    // reader Failed, with ErrorCode saying why.
+    void Open(const char* path);
+
+    // Reads from a descriptor that is open already (a file, a pipe) from its
+    // current position. The reader does not close it.
+    void ReadFrom(int fd);
+
+    // Stores the next line, without its line end, NUL-terminated, into a
+    // buffer of LineBufferSize bytes and consumes the line end.
+    //  - meeting the end of the text sets AtEnd; a call that met it at once
+    //    stores an empty line and sets Failed as well;
+    //  - a line longer than 299 bytes stores its first 299 bytes, sets Failed
+    //    and leaves the rest unread (AtEnd stays false);
+    //  - on a reader that is AtEnd or Failed it stores nothing and sets Failed.
+    // Returns the length of the line's text: the bytes before its first NUL
+    // (0 when nothing was stored).
+    std::size_t ReadLine(char* lineBuffer);
+
+    // The next run of a line of any length: the line's text up to its LF or
+    // the end of the block, whichever comes first. A run that ends the line
+    // says how. Of a line with a NUL, nothing after the NUL is delivered; its
+    // bytes are consumed all the same. At the end of the text every call
+    // gives an empty run with EndOfText; after a failed read, with ReadFailed.
+    TLineRun ReadRun();
+
+    bool AtEnd() const { return atEnd_; }
+    bool Failed() const { return failed_; }
+
+    // Why the open or a read failed (errno); 0 when none did.
+    int ErrorCode() const { return errorCode_; }
+
+    // The identity of the source when it is a regular file.
+    bool HasIdentity() const { return hasIdentity_; }
+    FileIdentity Identity() const { return identity_; }
+
+    void Close();
+
+private:
+    // Fills the block with the next bytes of the text; false when it ended
+    // or a read failed.
+    bool ReadBlock();
+
+    // Where the next LF is among the `window` bytes from the block position,
+    // counted from that position; `window` when there is none.
+    std::size_t LineFeedWithin(std::size_t window) const {
+        return lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+    }
+
+    void NoteSource();
+
+    int fd_ = -1;
+    bool ownsDescriptor_ = false;
+    bool atEnd_ = false;
+    bool failed_ = false;
+    bool textEnded_ = false; // a 0x1A byte was met: no later byte is text
+    int errorCode_ = 0;
+    bool hasIdentity_ = false;
+    FileIdentity identity_;
+
+    std::unique_ptr<char[]> block_; // allocated at the first read
+    std::size_t blockPosition_ = 0; // next unconsumed byte
+    std::size_t blockCount_ = 0;    // bytes of text in the block
+    bool blockHasNul_ = false;      // so only then a line's text needs measuring
+    TLineFeedIndex lineFeeds_;      // where the block's LFs are
+
+    // ReadRun's place within a line.
+    bool pendingCR_ = false;    // a CR ended the last block: what follows decides
+    bool skippingLine_ = false; // a NUL cut the line's text: the rest is consumed unseen
+};
+
+} // namespace tarnu

@@ -1,0 +1,91 @@
+#pragma once
+
+// Writes text into piece files with CR LF line ends. Works on bytes only and
+// reports trouble through a sticky flag and the system's reason.
+
+#include "PosixIO.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace tarnu {
+
+// The writer's buffer holds the bytes of one block as they go to the file,
+// each LF as CR LF: room for a block that is all LFs.
+inline constexpr std::size_t OutputBufferSize = 2 * FileBlockSize;
+
+// Writes text into one file after another.
+//
+// Bytes are queued and reach the file only when FileBlockSize of them are
+// queued and at Close; each LF reaches the file as CR LF. Failed is sticky:
+// neither Close nor Open clears it, and nothing is written while it is set.
+class TTextLineWriter {
+public:
+    TTextLineWriter() = default;
+    ~TTextLineWriter(); // closes a held file; the outcome is not reported
+    TTextLineWriter(const TTextLineWriter&) = delete;
+    TTextLineWriter& operator=(const TTextLineWriter&) = delete;
+
+    // Creates the file, or opens an existing one and cuts it to length 0.
+    // A symbolic link at path is never followed, and opening a FIFO without
+    // a reader fails rather than waits; once open, writes wait for a slow
+    // reader. Fails (and sets Failed) when the file cannot be created or
+    // cut, or when the writer still holds a file, which then stays open.
+    void Open(const char* path);
+
+    // Queues the bytes of the text before its first NUL.
+    void WriteText(const char* text);
+
+    // Queues one LF, which reaches the file as CR LF.
+    void WriteLineEnd();
+
+    // Queues text known to hold no LF and no NUL, given with its length.
+    void WritePart(const char* text, std::size_t length);
+
+    // WritePart, then WriteLineEnd: the division's way to write a line.
+    void WriteLine(const char* text, std::size_t length);
+
+    // Marks where the line now being written begins, so that TakeBackLine
+    // can remove it again.
+    void MarkLineStart();
+
+    // Removes what was written since MarkLineStart, from the buffer and, when
+    // part of it was sent, from the file. False when the file cannot be cut
+    // back (a FIFO, say).
+    bool TakeBackLine();
+
+    // Sends the queued bytes and closes the file; the file is closed even
+    // when the last write fails. Closing without a held file fails.
+    void Close();
+
+    bool Failed() const { return failed_; }
+
+    // Why the writer failed first (errno); 0 while it has not.
+    int ErrorCode() const { return errorCode_; }
+
+    // The bytes that reached the file since Open, CR LF counted as two.
+    std::uint64_t BytesWritten() const { return bytesSent_; }
+
+private:
+    bool ReserveBuffer();
+    void Queue(const char* bytes, std::size_t count);
+    bool SendBuffer();
+    void Fail(int reason);
+
+    int fd_ = -1;
+    bool failed_ = false;
+    int errorCode_ = 0;
+    std::unique_ptr<char[]> buffer_; // allocated at the first write, kept across pieces
+    std::size_t buffered_ = 0;       // bytes in the buffer, LFs as CR LF
+    std::size_t queued_ = 0;         // bytes queued since the last write; below FileBlockSize
+    std::uint64_t bytesSent_ = 0;    // bytes that reached the file
+
+    struct LineStart {
+        std::uint64_t bytesSent;
+        std::size_t buffered;
+        std::size_t queued;
+    } lineStart_{};
+};
+
+} // namespace tarnu
