@@ -11,8 +11,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarnu;
@@ -87,17 +85,25 @@ int Fail(int status, const std::string& reason) {
     return status;
 }
 
-// Why the named source cannot be divided, or an empty text when it can.
-std::string SourceRefusal(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return "cannot read " + QuoteName(path) + ": " + SystemReason(errno);
-    if (S_ISDIR(status.st_mode))
-        return QuoteName(path) + " is a folder, not a text file";
-    if (!S_ISREG(status.st_mode))
-        return QuoteName(path) + " is not a regular file (to read a pipe or a device, use - and "
-                                 "give it as standard input)";
-    return {};
+// The named source opened for reading, or -1 with a refusal and its exit
+// status: 2 when it is not an existing regular file, 1 when it cannot be read.
+int OpenSource(const std::string& path, std::string& refusal, int& status) {
+    const int fd = OpenRegularFile(path);
+    if (fd >= 0)
+        return fd;
+    const int reason = errno;
+    status = ExitBadInput;
+    if (reason == EISDIR)
+        refusal = QuoteName(path) + " is a folder, not a text file";
+    else if (reason == ENOTSUP)
+        refusal = QuoteName(path) + " is not a regular file (to read a pipe or a device, "
+                                    "give - and the text on standard input)";
+    else
+        refusal = "cannot read " + QuoteName(path) + ": " + SystemReason(reason);
+    if (reason != ENOENT && reason != ENOTDIR && reason != EISDIR && reason != ENOTSUP &&
+        reason != ELOOP && reason != ENAMETOOLONG)
+        status = ExitStopped; // it is there, but cannot be read
+    return -1;
 }
 
 std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker) {
@@ -130,15 +136,6 @@ bool NeedsEncoding(const TCommandLine& line) {
     return false; // ASCII: the same bytes in either encoding
 }
 
-TSourceEncoding FileEncoding(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return TSourceEncoding::Utf8; // the division names the failure
-    const TSourceEncoding encoding = DetectFileEncoding(fd);
-    ::close(fd);
-    return encoding;
-}
-
 void ListPiece(const std::string& name, std::uint64_t bytes) {
     std::fprintf(stderr, "%s: %" PRIu64 " bytes\n", QuoteName(name).c_str(), bytes);
 }
@@ -153,9 +150,6 @@ std::string StopReason(const TDivisionResult& result, const std::string& sourceN
                        int readError) {
     const std::string piece = QuoteName(result.PieceName);
     switch (result.Status) {
-    case TDivisionStatus::Completed:
-    case TDivisionStatus::LineTooLong:
-        break;
     case TDivisionStatus::SourceUnreadable:
         return "cannot read " + sourceName + ": " + SystemReason(result.ErrorCode);
     case TDivisionStatus::SourceReadFailed:
@@ -168,8 +162,9 @@ std::string StopReason(const TDivisionResult& result, const std::string& sourceN
         return "piece " + piece + " is the source file; stopped there, leaving it alone";
     case TDivisionStatus::Interrupted:
         return Interruption(result);
+    default: // completed
+        return {};
     }
-    return {};
 }
 
 // The exit status of the result, once its piece count is printed.
@@ -191,10 +186,17 @@ int Divide(const TCommandLine& line) {
     const bool fromStandardInput = line.Source == "-";
     const std::string sourceName = fromStandardInput ? "standard input" : QuoteName(line.Source);
 
-    const std::string refusal =
-        fromStandardInput ? TStandardInput::Refusal() : SourceRefusal(line.Source);
-    if (!refusal.empty())
-        return Fail(ExitBadInput, refusal);
+    int sourceDescriptor = STDIN_FILENO;
+    if (fromStandardInput) {
+        if (const std::string refusal = TStandardInput::Refusal(); !refusal.empty())
+            return Fail(ExitBadInput, refusal);
+    } else {
+        std::string refusal;
+        int status = ExitBadInput;
+        sourceDescriptor = OpenSource(line.Source, refusal, status);
+        if (sourceDescriptor < 0)
+            return Fail(status, refusal);
+    }
     // Faults that no encoding changes are told before the source is read.
     if (const TMarkerFault fault = MarkerFault(line.Marker);
         fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
@@ -207,7 +209,7 @@ int Divide(const TCommandLine& line) {
         if (line.Encoding) {
             encoding = *line.Encoding;
         } else if (!fromStandardInput) {
-            encoding = FileEncoding(line.Source);
+            encoding = DetectFileEncoding(sourceDescriptor);
         } else if (!standardInput.DetectEncoding(encoding, StopSignal())) {
             std::printf("0\n"); // stopped before any piece was made
             return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
@@ -224,6 +226,7 @@ int Divide(const TCommandLine& line) {
     request.StopRequested = StopSignal();
     if (line.Verbose)
         request.PieceClosed = ListPiece;
+    request.SourceDescriptor = sourceDescriptor;
     if (fromStandardInput) {
         request.SourceDescriptor = standardInput.Descriptor();
         if (request.SourceDescriptor < 0)

@@ -6,8 +6,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "PosixIO.h"
-
 namespace tarnu {
 
 std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t available) {
@@ -83,7 +81,9 @@ TSourceEncoding DetectFileEncoding(int fd, off_t position) {
     std::size_t got = 0;
     while (got < EncodingSampleSize) {
         const ssize_t count =
-            ReadAt(fd, sample.get() + got, EncodingSampleSize - got, position + off_t(got));
+            ::pread(fd, sample.get() + got, EncodingSampleSize - got, position + off_t(got));
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count <= 0)
             break;
         got += static_cast<std::size_t>(count);

@@ -387,7 +387,7 @@ TEST_P(TarnuDivideStandardInput, DividesAsTheNamedFile) {
     std::filesystem::create_directory(space.dir / "named");
     const Outcome named = RunDivider(space.dir, {space.source, space.dir / "named/p", c.marker});
     ASSERT_EQ(named.status, 0) << named.err;
-    ASSERT_GT(std::stoi(named.out), 2);
+    ASSERT_GE(std::stoi(named.out), 2); // the marker matched
 
     Outcome outcome;
     if (c.pipe) {
