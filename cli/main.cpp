@@ -57,8 +57,9 @@ needs '--' before the operands.
       --help          show this help and exit
       --version       show the version and exit
 
-Standard output gets the number of piece files the division created, however
-it ended: on a stop, the pieces before it and the one it stopped in.
+Standard output gets the number of piece files the division created, on every
+kind of stop as well: the piece it stopped in counts once it was created, and a
+piece it could not create does not.
 
 Exit status:
   0        the division completed
