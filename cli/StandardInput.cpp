@@ -12,7 +12,7 @@ namespace tarnu::cli {
 
 namespace {
 
-constexpr std::size_t FeedBlockSize = 64 * 1024;
+constexpr std::size_t FeedBlockSize = 16 * 1024;
 
 bool SendAll(int socket, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -31,10 +31,10 @@ bool SendAll(int socket, const char* bytes, std::size_t count) {
 // A failing read of standard input becomes a failing read of the division:
 // a stream socket closed with unread bytes in its own queue resets its peer,
 // so the division reads what was handed on and then meets the failure.
-void Feed(std::string held, bool heldAll, int feedEnd, int divisionEnd,
-          std::shared_ptr<std::atomic<int>> feedError) {
-    bool sending = SendAll(feedEnd, held.data(), held.size());
-    held = std::string();
+void Feed(std::unique_ptr<char[]> held, std::size_t heldSize, bool heldAll, int feedEnd,
+          int divisionEnd, std::shared_ptr<std::atomic<int>> feedError) {
+    bool sending = SendAll(feedEnd, held.get(), heldSize);
+    held.reset();
     std::unique_ptr<char[]> block(new char[FeedBlockSize]);
     while (sending && !heldAll) {
         const ssize_t got = ::read(STDIN_FILENO, block.get(), FeedBlockSize);
@@ -75,10 +75,13 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
         return true;
     }
     holding_ = true;
-    held_.resize(EncodingSampleSize);
-    std::size_t got = 0;
-    while (got < held_.size()) {
-        const ssize_t count = ::read(STDIN_FILENO, held_.data() + got, held_.size() - got);
+    // Not filled in advance: only the pages that bytes arrive in take memory.
+    held_.reset(new char[EncodingSampleSize]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(held_.get());
+    std::size_t& got = heldSize_;
+    std::size_t checked = 0; // bytes known to be whole, valid UTF-8
+    while (got < EncodingSampleSize) {
+        const ssize_t count = ::read(STDIN_FILENO, held_.get() + got, EncodingSampleSize - got);
         if (count < 0 && errno == EINTR) {
             if (*stopRequested)
                 return false;
@@ -95,9 +98,16 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
             break;
         }
         got += static_cast<std::size_t>(count);
+        // A byte that cannot be UTF-8 decides at once: no need to hold more.
+        std::ptrdiff_t length = 1;
+        while (checked < got && (length = Utf8SequenceLength(bytes + checked, got - checked)) > 0)
+            checked += static_cast<std::size_t>(length);
+        if (checked < got && length == 0) {
+            encoding = TSourceEncoding::Gb18030;
+            return true;
+        }
     }
-    held_.resize(got);
-    encoding = tarnu::DetectEncoding(held_);
+    encoding = tarnu::DetectEncoding({held_.get(), got});
     return true;
 }
 
@@ -117,7 +127,7 @@ int TStandardInput::Descriptor() {
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread(Feed, std::move(held_), heldAll_, ends[1], ends[0], feedError_).detach();
+    std::thread(Feed, std::move(held_), heldSize_, heldAll_, ends[1], ends[0], feedError_).detach();
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return divisionEnd_;
 }

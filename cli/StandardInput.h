@@ -25,8 +25,9 @@ public:
 
     // Tells the encoding of its first MiB. A redirected file is looked at in
     // place; from a pipe the bytes are taken in and held until the division
-    // reads them, and a read that fails ends them: the division meets that
-    // failure after them. False when a stop signal came first.
+    // reads them: up to a MiB of UTF-8, or up to the first byte that shows
+    // the input is not UTF-8. A read that fails ends them, and the division
+    // meets that failure after them. False when a stop signal came first.
     bool DetectEncoding(TSourceEncoding& encoding, const volatile std::sig_atomic_t* stopRequested);
 
     // The descriptor the division reads. Once bytes are held, a thread hands
@@ -42,7 +43,8 @@ public:
     int ErrorCode = 0;
 
 private:
-    std::string held_; // the first bytes of a pipe, taken to tell the encoding
+    std::unique_ptr<char[]> held_; // the first bytes of a pipe, taken to tell the encoding
+    std::size_t heldSize_ = 0;
     bool holding_ = false;
     bool heldAll_ = false; // the input ended within the held bytes
     int divisionEnd_ = -1; // the socket end the division reads

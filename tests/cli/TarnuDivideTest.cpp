@@ -411,7 +411,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // A marker in the source's encoding: the first MiB is held to tell it.
                       InputCase{"ChineseMarkerSmallPipe", true, Chapters(Gb18030Di, 5000), Utf8Di},
                       InputCase{"ChineseMarkerLargePipe", true, LargeGb18030, Utf8Di},
-                      InputCase{"ChineseMarkerLargeFile", false, LargeGb18030, Utf8Di}),
+                      InputCase{"ChineseMarkerLargeFile", false, LargeGb18030, Utf8Di},
+                      InputCase{"ChineseMarkerLargeUtf8Pipe", true,
+                                Chapters(Utf8Di, 3 * 1024 * 1024), Utf8Di}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A redirected file is still guarded against being written as a piece.
