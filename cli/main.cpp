@@ -43,14 +43,15 @@ rest of that line is not written. All other bytes pass unchanged.
 
 A MARKER that is valid UTF-8 is taken in the source's encoding: UTF-8 when the
 source's first MiB is valid UTF-8 (a character cut at the end of that MiB
-counts as valid), GB18030 (which holds GBK) otherwise. From standard input
-that first MiB, or all of the input if it is shorter, is read before the first
-piece is written. A MARKER that is not valid UTF-8 is taken as the bytes given;
+counts as valid), GB18030 (which holds GBK) otherwise. From standard input,
+up to that first MiB is held before the first piece is written: less when an
+early byte shows the input is not UTF-8, and none for an ASCII MARKER or with
+--encoding. A MARKER that is not valid UTF-8 is taken as the bytes given;
 an ASCII marker is the same in either encoding. A MARKER that begins with '-'
 needs '--' before the operands.
 
-      --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead of
-                        telling it from the source
+      --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
+                        of telling it from the source
       --raw-marker    take MARKER as the bytes given, whatever the source holds
       --verbose       list each piece on standard error as it is closed: its
                         name and its size in bytes
