@@ -196,6 +196,8 @@ int Divide(const TCommandLine& line) {
         std::string refusal;
         int status = ExitBadInput;
         sourceDescriptor = OpenSource(line.Source, refusal, status);
+        if (sourceDescriptor < 0 && status == ExitStopped)
+            std::printf("0\n"); // a division that made no piece
         if (sourceDescriptor < 0)
             return Fail(status, refusal);
     }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -507,7 +508,7 @@ struct StopCase {
     const char* name;
     std::string source;
     std::function<StopSetup(const Workspace&)> prepare;
-    std::string message; // OUT stands for the pieces' folder
+    std::string message; // OUT stands for the pieces' folder, IN for the source's
     std::string count;   // the piece count printed; empty: not looked at
     std::optional<std::map<std::string, std::string>> pieces; // all files of the folder
 };
@@ -530,6 +531,8 @@ TEST_P(TarnuDivideStops, NameTheFileAndTheReason) {
     std::string message = "tarnu-divide: " + c.message + "\n";
     if (const std::size_t at = message.find("OUT"); at != std::string::npos)
         message.replace(at, 3, space.out);
+    if (const std::size_t at = message.find("IN"); at != std::string::npos)
+        message.replace(at, 2, space.dir / "in");
     EXPECT_EQ(outcome.err, message);
     if (!c.count.empty()) {
         EXPECT_EQ(outcome.out, c.count);
@@ -542,76 +545,114 @@ TEST_P(TarnuDivideStops, NameTheFileAndTheReason) {
 const std::string Lines = "a\nb\n\\E c\nd\n";
 
 INSTANTIATE_TEST_SUITE_P(Cases, TarnuDivideStops,
-                         ::testing::Values(
-                             StopCase{
-                                 "MissingFolder", Lines,
-                                 [](const Workspace& s) {
-                                     return StopSetup{{s.source, s.dir / "out/none/p"}, {}, {}};
-                                 },
-                                 "cannot write 'OUT/none/p1': No such file or directory; stopped "
-                                 "there",
-                                 "0\n", std::map<std::string, std::string>{}},
-                             StopCase{"PieceIsTheSource", Lines,
-                                      [](const Workspace& s) {
-                                          WriteBytes(s.base + "1", "taken\n");
-                                          WriteBytes(s.base + "1@", "the source\n");
-                                          return StopSetup{{s.base + "1@", s.base}, {}, {}};
-                                      },
-                                      "piece 'OUT/p1@' is the source file; stopped there, leaving "
-                                      "it alone",
-                                      "0\n",
-                                      std::map<std::string, std::string>{{"p1", "taken\n"},
-                                                                         {"p1@", "the source\n"}}},
-                             StopCase{"FileSizeLimit", "a\n\\E\n" + std::string(3000, 'x') + "\n",
-                                      [](const Workspace& s) {
-                                          return StopSetup{{s.source, s.base},
-                                                           [] {
-                                                               const rlimit limit{2048, 2048};
-                                                               ::setrlimit(RLIMIT_FSIZE, &limit);
-                                                               std::signal(SIGXFSZ, SIG_DFL);
-                                                           },
-                                                           {}};
-                                      },
-                                      "cannot write 'OUT/p2': File too large; stopped there", "2\n",
-                                      std::nullopt},
-                             StopCase{"FullStandardOutput", Lines,
-                                      [](const Workspace& s) {
-                                          return StopSetup{
-                                              {s.source, s.base},
-                                              [] { ::dup2(::open("/dev/full", O_WRONLY), 1); },
-                                              {}};
-                                      },
-                                      "write error: No space left on device", "",
-                                      std::map<std::string, std::string>{{"p1", "a\r\nb\r\n"},
-                                                                         {"p2", "\\E c\r\nd\r\n"}}},
-                             StopCase{"ReadFailsMidway", "",
-                                      [](const Workspace& s) {
-                                          auto input =
-                                              std::make_shared<FailingInput>("a\n\\E b\nc\ncut");
-                                          return StopSetup{{"-", s.base},
-                                                           input->AsInput(),
-                                                           [input] { input->Release(); }};
-                                      },
-                                      "cannot read standard input after line 3: Connection reset "
-                                      "by peer; stopped "
-                                      "there after 2 pieces",
-                                      "2\n",
-                                      std::map<std::string, std::string>{{"p1", "a\r\n"},
-                                                                         {"p2", "\\E b\r\nc\r\n"}}},
-                             StopCase{"ReadFailsWhileTheEncodingIsTold", "",
-                                      [](const Workspace& s) {
-                                          auto input = std::make_shared<FailingInput>(
-                                              "a\n" + Utf8Di + "\ncut");
-                                          return StopSetup{{"-", s.base, Utf8Di},
-                                                           input->AsInput(),
-                                                           [input] { input->Release(); }};
-                                      },
-                                      "cannot read standard input after line 2: Connection reset "
-                                      "by peer; stopped "
-                                      "there after 2 pieces",
-                                      "2\n",
-                                      std::map<std::string, std::string>{{"p1", "a\r\n"},
-                                                                         {"p2", Utf8Di + "\r\n"}}}),
+                         ::
+                             testing::Values(StopCase{"MissingFolder", Lines,
+                                                      [](const Workspace& s) {
+                                                          return StopSetup{
+                                                              {s.source, s.dir / "out/none/p"},
+                                                              {},
+                                                              {}};
+                                                      },
+                                                      "cannot write 'OUT/none/p1': No such file or "
+                                                      "directory; stopped "
+                                                      "there",
+                                                      "0\n", std::map<std::string, std::string>{}},
+                                             StopCase{"UnreadableSource", Lines,
+                                                      [](const Workspace& s) {
+                                                          ::chmod(s.source.c_str(), 0);
+                                                          // Root reads every file: the divider runs
+                                                          // as nobody then.
+                                                          return StopSetup{
+                                                              {s.source, s.base},
+                                                              [] {
+                                                                  if (::geteuid() == 0) {
+                                                                      ::setgroups(0, nullptr);
+                                                                      ::setgid(65534);
+                                                                      ::setuid(65534);
+                                                                  }
+                                                              },
+                                                              {}};
+                                                      },
+                                                      "cannot read 'IN/source': Permission denied",
+                                                      "0\n", std::map<std::string, std::string>{}},
+                                             StopCase{
+                                                 "PieceIsTheSource", Lines,
+                                                 [](const Workspace& s) {
+                                                     WriteBytes(s.base + "1", "taken\n");
+                                                     WriteBytes(s.base + "1@", "the source\n");
+                                                     return StopSetup{
+                                                         {s.base + "1@", s.base}, {}, {}};
+                                                 },
+                                                 "piece 'OUT/p1@' is the source file; stopped "
+                                                 "there, leaving "
+                                                 "it alone",
+                                                 "0\n",
+                                                 std::map<std::string, std::string>{
+                                                     {"p1", "taken\n"}, {"p1@", "the source\n"}}},
+                                             StopCase{"FileSizeLimit",
+                                                      "a\n\\E\n" + std::string(3000, 'x') + "\n",
+                                                      [](const Workspace& s) {
+                                                          return StopSetup{
+                                                              {s.source, s.base},
+                                                              [] {
+                                                                  const rlimit limit{2048, 2048};
+                                                                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                                                                  std::signal(SIGXFSZ, SIG_DFL);
+                                                              },
+                                                              {}};
+                                                      },
+                                                      "cannot write 'OUT/p2': File too large; "
+                                                      "stopped there",
+                                                      "2\n", std::nullopt},
+                                             StopCase{"FullStandardOutput", Lines,
+                                                      [](const Workspace& s) {
+                                                          return StopSetup{
+                                                              {s.source, s.base},
+                                                              [] {
+                                                                  ::dup2(
+                                                                      ::open("/dev/full", O_WRONLY),
+                                                                      1);
+                                                              },
+                                                              {}};
+                                                      },
+                                                      "write error: No space left on device",
+                                                      "", std::map<std::string, std::string>{{"p1", "a\r\nb\r\n"}, {"p2", "\\E c\r\nd\r\n"}}},
+                                             StopCase{"ReadFailsMidway", "",
+                                                      [](const Workspace& s) {
+                                                          auto input =
+                                                              std::make_shared<FailingInput>(
+                                                                  "a\n\\E b\nc\ncut");
+                                                          return StopSetup{
+                                                              {"-", s.base},
+                                                              input->AsInput(),
+                                                              [input] { input->Release(); }};
+                                                      },
+                                                      "cannot read standard input after line 3: "
+                                                      "Connection reset "
+                                                      "by peer; stopped "
+                                                      "there after 2 pieces",
+                                                      "2\n",
+                                                      std::map<std::string,
+                                                               std::string>{{"p1", "a\r\n"},
+                                                                            {"p2",
+                                                                             "\\E b\r\nc\r\n"}}},
+                                             StopCase{
+                                                 "ReadFailsWhileTheEncodingIsTold", "",
+                                                 [](const Workspace& s) {
+                                                     auto input = std::make_shared<FailingInput>(
+                                                         "a\n" + Utf8Di + "\ncut");
+                                                     return StopSetup{
+                                                         {"-", s.base, Utf8Di},
+                                                         input->AsInput(),
+                                                         [input] { input->Release(); }};
+                                                 },
+                                                 "cannot read standard input after line 2: "
+                                                 "Connection reset "
+                                                 "by peer; stopped "
+                                                 "there after 2 pieces",
+                                                 "2\n",
+                                                 std::map<std::string, std::string>{
+                                                     {"p1", "a\r\n"}, {"p2", Utf8Di + "\r\n"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
