@@ -61,6 +61,8 @@ std::string TStandardInput::Refusal() {
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) != 0)
         return "cannot read standard input: " + std::string(std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        return "standard input is a folder, not a text file";
     if (::isatty(STDIN_FILENO))
         return "standard input is a terminal; give a file, or pipe or redirect the text in";
     return {};

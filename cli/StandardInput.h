@@ -19,8 +19,8 @@ public:
     TStandardInput(const TStandardInput&) = delete;
     TStandardInput& operator=(const TStandardInput&) = delete;
 
-    // Why standard input cannot be divided (a terminal, or not open), or an
-    // empty text when it can.
+    // Why standard input cannot be divided (a terminal, a folder, or not
+    // open), or an empty text when it can.
     static std::string Refusal();
 
     // Tells the encoding of its first MiB. A redirected file is looked at in

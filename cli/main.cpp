@@ -73,9 +73,9 @@ Exit status:
              or standard output could not be written
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
-             is a terminal, or a marker that can never begin a line (empty,
-             holding an LF or a 0x1A byte, or longer than 299 bytes once
-             encoded)
+             is a terminal or a folder, or a marker that can never begin a
+             line (empty, holding an LF or a 0x1A byte, or longer than 299
+             bytes once encoded)
   128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) between two
              lines: the pieces hold the whole lines before it, and standard
              error says "interrupted at line N after P pieces"; a signal that

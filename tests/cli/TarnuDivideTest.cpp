@@ -316,6 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
                      0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TarnuDivide, FolderAsStandardInputIsRefused) {
+    Workspace space("a\n");
+    const Outcome outcome = RunDivider(space.dir, {"-", space.base}, InputFrom(space.out));
+    EXPECT_EQ(outcome.status, 2);
+    ExpectOneLine(outcome.err, "standard input is a folder");
+    EXPECT_TRUE(space.Pieces().empty());
+}
+
 TEST(TarnuDivide, TerminalAsStandardInputIsRefused) {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0)
