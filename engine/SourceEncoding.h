@@ -4,6 +4,8 @@
 // the bytes that begin a marker line of that source. The window and the
 // command line take a marker by this one rule.
 
+#include "TextLineReader.h" // MaxLineLength
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -56,8 +58,9 @@ enum class TMarkerFault {
     TooLong,        // longer than MaxMarkerLength
 };
 
-// The longest marker that can match: the line buffer's 299 bytes.
-inline constexpr std::size_t MaxMarkerLength = 299;
+// The longest marker that can match: the division compares no more of a
+// line than a line buffer holds.
+inline constexpr std::size_t MaxMarkerLength = MaxLineLength;
 
 // The fault of the marker's bytes as they are compared with lines.
 TMarkerFault MarkerFault(std::string_view markerBytes);
