@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"PastLargestCharacter", "\xF4\x90\x80\x80", TSourceEncoding::Gb18030},
         SampleCase{"LeadByteF5", "\xF5\x80\x80\x80", TSourceEncoding::Gb18030},
         SampleCase{"LoneContinuation", "a\x80", TSourceEncoding::Gb18030},
-        SampleCase{"CutAtEnd", "a" + Di.substr(0, 2), TSourceEncoding::Utf8},
+        SampleCase{"CutAtEnd", "a"s + Di.substr(0, 2), TSourceEncoding::Utf8},
         SampleCase{"FourByteCutAtEnd", "a\xF0\x9F\x98", TSourceEncoding::Utf8},
         SampleCase{"CutBeforeMore", Di.substr(0, 2) + "a", TSourceEncoding::Gb18030},
         SampleCase{"CutSurrogateAtEnd", "a\xED\xA0", TSourceEncoding::Gb18030}),
@@ -64,7 +64,7 @@ TEST(DetectFileEncoding, LooksAtTheFirstMiBOnly) {
     TempDir dir;
     const std::string firstMiB = std::string(EncodingSampleSize - 1, 'a') + Di;
     WriteBytes(dir / "cut", firstMiB + GbChapter);
-    WriteBytes(dir / "gbk", "a" + GbChapter + std::string(EncodingSampleSize, 'a'));
+    WriteBytes(dir / "gbk", "a"s + GbChapter + std::string(EncodingSampleSize, 'a'));
     const int cut = ::open((dir / "cut").c_str(), O_RDONLY);
     const int gbk = ::open((dir / "gbk").c_str(), O_RDONLY);
     EXPECT_EQ(DetectFileEncoding(cut), TSourceEncoding::Utf8);
@@ -96,18 +96,19 @@ TEST_P(MarkerBytesTest, GivesTheBytesALineBeginsWith) {
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, MarkerBytesTest,
-    ::testing::Values(
-        MarkerCase{"AsciiInUtf8", "\\E", TSourceEncoding::Utf8, "\\E"},
-        MarkerCase{"AsciiInGb18030", "\\E", TSourceEncoding::Gb18030, "\\E"},
-        MarkerCase{"ChineseInUtf8", Di, TSourceEncoding::Utf8, Di},
-        MarkerCase{"ChineseInGb18030", Di, TSourceEncoding::Gb18030, GbDi},
-        MarkerCase{"MixedInGb18030", "## " + Di, TSourceEncoding::Gb18030, "## " + GbDi},
-        // A character outside GBK takes GB18030's four-byte form.
-        MarkerCase{"EmojiInGb18030", "\xF0\x9F\x98\x80", TSourceEncoding::Gb18030,
-                   "\x94\x39\xFC\x36"},
-        MarkerCase{"GbkBytesTakenAsGiven", GbDi, TSourceEncoding::Gb18030, GbDi},
-        MarkerCase{"GbkBytesInUtf8TakenAsGiven", GbDi, TSourceEncoding::Utf8, GbDi},
-        MarkerCase{"InvalidByteTakenAsGiven", "\xFF" + Di, TSourceEncoding::Gb18030, "\xFF" + Di}),
+    ::testing::Values(MarkerCase{"AsciiInUtf8", "\\E", TSourceEncoding::Utf8, "\\E"},
+                      MarkerCase{"AsciiInGb18030", "\\E", TSourceEncoding::Gb18030, "\\E"},
+                      MarkerCase{"ChineseInUtf8", Di, TSourceEncoding::Utf8, Di},
+                      MarkerCase{"ChineseInGb18030", Di, TSourceEncoding::Gb18030, GbDi},
+                      MarkerCase{"MixedInGb18030", "## "s + Di, TSourceEncoding::Gb18030,
+                                 "## "s + GbDi},
+                      // A character outside GBK takes GB18030's four-byte form.
+                      MarkerCase{"EmojiInGb18030", "\xF0\x9F\x98\x80", TSourceEncoding::Gb18030,
+                                 "\x94\x39\xFC\x36"},
+                      MarkerCase{"GbkBytesTakenAsGiven", GbDi, TSourceEncoding::Gb18030, GbDi},
+                      MarkerCase{"GbkBytesInUtf8TakenAsGiven", GbDi, TSourceEncoding::Utf8, GbDi},
+                      MarkerCase{"InvalidByteTakenAsGiven", "\xFF"s + Di, TSourceEncoding::Gb18030,
+                                 "\xFF"s + Di}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultCase {
