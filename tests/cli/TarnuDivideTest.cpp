@@ -56,6 +56,7 @@ pid_t StartDivider(const TempDir& dir, std::vector<std::string> args,
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        std::signal(SIGPIPE, SIG_DFL); // as a shell starts it, whatever the test ignores
         if (setup)
             setup();
         ::execv(argv[0], argv.data());
@@ -92,6 +93,8 @@ ChildSetup InputFrom(const std::string& path) {
 class FedPipe {
 public:
     explicit FedPipe(std::string bytes) {
+        // A divider that stops reading early must fail the test, not end it.
+        std::signal(SIGPIPE, SIG_IGN);
         ::pipe2(ends_, O_CLOEXEC);
         writer_ = std::thread([this, bytes = std::move(bytes)] {
             for (std::size_t done = 0; done < bytes.size();) {
@@ -103,9 +106,11 @@ public:
             ::close(ends_[1]);
         });
     }
+    // Closing the test's read end first lets a writer whose divider left
+    // early give up instead of waiting for ever.
     ~FedPipe() {
-        writer_.join();
         ::close(ends_[0]);
+        writer_.join();
     }
     ChildSetup AsInput() const {
         return [fd = ends_[0]] { ::dup2(fd, 0); };
