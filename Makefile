@@ -10,7 +10,7 @@ SIZE ?= 1G
 # test frameworks, Qt with its Chinese translations, a Chinese sans-serif face
 # and a Kai face for the status bar, the desktop's mail-link handler, an X
 # server and a keyboard for the end-to-end tests, and the packaging tools.
-PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-translations-l10n \
+PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
             fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb xdotool x11-utils dpkg-dev
 PREFIX ?= /usr/local
 

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -46,6 +48,8 @@ public:
     QAction* N6;              // about
     QStatusBar* StatusBar1;   // "说明：" and the help line
 
+    // The whole text of the help line; the bar shows it elided when it is
+    // too long for its panel, and the whole text as the bar's tooltip.
     QString HelpLine() const;
     void SetHelpLine(const QString& text);
 
@@ -87,14 +91,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A control with its mouse-move help handler.
+    struct TMouseMoveHelp {
+        QWidget* Control;
+        void (TForm1::*Handler)();
+    };
+    std::array<TMouseMoveHelp, 10> MouseMoveHelp() const;
+
     void BuildLayout();
+    void BuildOpenDialog();
+    void OfferContextMenuEverywhere();
     void WatchMouseMoves();
+    void ShowHelpLine();
     bool ExecuteOpenDialog(QString& chosenPath);
     void FormCreate();
     void FormShow();
     void Report(const tarnu::TDivisionResult& result);
 
     QLabel* helpLine_;            // panel 1 of StatusBar1
+    QString helpText_;            // the help line's whole text
     bool dividing_ = false;       // a division runs; its events come through PumpEvents
     bool closeRequested_ = false; // a close asked for during a division
     bool shown_ = false;
