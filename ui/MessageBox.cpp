@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -33,6 +34,30 @@ QMessageBox::Icon ToolkitIcon(TMessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// A message box centred on its parent once it has its final size: Qt sizes
+// the box to its text only as it shows it, after placing it.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        QWidget* owner = parentWidget();
+        if (!owner)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->window()->frameGeometry().center());
+        // Whole on the owner's screen, should the owner lie near its edge.
+        if (const QScreen* screen = owner->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(qBound(room.left(), frame.left(), room.right() + 1 - frame.width()));
+            frame.moveTop(qBound(room.top(), frame.top(), room.bottom() + 1 - frame.height()));
+        }
+        move(frame.topLeft());
+    }
+};
 
 // A window a box can sit on: shown, and not a menu or tooltip that closes
 // as soon as the box takes the focus.
@@ -65,13 +90,14 @@ TMessageAnswer ShowMessageBox(const TMessageBox& box) {
     const bool canCancel = box.Buttons == TMessageButtons::OkCancel;
     QWidget* owner = MessageBoxOwner(box);
     // A parent makes the box transient for its owner and centres it there.
-    QMessageBox dialog(ToolkitIcon(box.Icon), box.Caption, box.Text,
-                       canCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, owner);
+    CentredMessageBox dialog(ToolkitIcon(box.Icon), box.Caption, box.Text,
+                             canCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                             owner);
+    dialog.setWindowModality(Qt::ApplicationModal); // sets the window's flags anew
     // The main window stays on top; a window manager that stacks a transient
     // box by its own rules could still put the box under it.
     if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setTextFormat(Qt::PlainText); // texts may hold file names
     // A name or an address in a box can be marked and copied.
     dialog.setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -129,6 +129,9 @@ const QString WidestType = QStringLiteral("Makefile 构建文件");
 const QString WidestSize = QStringLiteral("1023.9 KB");
 const QString WidestDate = QStringLiteral("2026/12/28 23:59");
 
+// The status bar's first panel, "说明："; the help line takes the rest.
+constexpr int StatusPanel0Width = 50;
+
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : QWidget(owner) {
@@ -181,16 +184,16 @@ void TForm1::BuildLayout() {
     StatusBar1->setGeometry(1, 104, 374, 19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFont(StatusBarFont());
+    // The panels are placed by hand: the bar's own layout would set them
+    // apart by its margins and spacing.
     auto* panel0 = new QLabel(QStringLiteral("说明："), StatusBar1);
     panel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
-    panel0->setFixedWidth(50);
+    panel0->setGeometry(0, 0, StatusPanel0Width, StatusBar1->height());
     helpLine_ = new QLabel(StatusBar1);
     helpLine_->setObjectName(QStringLiteral("StatusBar1Panel1"));
     helpLine_->setTextFormat(Qt::PlainText);
-    helpLine_->setMinimumWidth(1); // the help line is elided to its panel, not the panel widened
-    helpLine_->installEventFilter(this); // its width decides the elision
-    StatusBar1->addWidget(panel0);
-    StatusBar1->addWidget(helpLine_, 1);
+    helpLine_->setGeometry(StatusPanel0Width, 0, StatusBar1->width() - StatusPanel0Width,
+                           StatusBar1->height());
 
     // Tab order: source row, target row, marker row, then the right column.
     setTabOrder(Edit2, BitBtn2);
@@ -502,8 +505,6 @@ void TForm1::WatchMouseMoves() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == helpLine_ && event->type() == QEvent::Resize)
-        ShowHelpLine();
     if (event->type() == QEvent::MouseMove) {
         for (const TMouseMoveHelp& help : MouseMoveHelp()) {
             if (help.Control == watched) {

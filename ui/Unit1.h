@@ -58,6 +58,9 @@ public:
     // the inputs are checked and confirmed.
     void DivideAndReport(const tarnu::TDivisionRequest& request);
 
+    // Shows how a division ended: on the help line, and in a box on this window.
+    void Report(const tarnu::TDivisionResult& result);
+
     // Takes the first path of a dropped list of URIs (text/uri-list) as the
     // source and the target; false when it holds no local file path.
     bool WMDropFiles(const QByteArray& uriList);
@@ -106,7 +109,6 @@ private:
     bool ExecuteOpenDialog(QString& chosenPath);
     void FormCreate();
     void FormShow();
-    void Report(const tarnu::TDivisionResult& result);
 
     QLabel* helpLine_;            // panel 1 of StatusBar1
     QString helpText_;            // the help line's whole text
