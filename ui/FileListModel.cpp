@@ -2,6 +2,8 @@
 
 #include <QFileSystemModel>
 
+#include <iterator>
+
 namespace {
 
 const QLocale& Chinese() {
@@ -14,8 +16,17 @@ const QLocale& Chinese() {
 TFileListModel::TFileListModel(QObject* parent) : QIdentityProxyModel(parent) {}
 
 QString TFileListModel::SizeText(qint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
     // KB, MB, GB as Chinese desktops write them, not KiB.
-    return Chinese().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
+    double size = double(bytes) / 1024;
+    std::size_t unit = 0;
+    while (size >= 1024 && unit + 1 < std::size(units)) {
+        size /= 1024;
+        ++unit;
+    }
+    return Chinese().toString(size, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 QString TFileListModel::DateText(const QDateTime& time) {
