@@ -7,11 +7,12 @@ JOBS ?= $(shell nproc)
 SIZE ?= 1G
 
 # Debian packages the build, the tests and the tool need: the compiler and
-# test frameworks, Qt with its Chinese translations, a Chinese sans-serif face
-# and a Kai face for the status bar, the desktop's mail-link handler, an X
-# server and a keyboard for the end-to-end tests, and the packaging tools.
+# test frameworks, Qt with its Chinese translations and the tools that build
+# the tool's own, a Chinese sans-serif face and a Kai face for the status bar,
+# the desktop's mail-link handler, an X server, a window manager and a
+# keyboard for the end-to-end tests, and the packaging tools.
 PACKAGES := cmake make g++ libgtest-dev qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
-            fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb xdotool x11-utils dpkg-dev
+            fonts-wqy-zenhei fonts-arphic-ukai xdg-utils xvfb openbox xdotool x11-utils dpkg-dev
 PREFIX ?= /usr/local
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
