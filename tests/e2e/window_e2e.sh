@@ -3,7 +3,8 @@
 # it as a person would: drags a file onto the marker field from another
 # program, divides it (the result box must sit on the main window), types the
 # source and target paths, presses Alt+G, answers the confirmation, reads the
-# result box, opens the context menu over a label and closes with Alt+C.
+# result box, opens the context menu over a label and closes with Alt+C;
+# then divides under a file-size limit, which the window reports.
 set -euo pipefail
 tarnu=$1
 drag_source=$2
@@ -130,4 +131,27 @@ for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; do
 kill -0 "$tarnu_pid" 2>/dev/null && fail "the window did not close"
 wait "$tarnu_pid" || fail "tarnu exited with status $?"
 tarnu_pid=
-echo "PASS: dropped, divided, used the menu over a label and closed the window"
+
+# Under a file-size limit, a piece that outgrows it is a failure the window
+# reports, not a signal that ends the program.
+{ printf 'preface\r\n\\E one\r\n'; for _ in $(seq 200); do printf '%048d\r\n' 0; done; } >"$work/big.txt"
+(ulimit -f 4 && exec "$tarnu") 2>>"$work/tarnu.log" &
+tarnu_pid=$!
+main=$(window 'Tarnu      按字符串进行文件分割')
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 125 19 click 1
+xdotool type --delay 20 "$work/big.txt"
+xdotool mousemove --window "$main" 124 54 click 1
+xdotool type --delay 20 "$work/limited"
+xdotool key alt+g
+confirm=$(window '注意一定的保证无误！')
+xdotool windowactivate --sync "$confirm" key Return
+stopped=$(window '分割未完成！')
+sits_on_main "$stopped" "the failure box"
+xdotool windowactivate --sync "$stopped" key Return
+kill -0 "$tarnu_pid" 2>/dev/null || fail "the file-size limit ended the program"
+xdotool windowactivate --sync "$main" key alt+c
+for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$tarnu_pid" || fail "tarnu exited with status $? under a file-size limit"
+tarnu_pid=
+echo "PASS: dropped, divided, used the menu over a label, met a file-size limit and closed the window"
