@@ -21,7 +21,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    tail -n 5 "$work"/*.log >&2 || true
+    for id in $(xdotool search --name . 2>/dev/null); do xprop -id "$id" _NET_WM_NAME WM_STATE 2>&1 | tr '\n' ' '; xwininfo -id "$id" | grep "Map State"; done >&2
+    exit 1
+}
 
 # A free display number, chosen by the server itself.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -34,7 +39,8 @@ unset QT_QPA_PLATFORM
 # A window manager that stacks and frames windows as a desktop does.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+for _ in $(seq 100); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.1; done
+xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW || fail "the window manager did not start"
 
 printf 'preface\r\n\\E one\r\ntext\r\n\\E two\r\n' >"$work/book.txt"
 printf 'no marker here\r\nnor here\r\n' >"$work/plain.txt"
@@ -51,7 +57,7 @@ window() {
         done
         sleep 0.2
     done
-    fail "no window titled '$1'"
+    fail "no window titled '$1' ${2:-}"
 }
 
 # Checks that the box is transient for the main window and stacked above it.
@@ -137,7 +143,7 @@ tarnu_pid=
 { printf 'preface\r\n\\E one\r\n'; for _ in $(seq 200); do printf '%048d\r\n' 0; done; } >"$work/big.txt"
 (ulimit -f 4 && exec "$tarnu") 2>>"$work/tarnu.log" &
 tarnu_pid=$!
-main=$(window 'Tarnu      按字符串进行文件分割')
+main=$(window 'Tarnu      按字符串进行文件分割' 'under a file-size limit')
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 125 19 click 1
 xdotool type --delay 20 "$work/big.txt"
