@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,9 @@ BoxSeen Inspect(QWidget* window) {
     seen.CentreOffset = window->frameGeometry().center() - seen.Parent->frameGeometry().center();
     return seen;
 }
+
+// Something the user does in the windows; the test folder is its argument.
+using WindowCommand = std::function<void(const QString& folder)>;
 
 // The text of the tool window's title bar.
 QString ShownCaption(QWidget* window) {
@@ -228,7 +232,7 @@ void TestMainWindow::controlTexts() {
 void TestMainWindow::layout_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("geometry"); // in its parent; Panel1 in the window
-    QTest::addColumn<QString>("font");   // "window", "status bar" or empty for no check
+    QTest::addColumn<QString>("font");   // "window" or "status bar"
     QTest::addColumn<QString>("next");   // reached from it by Tab; empty: takes no focus
     auto row = [](const char* control, QRect geometry, const char* font, const char* next) {
         QTest::newRow(control) << QString::fromLatin1(control) << geometry
@@ -690,77 +694,64 @@ void TestMainWindow::realBoxShowsTextCaptionAndButtons() {
 }
 
 void TestMainWindow::boxesSitOnTheirWindow_data() {
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<WindowCommand>("command");
     QTest::addColumn<QString>("owner"); // the window's object name
     QTest::addColumn<QStringList>("captions");
-    QTest::newRow("source check") << "divide without a source"
+    QTest::newRow("source check") << WindowCommand([](const QString&) { Form1->BitBtn1Click(); })
                                   << "Form1" << QStringList{"请输入源文件名！"};
-    QTest::newRow("division that ends at once")
-        << "divide into a missing folder"
-        << "Form1" << QStringList{"注意一定的保证无误！", "分割未完成！"};
-    QTest::newRow("preview without a file") << "preview without a file"
-                                            << "Form1" << QStringList{"请输入文件名！"};
-    QTest::newRow("exception from a handler") << "throw from a handler"
-                                              << "Form1" << QStringList{"Tarnu"};
-    QTest::newRow("box without an owner") << "box without an owner"
-                                          << "Form1" << QStringList{"caption"};
-    QTest::newRow("mail without a mail program") << "mail without a mail program"
-                                                 << "AboutBox" << QStringList{"给设计者写信"};
+    QTest::newRow("division that ends at once") << WindowCommand([](const QString& folder) {
+        Form1->Edit2->setText(folder + QStringLiteral("/source"));
+        Form1->Edit3->setText(folder + QStringLiteral("/missing/p"));
+        Form1->BitBtn1Click();
+    }) << "Form1" << QStringList{"注意一定的保证无误！", "分割未完成！"};
+    QTest::newRow("preview without a file")
+        << WindowCommand([](const QString&) { Form1->BitBtn4Click(); }) << "Form1"
+        << QStringList{"请输入文件名！"};
+    QTest::newRow("exception from a handler") << WindowCommand([](const QString&) {
+        struct Throwing : QObject {
+            bool event(QEvent*) override { throw std::runtime_error("error"); }
+        } receiver;
+        QEvent event(QEvent::User);
+        QApplication::sendEvent(&receiver, &event);
+    }) << "Form1" << QStringList{"Tarnu"};
+    QTest::newRow("box without an owner") << WindowCommand([](const QString&) {
+        ShowMessageBox({.Text = QStringLiteral("text"), .Caption = QStringLiteral("caption")});
+    }) << "Form1" << QStringList{"caption"};
+    QTest::newRow("mail without a mail program") << WindowCommand([](const QString& folder) {
+        // A desktop without a handler for mail links.
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+        Form1->BitBtn6Click();
+        if (QTest::qWaitForWindowExposed(AboutBox))
+            AboutBox->Label4Click();
+        qputenv("XDG_CONFIG_HOME", configHome);
+        qputenv("XDG_DATA_HOME", dataHome);
+        AboutBox->close();
+    }) << "AboutBox" << QStringList{"给设计者写信"};
 }
 
 void TestMainWindow::boxesSitOnTheirWindow() {
-    QFETCH(QString, command);
+    QFETCH(WindowCommand, command);
     QFETCH(QString, owner);
     QFETCH(QStringList, captions);
     Form1->setObjectName(QStringLiteral("Form1"));
     AboutBox->setObjectName(QStringLiteral("AboutBox"));
     Form1->move(150, 100); // off the middle of the screen, where a parentless box would go
     WriteFile(Path("source"), "a\r\n");
-    const QByteArray noMail = QFile::encodeName(dir_.path());
-    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
 
+    // Each box is looked at and answered with OK; the next opens after it.
     QList<BoxSeen> seen;
+    std::vector<std::unique_ptr<ModalAnswer>> answers;
     std::function<void(QWidget*)> inspectAndPressOk = [&](QWidget* window) {
         seen.append(Inspect(window));
         QTest::keyClick(window, Qt::Key_Return);
-    };
-    // A box after the first one opens once the first is answered.
-    std::vector<std::unique_ptr<ModalAnswer>> answers;
-    std::function<void(QWidget*)> answerAndWaitForTheNext = [&](QWidget* window) {
-        inspectAndPressOk(window);
         if (seen.size() < captions.size())
-            answers.push_back(std::make_unique<ModalAnswer>(answerAndWaitForTheNext));
+            answers.push_back(std::make_unique<ModalAnswer>(inspectAndPressOk));
     };
-    answers.push_back(std::make_unique<ModalAnswer>(answerAndWaitForTheNext));
-
-    if (command == QLatin1String("divide without a source")) {
-        Form1->BitBtn1Click();
-    } else if (command == QLatin1String("divide into a missing folder")) {
-        Form1->Edit2->setText(Path("source"));
-        Form1->Edit3->setText(Path("missing/p"));
-        Form1->BitBtn1Click();
-    } else if (command == QLatin1String("preview without a file")) {
-        Form1->BitBtn4Click();
-    } else if (command == QLatin1String("throw from a handler")) {
-        struct Throwing : QObject {
-            bool event(QEvent*) override { throw std::runtime_error("error"); }
-        } receiver;
-        QEvent event(QEvent::User);
-        QApplication::sendEvent(&receiver, &event);
-    } else if (command == QLatin1String("box without an owner")) {
-        ShowMessageBox({.Text = QStringLiteral("text"), .Caption = QStringLiteral("caption")});
-    } else if (command == QLatin1String("mail without a mail program")) {
-        // A desktop without a handler for mail links.
-        qputenv("XDG_CONFIG_HOME", noMail);
-        qputenv("XDG_DATA_HOME", noMail);
-        Form1->BitBtn6Click();
-        QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
-        AboutBox->Label4Click();
-        qputenv("XDG_CONFIG_HOME", configHome);
-        qputenv("XDG_DATA_HOME", dataHome);
-        AboutBox->close();
-    }
+    answers.push_back(std::make_unique<ModalAnswer>(inspectAndPressOk));
+    command(dir_.path());
 
     QStringList shownCaptions;
     for (const BoxSeen& box : seen)
