@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <optional>
+
 #ifndef TARNU_DESIGNER_MAIL
 #error "TARNU_DESIGNER_MAIL, the designer's mail address, comes from the build"
 #endif
@@ -34,16 +36,19 @@ const QStringList NoteLines = {
     QStringLiteral("      在您给定的文件名的最后自动加递增的数字1，2，3等。"),
 };
 
-// Whether the desktop has a program for "mailto:" links. Without one the
-// desktop's opener fails in silence, so the tool asks first.
-bool HasMailProgram() {
+// Whether the desktop has a program for "mailto:" links; unknown when the
+// desktop's own query cannot be run. Without such a program the desktop's
+// opener fails in silence, so the tool asks first.
+std::optional<bool> HasMailProgram() {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
                                              QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForStarted())
+        return std::nullopt;
     if (!query.waitForFinished(5000)) {
         query.kill();
         query.waitForFinished();
-        return false;
+        return std::nullopt;
     }
     return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
            !query.readAllStandardOutput().trimmed().isEmpty();
@@ -148,7 +153,7 @@ void TAboutBox::FormClick() {
 }
 
 void TAboutBox::Label4Click() {
-    if (HasMailProgram() &&
+    if (HasMailProgram().value_or(true) &&
         QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:" TARNU_DESIGNER_MAIL))))
         return;
     // The address to copy into whatever mail the user writes.

@@ -71,13 +71,19 @@ void PickFilter(QFileDialog* dialog, const QString& filter) {
     emit list->textActivated(filter);
 }
 
+// Answers the dialog as its OK button does (QFileDialog::accept, which the
+// dialog keeps out of its public interface).
+void PressOk(QFileDialog* dialog) {
+    static_cast<QDialog*>(dialog)->accept();
+}
+
 // Picks the filter, types the name into the dialog's name box and presses OK.
 std::function<void(QFileDialog*)> Choose(const QString& name, const QString& filter = {}) {
     return [name, filter](QFileDialog* dialog) {
         if (!filter.isEmpty())
             PickFilter(dialog, filter);
         FileDialogNameBox(dialog)->setText(name);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it
+        PressOk(dialog);
     };
 }
 
@@ -227,12 +233,10 @@ void TestChoosingFiles::typedNameOfAMissingFileIsAcceptedAsAFullPath() {
 void TestChoosingFiles::dialogRemembersTheLastNameAndFilterChosenWithOk() {
     AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt"), TextFilter));
     // The target command opens the same dialog with the source's full path.
-    const DialogSeen seen = AnswerDialog(
-        [] { Form1->BitBtn5Click(); },
-        [](QFileDialog* dialog) {
-            static_cast<QDialog*>(dialog)
-                ->accept(); // QFileDialog::accept, as its OK button calls it // OK without a change
-        });
+    const DialogSeen seen = AnswerDialog([] { Form1->BitBtn5Click(); },
+                                         [](QFileDialog* dialog) {
+                                             PressOk(dialog); // without a change
+                                         });
     QCOMPARE(seen.filter, TextFilter);
     QCOMPARE(seen.name, Path("book.txt"));
     QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
@@ -270,8 +274,7 @@ void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
                      PickFilter(dialog, AllFilter);
                      filtersAfterPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
                      FileDialogNameBox(dialog)->setText(Path("book.txt"));
-                     static_cast<QDialog*>(dialog)
-                         ->accept(); // QFileDialog::accept, as its OK button calls it
+                     PressOk(dialog);
                  });
     QCOMPARE(filtersAfterPick, QStringList{QStringLiteral("*")});
 
@@ -314,7 +317,7 @@ void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
                                                         QItemSelectionModel::Select |
                                                             QItemSelectionModel::Rows);
                      returned = dialog->selectedFiles();
-                     static_cast<QDialog*>(dialog)->accept();
+                     PressOk(dialog);
                  });
     QCOMPARE(returned.size(), 2);
     QCOMPARE(Form1->Edit2->text(), returned.constFirst());
@@ -409,7 +412,7 @@ void TestChoosingFiles::noCompletionListOutlivesTheDialog() {
                 completionList = nameBox->completer()->popup();
                 return completionList->isVisible();
             });
-            static_cast<QDialog*>(dialog)->accept();
+            PressOk(dialog);
         });
     QVERIFY(completionShown);
     QVERIFY(!completionList->isVisible());
