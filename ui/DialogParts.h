@@ -17,6 +17,9 @@ inline constexpr char FileDialogFilterListName[] = "fileTypeCombo";
 // Qt's private object name of a QFileDialog's file name box.
 inline constexpr char FileDialogNameBoxName[] = "fileNameEdit";
 
+// Qt's private object name of a QFileDialog's list of files (its list mode).
+inline constexpr char FileDialogFileListName[] = "listView";
+
 // The filter list of a widget-based file dialog; null when Qt renamed it.
 QComboBox* FileDialogFilterList(const QFileDialog* dialog);
 

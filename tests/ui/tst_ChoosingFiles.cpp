@@ -301,7 +301,8 @@ void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
                      dialog->setDirectory(dir_.path());
                      PickFilter(dialog, TextFilter);
                      auto* model = dialog->findChild<QFileSystemModel*>();
-                     auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                     auto* list =
+                         dialog->findChild<QListView*>(QLatin1String(FileDialogFileListName));
                      QModelIndex first, second;
                      const bool listed = QTest::qWaitFor([&] {
                          first = model->index(Path("book.txt"));
