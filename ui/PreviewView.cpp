@@ -1,0 +1,649 @@
+#include "PreviewView.h"
+
+#include "BusyCursor.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The space between the view's border and its text, as a text document keeps it.
+constexpr qreal Margin = 4;
+
+} // namespace
+
+TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false); // nothing can be typed into it
+    setAcceptDrops(false);                          // only the main window takes drops
+    viewport()->setAcceptDrops(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+TPreviewView::~TPreviewView() = default;
+
+void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
+    source_ = std::move(source);
+    top_ = caret_ = anchor_ = 0;
+    preferredX_ = -1;
+    wheelRemainder_ = 0;
+    Rebuild();
+    viewport()->update();
+}
+
+qreal TPreviewView::TextWidth() const {
+    return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
+}
+
+void TPreviewView::LayOut(TLaidOutRun& run) const {
+    run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    run.Layout->setTextOption(option);
+    run.Layout->setCacheEnabled(true);
+    const qreal width = TextWidth();
+    qreal y = 0;
+    run.Layout->beginLayout();
+    for (QTextLine line = run.Layout->createLine(); line.isValid();
+         line = run.Layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    run.Layout->endLayout();
+}
+
+namespace {
+
+// The run from begin to its line's end when that lies within reach, else
+// reach bytes of the line, cut at a character boundary.
+TDecodedRun DecodeRun(const TPreviewSource& source, qint64 begin, qint64 reach, bool& endsLine,
+                      qint64& nextLine) {
+    const TLineEnd end = source.LineEndWithin(begin, reach);
+    if (end.End >= 0) {
+        endsLine = true;
+        TDecodedRun run = source.Decode(begin, end.End, true);
+        nextLine = run.End < end.End ? -1 : end.Next; // -1: the file shrank meanwhile
+        return run;
+    }
+    TDecodedRun run = source.Decode(begin, begin + reach, false);
+    // Far less than asked for: the file ends here now.
+    endsLine = run.End - begin < reach - 4;
+    nextLine = -1;
+    return run;
+}
+
+} // namespace
+
+TPreviewView::TLaidOutRun TPreviewView::LayOutFrom(qint64 rowStart) const {
+    TLaidOutRun laid;
+    laid.Run = DecodeRun(*source_, rowStart, RunBytes, laid.EndsLine, laid.NextLine);
+    LayOut(laid);
+    return laid;
+}
+
+TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
+    qint64 begin = source_->LineStartWithin(offset, RunBytes);
+    if (begin < 0) // deep inside a long line: start at a character boundary before it
+        begin = source_->CharacterBoundaryBefore(offset - RunBytes / 2, 0);
+    TLaidOutRun laid;
+    const qint64 reach = std::max(RunBytes, offset - begin + RunBytes / 2);
+    laid.Run = DecodeRun(*source_, begin, reach, laid.EndsLine, laid.NextLine);
+    LayOut(laid);
+    return laid;
+}
+
+namespace {
+
+// The layout's last line that starts at or before the index.
+QTextLine LineAtIndex(const QTextLayout& layout, qsizetype index) {
+    int found = 0;
+    for (int i = 1; i < layout.lineCount() && layout.lineAt(i).textStart() <= index; ++i)
+        found = i;
+    return layout.lineAt(found);
+}
+
+} // namespace
+
+TPreviewView::TRowStart TPreviewView::RowContaining(qint64 offset) const {
+    if (source_->IsLineStart(offset)) {
+        const TLaidOutRun laid = LayOutFrom(offset);
+        return {offset, laid.Layout->lineAt(0).height()};
+    }
+    const TLaidOutRun laid = LayOutAround(offset);
+    const QTextLine line = LineAtIndex(*laid.Layout, laid.Run.IndexOf(offset));
+    return {laid.Run.OffsetOf(line.textStart()), line.height()};
+}
+
+std::vector<TPreviewView::TRowStart> TPreviewView::RowsBefore(qint64 rowStart, int count) const {
+    std::vector<TRowStart> rows; // the nearest first, turned round at the end
+    qint64 at = rowStart;
+    while (static_cast<int>(rows.size()) < count && at > 0) {
+        // From a line start the rows before are the line before's; inside a
+        // line they are the rows of the same line that start before it.
+        const qint64 probe = source_->IsLineStart(at) ? at - source_->LineEndLengthBefore(at) : at;
+        const TLaidOutRun laid = LayOutAround(probe);
+        for (int i = laid.Layout->lineCount() - 1; i >= 0 && static_cast<int>(rows.size()) < count;
+             --i) {
+            const QTextLine line = laid.Layout->lineAt(i);
+            const qint64 begin = laid.Run.OffsetOf(line.textStart());
+            if (begin < at)
+                rows.push_back({begin, line.height()});
+        }
+        if (laid.Run.Begin >= at)
+            break; // no way further back
+        at = laid.Run.Begin;
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int count) const {
+    std::vector<TRowStart> rows;
+    qint64 at = rowStart;
+    while (static_cast<int>(rows.size()) < count) {
+        const TLaidOutRun laid = LayOutFrom(at);
+        const QTextLayout& layout = *laid.Layout;
+        const int lines = layout.lineCount();
+        const int kept = laid.EndsLine ? lines : std::max(lines - 1, 1);
+        for (int i = 0; i < kept && static_cast<int>(rows.size()) < count; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            rows.push_back({laid.Run.OffsetOf(line.textStart()), line.height()});
+        }
+        const qint64 next = laid.EndsLine  ? laid.NextLine
+                            : kept < lines ? laid.Run.OffsetOf(layout.lineAt(kept).textStart())
+                                           : laid.Run.End;
+        if (next <= at)
+            break; // the end of the text
+        at = next;
+    }
+    return rows;
+}
+
+qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
+    const qreal room = viewport()->height() - Margin - row.Height;
+    if (room <= 0)
+        return row.Begin;
+    const int count = static_cast<int>(room / QFontMetricsF(font()).lineSpacing()) + 2;
+    const std::vector<TRowStart> before = RowsBefore(row.Begin, count);
+    qint64 top = row.Begin;
+    qreal used = 0;
+    for (auto it = before.rbegin(); it != before.rend() && used + it->Height <= room; ++it) {
+        used += it->Height;
+        top = it->Begin;
+    }
+    return top;
+}
+
+qint64 TPreviewView::TopShowingEnd() const {
+    return TopShowingAtBottom(RowContaining(size_));
+}
+
+void TPreviewView::Rebuild() {
+    runs_.clear();
+    rows_.clear();
+    endShown_ = false;
+    if (!source_)
+        return;
+    size_ = source_->Size();
+    if (top_ > size_) // the file shrank under the view
+        top_ = TopShowingEnd();
+    caret_ = std::min(caret_, size_);
+    anchor_ = std::min(anchor_, size_);
+
+    const qreal bottom = viewport()->height();
+    qreal y = Margin;
+    qint64 at = top_;
+    while (y < bottom) {
+        TLaidOutRun laid = LayOutFrom(at);
+        const QTextLayout& layout = *laid.Layout;
+        const int lines = layout.lineCount();
+        const int kept = laid.EndsLine ? lines : std::max(lines - 1, 1);
+        const int runIndex = static_cast<int>(runs_.size());
+        for (int i = 0; i < kept && y < bottom; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qint64 begin = laid.Run.OffsetOf(line.textStart());
+            const qint64 end =
+                i + 1 < lines ? laid.Run.OffsetOf(layout.lineAt(i + 1).textStart()) : laid.Run.End;
+            rows_.push_back(
+                {runIndex, i, y, line.height(), begin, end, laid.EndsLine && i == lines - 1});
+            y += line.height();
+        }
+        const qint64 next = laid.EndsLine  ? laid.NextLine
+                            : kept < lines ? laid.Run.OffsetOf(layout.lineAt(kept).textStart())
+                                           : laid.Run.End;
+        runs_.push_back(std::move(laid));
+        if (next <= at) {
+            endShown_ = y <= bottom; // the text ends on screen
+            break;
+        }
+        at = next;
+    }
+}
+
+int TPreviewView::FullRowCount() const {
+    const qreal bottom = viewport()->height();
+    int count = 0;
+    for (const TScreenRow& row : rows_) {
+        if (row.Y + row.Height > bottom)
+            break;
+        ++count;
+    }
+    return std::max(count, rows_.empty() ? 0 : 1);
+}
+
+int TPreviewView::ScreenRowOf(qint64 offset) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const TScreenRow& row = rows_[i];
+        if (row.Begin <= offset && (offset < row.End || (offset == row.End && row.EndsLine)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TPreviewView::ScrollBy(int rows) {
+    if (!source_ || rows == 0)
+        return 0;
+    int moved = 0;
+    if (rows > 0) {
+        if (endShown_)
+            return 0;
+        // The rows from the top on, with a screen of them beyond where it goes.
+        const qreal room = viewport()->height() - Margin;
+        const int screen =
+            static_cast<int>(room / (0.75 * QFontMetricsF(font()).lineSpacing())) + 2;
+        const std::vector<TRowStart> ahead = RowsFrom(top_, rows + 1 + screen);
+        int target = std::min(rows, static_cast<int>(ahead.size()) - 1);
+        if (static_cast<int>(ahead.size()) < rows + 1 + screen) {
+            // The text ends among them: no further than its end at the bottom.
+            int first = static_cast<int>(ahead.size());
+            qreal used = 0;
+            while (first > 0 && used + ahead[first - 1].Height <= room)
+                used += ahead[--first].Height;
+            target = std::min(target, first);
+        }
+        if (target <= 0)
+            return 0;
+        top_ = ahead[target].Begin;
+        moved = target;
+    } else {
+        const std::vector<TRowStart> before = RowsBefore(top_, -rows);
+        if (before.empty())
+            return 0;
+        top_ = before.front().Begin;
+        moved = -static_cast<int>(before.size());
+    }
+    Rebuild();
+    viewport()->update();
+    return moved;
+}
+
+void TPreviewView::EnsureCaretVisible() {
+    if (!source_)
+        return;
+    const int row = ScreenRowOf(caret_);
+    if (row == 0 || (row > 0 && rows_[row].Y + rows_[row].Height <= viewport()->height()))
+        return;
+    if (row > 0)
+        top_ = TopShowingAtBottom({rows_[row].Begin, rows_[row].Height});
+    else if (caret_ < top_)
+        top_ = RowContaining(caret_).Begin;
+    else
+        top_ = TopShowingAtBottom(RowContaining(caret_));
+    Rebuild();
+    viewport()->update();
+}
+
+qint64 TPreviewView::OffsetInRow(int screenRow, qreal x) const {
+    const TScreenRow& row = rows_[screenRow];
+    const TLaidOutRun& laid = runs_[row.RunIndex];
+    const QTextLine line = laid.Layout->lineAt(row.Line);
+    int index = line.xToCursor(x - Margin);
+    const int rowEnd = line.textStart() + line.textLength();
+    if (!row.EndsLine && index >= rowEnd) // the end of a wrapped row is the next row's start
+        index = laid.Layout->previousCursorPosition(rowEnd);
+    return laid.Run.OffsetOf(std::max(index, line.textStart()));
+}
+
+qint64 TPreviewView::OffsetAt(const QPointF& point) const {
+    if (rows_.empty())
+        return 0;
+    int row = static_cast<int>(rows_.size()) - 1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (point.y() < rows_[i].Y + rows_[i].Height) {
+            row = static_cast<int>(i);
+            break;
+        }
+    }
+    return OffsetInRow(row, point.x());
+}
+
+qreal TPreviewView::CaretX() const {
+    const int row = ScreenRowOf(caret_);
+    if (row < 0)
+        return Margin;
+    const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
+    const QTextLine line = laid.Layout->lineAt(rows_[row].Line);
+    return Margin + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
+}
+
+void TPreviewView::MoveCaret(qint64 offset, bool select) {
+    caret_ = offset;
+    if (!select)
+        anchor_ = offset;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) const {
+    if (forward && offset >= size_)
+        return size_;
+    if (!forward && offset <= 0)
+        return 0;
+    if (!forward && source_->IsLineStart(offset))
+        return offset - source_->LineEndLengthBefore(offset);
+    const TLaidOutRun laid = LayOutAround(offset);
+    const qsizetype index = laid.Run.IndexOf(offset);
+    if (!forward)
+        return laid.Run.OffsetOf(laid.Layout->previousCursorPosition(static_cast<int>(index)));
+    if (index < laid.Run.Text.size())
+        return laid.Run.OffsetOf(laid.Layout->nextCursorPosition(static_cast<int>(index)));
+    return laid.NextLine >= 0 ? laid.NextLine : offset; // over the line end
+}
+
+void TPreviewView::MoveVertically(int rows, bool select) {
+    EnsureCaretVisible();
+    if (preferredX_ < 0)
+        preferredX_ = CaretX();
+    int row = ScreenRowOf(caret_);
+    if (row < 0)
+        return;
+    int target = row + rows;
+    if (target < 0 || target >= FullRowCount()) {
+        const bool scrolled = ScrollBy(rows) != 0;
+        row = ScreenRowOf(caret_);
+        if (scrolled && row >= 0)
+            target = row + rows;
+    }
+    if (target < 0 || target >= static_cast<int>(rows_.size()))
+        return;
+    caret_ = OffsetInRow(target, preferredX_);
+    if (!select)
+        anchor_ = caret_;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void TPreviewView::MoveByPage(bool down, bool select) {
+    EnsureCaretVisible();
+    if (preferredX_ < 0)
+        preferredX_ = CaretX();
+    const int row = std::max(ScreenRowOf(caret_), 0);
+    const int page = std::max(FullRowCount() - 1, 1);
+    const int moved = std::abs(ScrollBy(down ? page : -page));
+    // What the view could not scroll, the caret moves on the screen.
+    const int target = row + (down ? page - moved : moved - page);
+    if (target < 0)
+        caret_ = 0;
+    else if (target >= FullRowCount() && endShown_)
+        caret_ = size_;
+    else
+        caret_ = OffsetInRow(std::min(target, FullRowCount() - 1), preferredX_);
+    if (!select)
+        anchor_ = caret_;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {
+    QList<TShownRow> shown;
+    for (const TScreenRow& row : rows_) {
+        const TLaidOutRun& laid = runs_[row.RunIndex];
+        const QTextLine line = laid.Layout->lineAt(row.Line);
+        const qsizetype from = laid.Run.IndexOf(row.Begin);
+        const qsizetype to = laid.Run.IndexOf(row.End);
+        shown.append({row.Begin, row.End, laid.Run.Text.sliced(from, to - from),
+                      line.naturalTextWidth(), row.EndsLine,
+                      QRectF(0, row.Y, viewport()->width(), row.Height)});
+    }
+    return shown;
+}
+
+QString TPreviewView::ShownText() const {
+    QString text;
+    const QList<TShownRow> rows = ShownRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        text += rows[i].Text;
+        if (rows[i].EndsLine && i + 1 < rows.size())
+            text += u'\n';
+    }
+    return text;
+}
+
+QString TPreviewView::SelectedText() const {
+    if (!source_ || caret_ == anchor_)
+        return {};
+    const qint64 begin = std::min(caret_, anchor_);
+    qint64 end = std::max(caret_, anchor_);
+    if (end - begin > CopyLimitBytes)
+        end = source_->CharacterBoundaryBefore(begin + CopyLimitBytes, begin);
+    return source_->TextBetween(begin, end);
+}
+
+void TPreviewView::SelectAll() {
+    if (!source_)
+        return;
+    size_ = source_->Size();
+    anchor_ = 0;
+    caret_ = size_;
+    viewport()->update();
+}
+
+void TPreviewView::Copy() {
+    if (!source_ || caret_ == anchor_)
+        return;
+    const bool cut = std::abs(caret_ - anchor_) > CopyLimitBytes;
+    {
+        TBusyCursor busy;
+        QGuiApplication::clipboard()->setText(SelectedText());
+    }
+    if (cut)
+        ShowMessageBox({.Text = QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
+                        .Caption = QStringLiteral("复制"),
+                        .Buttons = TMessageButtons::Ok});
+}
+
+void TPreviewView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const qint64 selectionBegin = std::min(caret_, anchor_);
+    const qint64 selectionEnd = std::max(caret_, anchor_);
+    const qreal width = viewport()->width();
+    for (std::size_t first = 0; first < rows_.size();) {
+        // The screen rows of one run: first up to last.
+        std::size_t last = first;
+        while (last + 1 < rows_.size() && rows_[last + 1].RunIndex == rows_[first].RunIndex)
+            ++last;
+        const TLaidOutRun& laid = runs_[rows_[first].RunIndex];
+        const QPointF origin(Margin, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionBegin < selectionEnd && selectionBegin <= laid.Run.End &&
+            selectionEnd >= laid.Run.Begin) {
+            const qsizetype from = laid.Run.IndexOf(std::max(selectionBegin, laid.Run.Begin));
+            const qsizetype to = laid.Run.IndexOf(std::min(selectionEnd, laid.Run.End));
+            if (to > from) {
+                QTextLayout::FormatRange range;
+                range.start = static_cast<int>(from);
+                range.length = static_cast<int>(to - from);
+                range.format.setBackground(palette().highlight());
+                range.format.setForeground(palette().highlightedText());
+                selections.append(range);
+            }
+        }
+        const QRectF band(0, rows_[first].Y, width,
+                          rows_[last].Y + rows_[last].Height - rows_[first].Y);
+        painter.save();
+        painter.setClipRect(band);
+        laid.Layout->draw(&painter, origin, selections, band);
+        painter.restore();
+        first = last + 1;
+    }
+    const int caretRow = ScreenRowOf(caret_);
+    if (hasFocus() && caretRow >= 0) {
+        const TScreenRow& row = rows_[caretRow];
+        const TLaidOutRun& laid = runs_[row.RunIndex];
+        const QPointF origin(Margin, row.Y - laid.Layout->lineAt(row.Line).y());
+        laid.Layout->drawCursor(&painter, origin, static_cast<int>(laid.Run.IndexOf(caret_)));
+    }
+}
+
+void TPreviewView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    Rebuild();
+}
+
+void TPreviewView::keyPressEvent(QKeyEvent* event) {
+    if (!source_) {
+        event->ignore();
+        return;
+    }
+    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    Rebuild(); // the file may have changed since the screen was laid out
+    const qreal preferredX = preferredX_;
+    preferredX_ = -1; // kept only by moves up and down
+    if (is(QKeySequence::Copy)) {
+        Copy();
+    } else if (is(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
+        MoveCaret(CharacterStep(caret_, true), is(QKeySequence::SelectNextChar));
+    } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
+        MoveCaret(CharacterStep(caret_, false), is(QKeySequence::SelectPreviousChar));
+    } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
+        preferredX_ = preferredX;
+        MoveVertically(1, is(QKeySequence::SelectNextLine));
+    } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
+        preferredX_ = preferredX;
+        MoveVertically(-1, is(QKeySequence::SelectPreviousLine));
+    } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
+        preferredX_ = preferredX;
+        MoveByPage(true, is(QKeySequence::SelectNextPage));
+    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
+        preferredX_ = preferredX;
+        MoveByPage(false, is(QKeySequence::SelectPreviousPage));
+    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
+        EnsureCaretVisible();
+        const int row = ScreenRowOf(caret_);
+        if (row >= 0)
+            MoveCaret(rows_[row].Begin, is(QKeySequence::SelectStartOfLine));
+    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
+        EnsureCaretVisible();
+        const int row = ScreenRowOf(caret_);
+        if (row >= 0)
+            MoveCaret(OffsetInRow(row, viewport()->width()), is(QKeySequence::SelectEndOfLine));
+    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
+        top_ = 0;
+        Rebuild();
+        MoveCaret(0, is(QKeySequence::SelectStartOfDocument));
+    } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
+        TBusyCursor busy;
+        top_ = TopShowingEnd();
+        Rebuild();
+        MoveCaret(size_, is(QKeySequence::SelectEndOfDocument));
+    } else {
+        preferredX_ = preferredX;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TPreviewView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !source_)
+        return;
+    preferredX_ = -1;
+    Rebuild();
+    MoveCaret(OffsetAt(event->position()), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TPreviewView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !source_)
+        return;
+    // Beyond the top or the bottom the view scrolls on as the mouse moves.
+    const QPointF point = event->position();
+    if (point.y() < 0)
+        ScrollBy(-1);
+    else if (point.y() > viewport()->height())
+        ScrollBy(1);
+    caret_ = OffsetAt(point);
+    viewport()->update();
+}
+
+void TPreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !source_)
+        return;
+    // Selects the word under the mouse, within its row.
+    const qint64 offset = OffsetAt(event->position());
+    const int row = ScreenRowOf(offset);
+    if (row < 0)
+        return;
+    const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, laid.Run.Text);
+    words.setPosition(laid.Run.IndexOf(offset));
+    const qsizetype start = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
+    const qsizetype end = words.toNextBoundary();
+    if (start < 0 || end < 0)
+        return;
+    anchor_ = laid.Run.OffsetOf(start);
+    caret_ = laid.Run.OffsetOf(end);
+    viewport()->update();
+}
+
+void TPreviewView::wheelEvent(QWheelEvent* event) {
+    Rebuild();
+    wheelRemainder_ += event->angleDelta().y();
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ %= 120;
+    if (steps != 0)
+        ScrollBy(-steps * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
+    // The commands of a read-only text view, in the words of Qt's own translation.
+    QMenu menu;
+    QAction* copy = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
+                                   QKeySequence::Copy, this, &TPreviewView::Copy);
+    copy->setEnabled(caret_ != anchor_);
+    menu.addSeparator();
+    menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
+                   QKeySequence::SelectAll, this, &TPreviewView::SelectAll)
+        ->setEnabled(source_ != nullptr);
+    menu.exec(event->globalPos());
+}
+
+void TPreviewView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TPreviewView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
