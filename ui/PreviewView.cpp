@@ -505,7 +505,7 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         first = last + 1;
     }
     const int caretRow = ScreenRowOf(caret_);
-    if (hasFocus() && caretRow >= 0) {
+    if (hasFocus() && caretShown_ && caretRow >= 0) {
         const TScreenRow& row = rows_[caretRow];
         const TLaidOutRun& laid = runs_[row.RunIndex];
         const QPointF origin(Margin, row.Y - laid.Layout->lineAt(row.Line).y());
@@ -525,6 +525,7 @@ void TPreviewView::keyPressEvent(QKeyEvent* event) {
     }
     const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
     Rebuild(); // the file may have changed since the screen was laid out
+    RestartCaretBlink();
     const qreal preferredX = preferredX_;
     preferredX_ = -1; // kept only by moves up and down
     if (is(QKeySequence::Copy)) {
@@ -579,20 +580,48 @@ void TPreviewView::mousePressEvent(QMouseEvent* event) {
         return;
     preferredX_ = -1;
     Rebuild();
+    RestartCaretBlink();
     MoveCaret(OffsetAt(event->position()), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TPreviewView::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton) || !source_)
         return;
-    // Beyond the top or the bottom the view scrolls on as the mouse moves.
-    const QPointF point = event->position();
-    if (point.y() < 0)
-        ScrollBy(-1);
-    else if (point.y() > viewport()->height())
-        ScrollBy(1);
-    caret_ = OffsetAt(point);
+    dragPoint_ = event->position();
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height();
+    if (outside && !dragScroll_.isActive())
+        dragScroll_.start(50, this);
+    else if (!outside)
+        dragScroll_.stop();
+    caret_ = OffsetAt(dragPoint_);
+    RestartCaretBlink();
     viewport()->update();
+}
+
+void TPreviewView::mouseReleaseEvent(QMouseEvent*) {
+    dragScroll_.stop();
+}
+
+void TPreviewView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == caretBlink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update();
+    } else if (event->timerId() == dragScroll_.timerId()) {
+        ScrollBy(dragPoint_.y() < 0 ? -1 : 1);
+        caret_ = OffsetAt(dragPoint_);
+        viewport()->update();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TPreviewView::RestartCaretBlink() {
+    caretShown_ = true;
+    const int flashTime = QApplication::cursorFlashTime();
+    if (hasFocus() && flashTime > 0)
+        caretBlink_.start(flashTime / 2, this);
+    else
+        caretBlink_.stop();
 }
 
 void TPreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -640,10 +669,13 @@ void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TPreviewView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    RestartCaretBlink();
     viewport()->update();
 }
 
 void TPreviewView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    caretBlink_.stop();
+    dragScroll_.stop();
     viewport()->update();
 }

@@ -6,6 +6,7 @@
 #include "PreviewSource.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QList>
 #include <QTextLayout>
 
@@ -64,11 +65,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // A run of a line, laid out at the view's width.
@@ -127,6 +130,8 @@ private:
     void MoveVertically(int rows, bool select);
     void MoveByPage(bool down, bool select);
     qreal CaretX() const;
+    // Shows the caret and blinks it from now on while the view has the focus.
+    void RestartCaretBlink();
 
     std::unique_ptr<TPreviewSource> source_;
     qint64 size_ = 0;
@@ -138,4 +143,10 @@ private:
     std::vector<TLaidOutRun> runs_;
     std::vector<TScreenRow> rows_;
     bool endShown_ = false; // the text's end is on screen
+    QBasicTimer caretBlink_;
+    bool caretShown_ = true;
+    // While the mouse selects beyond the top or the bottom, the view scrolls
+    // on by itself towards it.
+    QBasicTimer dragScroll_;
+    QPointF dragPoint_;
 };

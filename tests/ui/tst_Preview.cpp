@@ -472,6 +472,12 @@ void TestPreview::pagingShowsTheWholeTextInOrder_data() {
     QTest::newRow("a GB18030 line of Chinese after one byte")
         << EncodeText(QStringLiteral("x") + Hanzi(40000) + QStringLiteral("\r\n") + Novel(50),
                       TSourceEncoding::Gb18030);
+    // Four bytes that look like a character beyond the last one, and single
+    // bytes that start none, in a line many screens long.
+    QByteArray broken = EncodeText(Hanzi(20000), TSourceEncoding::Gb18030);
+    for (qsizetype at = 1000; at < broken.size(); at += 3001)
+        broken.insert(at - at % 2, at % 3 == 0 ? QByteArray("\xFE\x39\xFE\x39") : "\x80\xFF");
+    QTest::newRow("GB18030 with bytes that are no character") << broken + "\r\nend";
     QTest::newRow("a long line of words")
         << EncodeText(QStringLiteral("word ").repeated(8000), TSourceEncoding::Utf8);
     QTest::newRow("empty lines, CR LF, LF and lone CR")
