@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -176,12 +175,16 @@ std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int
     return rows;
 }
 
+int TPreviewView::RowsToFill(qreal height) const {
+    // Rows of characters from a fallback font can be lower than the font's own.
+    return static_cast<int>(height / (0.75 * QFontMetricsF(font()).lineSpacing())) + 2;
+}
+
 qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
     const qreal room = viewport()->height() - Margin - row.Height;
     if (room <= 0)
         return row.Begin;
-    const int count = static_cast<int>(room / QFontMetricsF(font()).lineSpacing()) + 2;
-    const std::vector<TRowStart> before = RowsBefore(row.Begin, count);
+    const std::vector<TRowStart> before = RowsBefore(row.Begin, RowsToFill(room));
     qint64 top = row.Begin;
     qreal used = 0;
     for (auto it = before.rbegin(); it != before.rend() && used + it->Height <= room; ++it) {
@@ -266,8 +269,7 @@ int TPreviewView::ScrollBy(int rows) {
             return 0;
         // The rows from the top on, with a screen of them beyond where it goes.
         const qreal room = viewport()->height() - Margin;
-        const int screen =
-            static_cast<int>(room / (0.75 * QFontMetricsF(font()).lineSpacing())) + 2;
+        const int screen = RowsToFill(room);
         const std::vector<TRowStart> ahead = RowsFrom(top_, rows + 1 + screen);
         int target = std::min(rows, static_cast<int>(ahead.size()) - 1);
         if (static_cast<int>(ahead.size()) < rows + 1 + screen) {

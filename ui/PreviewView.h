@@ -109,6 +109,8 @@ private:
     std::vector<TRowStart> RowsBefore(qint64 rowStart, int count) const;
     // Up to count rows from the row start on, that row first.
     std::vector<TRowStart> RowsFrom(qint64 rowStart, int count) const;
+    // Enough rows to fill the height, a few more rather than fewer.
+    int RowsToFill(qreal height) const;
     // The top row from which the row at rowStart is the last row shown whole.
     qint64 TopShowingAtBottom(const TRowStart& row) const;
     qint64 TopShowingEnd() const;
