@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <array>
@@ -44,7 +45,8 @@ tool does at start-up, puts the file in the source field and times the
 preview command until the preview window is shown and its text painted; then
 Ctrl+End until painted, the preview command that closes the window, and the
 destruction of the windows and the application. It checks that the first and
-the last screen show the file's decoded start and end. Prints each source's
+the last screen show the file's decoded start and end, and times paging
+down and turning the wheel up in between. Prints each source's
 figures, its process's peak resident memory above its start, and the goals.
 
 The windows use the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -55,6 +57,7 @@ benchmark could not run.
 
 constexpr qint64 MiB = qint64{1} << 20;
 constexpr qint64 LongLineBytes = 4 * MiB;
+constexpr int ScrollSteps = 20;
 constexpr int ChildTimeoutSeconds = 300; // a view that freezes is cut off and reported
 
 // The goals every source shares.
@@ -86,7 +89,8 @@ const std::array<TCase, 4> Cases = {{
 struct TOpening {
     double OpenSeconds = 0;
     double PeakMB = 0;
-    double StartMB = 0; // resident before the command
+    double StartMB = 0;              // resident before the command
+    double SlowestScrollSeconds = 0; // of Page Down and wheel turns up, each painted
     double ToEndSeconds = 0;
     double CloseSeconds = 0;
     double QuitSeconds = 0;
@@ -193,6 +197,21 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
     opening.OpenSeconds = Seconds(timer);
     const QString firstScreen = Form2->RichEdit1->ShownText();
 
+    for (int i = 0; i < 2 * ScrollSteps; ++i) {
+        timer.restart();
+        if (i < ScrollSteps) {
+            QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QCoreApplication::sendEvent(Form2->RichEdit1, &pageDown);
+        } else {
+            QWidget* viewport = Form2->RichEdit1->viewport();
+            QWheelEvent up(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &up);
+        }
+        PaintView();
+        opening.SlowestScrollSeconds = qMax(opening.SlowestScrollSeconds, Seconds(timer));
+    }
+
     timer.restart();
     QKeyEvent toEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::sendEvent(Form2->RichEdit1, &toEnd);
@@ -227,8 +246,9 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
     DestroyWindows();
     application.reset();
     opening.QuitSeconds = Seconds(timer);
-    std::printf("%.3f %.1f %.1f %.3f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB,
-                opening.StartMB, opening.ToEndSeconds, opening.CloseSeconds, opening.QuitSeconds);
+    std::printf("%.3f %.1f %.1f %.4f %.3f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB,
+                opening.StartMB, opening.SlowestScrollSeconds, opening.ToEndSeconds,
+                opening.CloseSeconds, opening.QuitSeconds);
     return 0;
 }
 
@@ -246,9 +266,9 @@ std::optional<TOpening> MeasureOpening(const QString& path, QByteArray& failure)
     TOpening opening;
     const QByteArray line = child.readAllStandardOutput();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf", &opening.OpenSeconds,
-                    &opening.PeakMB, &opening.StartMB, &opening.ToEndSeconds, &opening.CloseSeconds,
-                    &opening.QuitSeconds) != 6) {
+        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf %lf", &opening.OpenSeconds,
+                    &opening.PeakMB, &opening.StartMB, &opening.SlowestScrollSeconds,
+                    &opening.ToEndSeconds, &opening.CloseSeconds, &opening.QuitSeconds) != 7) {
         // Only a failed child's messages are worth showing.
         failure = child.readAllStandardError().trimmed();
         if (failure.isEmpty())
@@ -278,8 +298,8 @@ int RunBenchmark() {
     }
     std::printf(" done\n\n");
 
-    std::printf("%-36s %7s %7s %7s %7s %7s %7s %7s %7s  %s\n", "source", "MB", "open s", "goal s",
-                "+peak", "goal MB", "end s", "close s", "quit s", "goals");
+    std::printf("%-36s %7s %7s %7s %7s %7s %8s %7s %7s %7s  %s\n", "source", "MB", "open s",
+                "goal s", "+peak", "goal MB", "scroll s", "end s", "close s", "quit s", "goals");
     bool allMet = true;
     QList<QByteArray> failures;
     for (std::size_t i = 0; i < Cases.size(); ++i) {
@@ -303,18 +323,20 @@ int RunBenchmark() {
         char goalGrowth[16] = "-";
         if (source.GoalGrowthMB != 0)
             std::snprintf(goalGrowth, sizeof goalGrowth, "<= %.0f", source.GoalGrowthMB);
-        std::printf("%7.3f %7.1f %7.1f %7s %7.3f %7.3f %7.3f  %s\n", opening->OpenSeconds,
-                    source.GoalOpenSeconds, growth, goalGrowth, opening->ToEndSeconds,
-                    opening->CloseSeconds, opening->QuitSeconds, Verdict(met));
+        std::printf("%7.3f %7.1f %7.1f %7s %8.4f %7.3f %7.3f %7.3f  %s\n", opening->OpenSeconds,
+                    source.GoalOpenSeconds, growth, goalGrowth, opening->SlowestScrollSeconds,
+                    opening->ToEndSeconds, opening->CloseSeconds, opening->QuitSeconds,
+                    Verdict(met));
     }
     for (const QByteArray& failure : failures)
         std::printf("\nFailed: %s\n", failure.constData());
     std::printf("\nopen: from the command to the preview shown and painted; +peak: the child\n"
                 "process's peak resident memory above its resident memory before the command;\n"
+                "scroll: the slowest of %d Page Down and %d wheel turns up, each painted;\n"
                 "end: Ctrl+End until painted (goal <= %.1f s); close: the command that closes\n"
                 "the preview (goal <= %.1f s); quit: destroying the windows and the application\n"
                 "(goal <= %.1f s). Each first and last screen was checked against the file.\n",
-                GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds);
+                ScrollSteps, ScrollSteps, GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds);
     if (!failures.isEmpty())
         return ExitFailed;
     return allMet ? ExitGoalsMet : ExitGoalMissed;
