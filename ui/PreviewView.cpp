@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ TPreviewView::~TPreviewView() = default;
 
 void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     source_ = std::move(source);
+    breaks_.clear();
     top_ = caret_ = anchor_ = 0;
     preferredX_ = -1;
     wheelRemainder_ = 0;
@@ -68,44 +70,79 @@ void TPreviewView::LayOut(TLaidOutRun& run) const {
     run.Layout->endLayout();
 }
 
-namespace {
-
-// The run from begin to its line's end when that lies within reach, else
-// reach bytes of the line, cut at a character boundary.
-TDecodedRun DecodeRun(const TPreviewSource& source, qint64 begin, qint64 reach, bool& endsLine,
-                      qint64& nextLine) {
-    const TLineEnd end = source.LineEndWithin(begin, reach);
-    if (end.End >= 0) {
-        endsLine = true;
-        TDecodedRun run = source.Decode(begin, end.End, true);
-        nextLine = run.End < end.End ? -1 : end.Next; // -1: the file shrank meanwhile
-        return run;
+TPreviewView::TLaidOutRun TPreviewView::LayOutRun(qint64 begin, qint64 reach) const {
+    TLaidOutRun laid;
+    const TLineEnd end = source_->LineEndWithin(begin, reach);
+    const auto breakAfter = breaks_.upper_bound(begin);
+    const qint64 stop = breakAfter == breaks_.end() ? -1 : *breakAfter;
+    const qint64 limit = end.End >= 0 ? end.End : begin + reach;
+    if (stop >= 0 && stop < limit) {
+        laid.Run = source_->Decode(begin, stop, true);
+        laid.EndsAtBreak = laid.Run.End == stop;
+        laid.EndsLine = !laid.EndsAtBreak; // the file shrank meanwhile
+    } else if (end.End >= 0) {
+        laid.Run = source_->Decode(begin, end.End, true);
+        laid.EndsLine = true;
+        laid.NextLine = laid.Run.End < end.End ? -1 : end.Next; // -1: the file shrank meanwhile
+    } else {
+        laid.Run = source_->Decode(begin, begin + reach, false);
+        // Far less than asked for: the file ends here now.
+        laid.EndsLine = laid.Run.End - begin < reach - 4;
     }
-    TDecodedRun run = source.Decode(begin, begin + reach, false);
-    // Far less than asked for: the file ends here now.
-    endsLine = run.End - begin < reach - 4;
-    nextLine = -1;
-    return run;
+    LayOut(laid);
+    if (!laid.EndsLine && !laid.EndsAtBreak)
+        AddBreak(NextStart(laid)); // a row start already: breaking there changes nothing
+    return laid;
 }
 
-} // namespace
+int TPreviewView::KeptRows(const TLaidOutRun& laid) {
+    const int lines = laid.Layout->lineCount();
+    // The last row of a window cut from a line may go on past it: the next run starts there.
+    return laid.EndsLine || laid.EndsAtBreak ? lines : std::max(lines - 1, 1);
+}
+
+qint64 TPreviewView::NextStart(const TLaidOutRun& laid) {
+    if (laid.EndsLine)
+        return laid.NextLine;
+    const int kept = KeptRows(laid);
+    if (laid.EndsAtBreak || kept == laid.Layout->lineCount())
+        return laid.Run.End;
+    return laid.Run.OffsetOf(laid.Layout->lineAt(kept).textStart());
+}
+
+void TPreviewView::AddBreak(qint64 offset) const {
+    if (breaks_.size() >= MaxBreaks)
+        breaks_.clear(); // scrolling up may then show a row break once more
+    breaks_.insert(offset);
+}
 
 TPreviewView::TLaidOutRun TPreviewView::LayOutFrom(qint64 rowStart) const {
-    TLaidOutRun laid;
-    laid.Run = DecodeRun(*source_, rowStart, RunBytes, laid.EndsLine, laid.NextLine);
-    LayOut(laid);
-    return laid;
+    return LayOutRun(rowStart, RunBytes);
 }
 
 TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
-    qint64 begin = source_->LineStartWithin(offset, RunBytes);
-    if (begin < 0) // deep inside a long line: start at a character boundary before it
-        begin = source_->CharacterBoundaryBefore(offset - RunBytes / 2, 0);
-    TLaidOutRun laid;
-    const qint64 reach = std::max(RunBytes, offset - begin + RunBytes / 2);
-    laid.Run = DecodeRun(*source_, begin, reach, laid.EndsLine, laid.NextLine);
-    LayOut(laid);
-    return laid;
+    // The nearest place before the offset from which rows are laid out: its
+    // line's start or a break, whichever is nearer.
+    constexpr qint64 Reach = 32 * RunBytes;
+    qint64 begin = source_->LineStartWithin(offset, Reach);
+    const auto breakAfter = breaks_.lower_bound(offset);
+    if (breakAfter != breaks_.begin())
+        begin = std::max(begin, *std::prev(breakAfter));
+    if (begin < 0 || offset - begin > Reach) {
+        // Deep inside a long line: rows from a character boundary before the
+        // offset, which breaks the line there from now on.
+        // Far enough back that scrolling up meets such a break seldom.
+        begin = source_->CharacterBoundaryBefore(offset - 4 * RunBytes, std::max<qint64>(begin, 0));
+        AddBreak(begin);
+    }
+    // Windows of the line up to the offset, each starting where a row starts.
+    while (offset - begin > RunBytes) {
+        const qint64 next = NextStart(LayOutFrom(begin));
+        if (next <= begin || next >= offset)
+            break;
+        begin = next;
+    }
+    return LayOutRun(begin, std::max(RunBytes, offset - begin + RunBytes / 2));
 }
 
 namespace {
@@ -121,7 +158,7 @@ QTextLine LineAtIndex(const QTextLayout& layout, qsizetype index) {
 } // namespace
 
 TPreviewView::TRowStart TPreviewView::RowContaining(qint64 offset) const {
-    if (source_->IsLineStart(offset)) {
+    if (breaks_.contains(offset) || source_->IsLineStart(offset)) {
         const TLaidOutRun laid = LayOutFrom(offset);
         return {offset, laid.Layout->lineAt(0).height()};
     }
@@ -158,16 +195,12 @@ std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int
     qint64 at = rowStart;
     while (static_cast<int>(rows.size()) < count) {
         const TLaidOutRun laid = LayOutFrom(at);
-        const QTextLayout& layout = *laid.Layout;
-        const int lines = layout.lineCount();
-        const int kept = laid.EndsLine ? lines : std::max(lines - 1, 1);
+        const int kept = KeptRows(laid);
         for (int i = 0; i < kept && static_cast<int>(rows.size()) < count; ++i) {
-            const QTextLine line = layout.lineAt(i);
+            const QTextLine line = laid.Layout->lineAt(i);
             rows.push_back({laid.Run.OffsetOf(line.textStart()), line.height()});
         }
-        const qint64 next = laid.EndsLine  ? laid.NextLine
-                            : kept < lines ? laid.Run.OffsetOf(layout.lineAt(kept).textStart())
-                                           : laid.Run.End;
+        const qint64 next = NextStart(laid);
         if (next <= at)
             break; // the end of the text
         at = next;
@@ -204,7 +237,10 @@ void TPreviewView::Rebuild() {
     endShown_ = false;
     if (!source_)
         return;
-    size_ = source_->Size();
+    const qint64 size = source_->Size();
+    if (size != size_)
+        breaks_.clear(); // the text changed: its rows may lie elsewhere now
+    size_ = size;
     if (top_ > size_) // the file shrank under the view
         top_ = TopShowingEnd();
     caret_ = std::min(caret_, size_);
@@ -217,7 +253,7 @@ void TPreviewView::Rebuild() {
         TLaidOutRun laid = LayOutFrom(at);
         const QTextLayout& layout = *laid.Layout;
         const int lines = layout.lineCount();
-        const int kept = laid.EndsLine ? lines : std::max(lines - 1, 1);
+        const int kept = KeptRows(laid);
         const int runIndex = static_cast<int>(runs_.size());
         for (int i = 0; i < kept && y < bottom; ++i) {
             const QTextLine line = layout.lineAt(i);
@@ -228,9 +264,7 @@ void TPreviewView::Rebuild() {
                 {runIndex, i, y, line.height(), begin, end, laid.EndsLine && i == lines - 1});
             y += line.height();
         }
-        const qint64 next = laid.EndsLine  ? laid.NextLine
-                            : kept < lines ? laid.Run.OffsetOf(layout.lineAt(kept).textStart())
-                                           : laid.Run.End;
+        const qint64 next = NextStart(laid);
         runs_.push_back(std::move(laid));
         if (next <= at) {
             endShown_ = y <= bottom; // the text ends on screen
@@ -517,6 +551,12 @@ void TPreviewView::paintEvent(QPaintEvent*) {
 
 void TPreviewView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    if (source_ && event->size().width() != event->oldSize().width()) {
+        // Rows of another width: the top row becomes the one that holds its start.
+        breaks_.clear();
+        if (!source_->IsLineStart(top_))
+            top_ = RowContaining(top_).Begin;
+    }
     Rebuild();
 }
 

@@ -11,13 +11,17 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 // Shows the file's lines as plain text wrapped at the view's width, with no
 // scroll bars; the caret moves by keys and mouse, and selection and copy work
 // on the file's bytes. A line longer than RunBytes is read and laid out a
 // window of it at a time, each window starting where a row of the one before
-// starts, so it stays one paragraph wrapped only at the width.
+// starts, so it stays one paragraph wrapped only at the width. Where the view
+// lands deep inside such a line, as at its end, it lays the rows out from a
+// character boundary shortly before; that place stays a row start, a break,
+// so that the rows around it are the same whichever way the view scrolls.
 class TPreviewView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -78,8 +82,9 @@ private:
     struct TLaidOutRun {
         TDecodedRun Run;
         std::unique_ptr<QTextLayout> Layout;
-        bool EndsLine = false; // the run reaches its line's end
-        qint64 NextLine = -1;  // the start of the line after; -1 when none
+        bool EndsLine = false;    // the run reaches its line's end
+        bool EndsAtBreak = false; // the run reaches a break inside its line
+        qint64 NextLine = -1;     // the start of the line after; -1 when none
     };
     // A row as laid out: where it starts and how tall it is.
     struct TRowStart {
@@ -99,6 +104,13 @@ private:
 
     qreal TextWidth() const;
     void LayOut(TLaidOutRun& run) const;
+    // The run from a row start to its line's end or the next break, at most
+    // reach bytes of it.
+    TLaidOutRun LayOutRun(qint64 begin, qint64 reach) const;
+    static int KeptRows(const TLaidOutRun& laid);
+    // Where the run after it starts; -1 at the text's end.
+    static qint64 NextStart(const TLaidOutRun& laid);
+    void AddBreak(qint64 offset) const;
     // The run from a row start: to its line's end, or RunBytes of it.
     TLaidOutRun LayOutFrom(qint64 rowStart) const;
     // A run around the offset, from its line's start when that is near.
@@ -142,6 +154,10 @@ private:
     qint64 anchor_ = 0;
     qreal preferredX_ = -1; // where the caret goes on moving up and down; -1: where it is
     int wheelRemainder_ = 0;
+    // Row starts inside long lines from which rows were laid out, for the
+    // current width; a cache that only keeps rows the same.
+    static constexpr std::size_t MaxBreaks = 1 << 20;
+    mutable std::set<qint64> breaks_;
     std::vector<TLaidOutRun> runs_;
     std::vector<TScreenRow> rows_;
     bool endShown_ = false; // the text's end is on screen

@@ -462,30 +462,40 @@ void TestPreview::ctrlEndShowsTheDecodedEnd() {
 
 void TestPreview::pagingShowsTheWholeTextInOrder_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("short lines") << EncodeText(Novel(500), TSourceEncoding::Utf8);
+    QTest::addColumn<bool>("fromTheEnd"); // Ctrl+End first, then up
+    QTest::newRow("short lines") << EncodeText(Novel(500), TSourceEncoding::Utf8) << false;
     QTest::newRow("a line of letters many screens long")
-        << (QStringLiteral("start\r\n") + Letters(70000) + QStringLiteral("\r\nend\r\n"))
-               .toLatin1();
+        << (QStringLiteral("start\r\n") + Letters(70000) + QStringLiteral("\r\nend\r\n")).toLatin1()
+        << false;
     // Three bytes a character: characters lie across the ends of the runs read.
-    QTest::newRow("a UTF-8 line of Chinese") << EncodeText(
-        QStringLiteral("x") + Hanzi(30000) + QStringLiteral("\n尾"), TSourceEncoding::Utf8);
+    QTest::newRow("a UTF-8 line of Chinese")
+        << EncodeText(QStringLiteral("x") + Hanzi(30000) + QStringLiteral("\n尾"),
+                      TSourceEncoding::Utf8)
+        << false;
     QTest::newRow("a GB18030 line of Chinese after one byte")
         << EncodeText(QStringLiteral("x") + Hanzi(40000) + QStringLiteral("\r\n") + Novel(50),
-                      TSourceEncoding::Gb18030);
+                      TSourceEncoding::Gb18030)
+        << false;
     // Four bytes that look like a character beyond the last one, and single
     // bytes that start none, in a line many screens long.
     QByteArray broken = EncodeText(Hanzi(20000), TSourceEncoding::Gb18030);
     for (qsizetype at = 1000; at < broken.size(); at += 3001)
         broken.insert(at - at % 2, at % 3 == 0 ? QByteArray("\xFE\x39\xFE\x39") : "\x80\xFF");
-    QTest::newRow("GB18030 with bytes that are no character") << broken + "\r\nend";
+    QTest::newRow("GB18030 with bytes that are no character") << broken + "\r\nend" << false;
     QTest::newRow("a long line of words")
-        << EncodeText(QStringLiteral("word ").repeated(8000), TSourceEncoding::Utf8);
+        << EncodeText(QStringLiteral("word ").repeated(8000), TSourceEncoding::Utf8) << false;
     QTest::newRow("empty lines, CR LF, LF and lone CR")
-        << QByteArray("\r\n\r\n\ra\r\rb\n\n").repeated(100);
+        << QByteArray("\r\n\r\n\ra\r\rb\n\n").repeated(100) << false;
+    QTest::newRow("a line of letters, from the end")
+        << (Letters(70000) + QStringLiteral("\r\nend\r\n")).toLatin1() << true;
+    QTest::newRow("a GB18030 line of Chinese after one byte, from the end")
+        << EncodeText(Novel(50) + QStringLiteral("x") + Hanzi(40000), TSourceEncoding::Gb18030)
+        << true;
 }
 
 void TestPreview::pagingShowsTheWholeTextInOrder() {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, fromTheEnd);
     Open(QStringLiteral("a.txt"), bytes);
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     TPreviewView* view = Form2->RichEdit1;
@@ -493,16 +503,39 @@ void TestPreview::pagingShowsTheWholeTextInOrder() {
     const qreal width = view->viewport()->width();
     const qreal widest = 2 * QFontMetricsF(view->font()).horizontalAdvance(u'中');
 
-    // Down to the end a page at a time, every row seen once.
+    // A page at a time to the end and back to the start, or the other way
+    // round; a row seen again is the same row.
     QMap<qint64, TPreviewView::TShownRow> seen;
-    for (int page = 0; page < 10000; ++page) {
-        for (const TPreviewView::TShownRow& row : view->ShownRows())
-            seen.insert(row.Begin, row);
-        if (view->CaretOffset() == bytes.size())
-            break;
-        Press(Qt::Key_PageDown);
+    const auto see = [&] {
+        for (const TPreviewView::TShownRow& row : view->ShownRows()) {
+            const auto known = seen.constFind(row.Begin);
+            if (known == seen.cend())
+                seen.insert(row.Begin, row);
+            else
+                QCOMPARE(row.End, known->End);
+        }
+    };
+    const auto page = [&](Qt::Key key, qint64 until) {
+        for (int i = 0; i < 10000 && view->CaretOffset() != until; ++i) {
+            Press(key);
+            see();
+        }
+        QCOMPARE(view->CaretOffset(), until);
+    };
+    see();
+    if (fromTheEnd) {
+        Press(Qt::Key_End, Qt::ControlModifier);
+        see();
+    } else {
+        page(Qt::Key_PageDown, bytes.size());
     }
-    QCOMPARE(view->CaretOffset(), bytes.size());
+    page(Qt::Key_PageUp, 0);
+    const QString start = view->ShownText();
+    QCOMPARE(start, text.left(start.size()));
+    if (fromTheEnd)
+        page(Qt::Key_PageDown, bytes.size());
+
+    // The rows seen, in order, are the text.
     QString joined;
     qint64 expectedBegin = 0;
     bool lineEnded = false;
@@ -523,15 +556,6 @@ void TestPreview::pagingShowsTheWholeTextInOrder() {
         lineEnded = row.EndsLine;
     }
     QCOMPARE(joined, text);
-
-    // Up again to the start; every screen on the way is the file's text.
-    for (int page = 0; page < 10000 && view->CaretOffset() > 0; ++page) {
-        Press(Qt::Key_PageUp);
-        QVERIFY(text.contains(view->ShownText()));
-    }
-    QCOMPARE(view->CaretOffset(), 0);
-    const QString start = view->ShownText();
-    QCOMPARE(start, text.left(start.size()));
 }
 
 void TestPreview::fourMegabyteLineIsOneParagraph() {
@@ -563,6 +587,19 @@ void TestPreview::fourMegabyteLineIsOneParagraph() {
     verifyRowsOfTheLine(1, 2); // the first row of a screen inside a line may start anywhere
     const QString end = view->ShownText();
     QVERIFY(line.endsWith(end.chopped(2)));
+
+    // Up a few pages and down again: the same rows, each wrapped at the width.
+    QMap<qint64, qint64> rowEnds;
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+        for (int i = 0; i < 3; ++i) {
+            Press(key);
+            for (const TPreviewView::TShownRow& row : view->ShownRows()) {
+                QCOMPARE(rowEnds.value(row.Begin, row.End), row.End);
+                rowEnds.insert(row.Begin, row.End);
+            }
+            verifyRowsOfTheLine(0, 2);
+        }
+    }
 }
 
 void TestPreview::linesBreakAtTheWidth_data() {
