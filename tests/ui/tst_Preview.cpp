@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -588,15 +589,22 @@ void TestPreview::fourMegabyteLineIsOneParagraph() {
     const QString end = view->ShownText();
     QVERIFY(line.endsWith(end.chopped(2)));
 
-    // Up a few pages and down again: the same rows, each wrapped at the width.
+    // Up a few pages and down again: the same rows, each wrapped at the width,
+    // and each page shares a row with the page before.
     QMap<qint64, qint64> rowEnds;
     for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
         for (int i = 0; i < 3; ++i) {
+            QSet<qint64> before;
+            for (const TPreviewView::TShownRow& row : view->ShownRows())
+                before.insert(row.Begin);
             Press(key);
+            bool shared = false;
             for (const TPreviewView::TShownRow& row : view->ShownRows()) {
                 QCOMPARE(rowEnds.value(row.Begin, row.End), row.End);
                 rowEnds.insert(row.Begin, row.End);
+                shared = shared || before.contains(row.Begin);
             }
+            QVERIFY(shared);
             verifyRowsOfTheLine(0, 2);
         }
     }
