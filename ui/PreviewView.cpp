@@ -428,6 +428,8 @@ void TPreviewView::MoveVertically(int rows, bool select) {
 
 void TPreviewView::MoveByPage(bool down, bool select) {
     EnsureCaretVisible();
+    if (rows_.empty())
+        return; // too low a view for a row
     if (preferredX_ < 0)
         preferredX_ = CaretX();
     const int row = std::max(ScreenRowOf(caret_), 0);
