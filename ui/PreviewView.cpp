@@ -130,8 +130,8 @@ TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
         begin = std::max(begin, *std::prev(breakAfter));
     if (begin < 0 || offset - begin > Reach) {
         // Deep inside a long line: rows from a character boundary before the
-        // offset, which breaks the line there from now on.
-        // Far enough back that scrolling up meets such a break seldom.
+        // offset, which breaks the line there from now on; far enough back
+        // that scrolling up meets such a break seldom.
         begin = source_->CharacterBoundaryBefore(offset - 4 * RunBytes, std::max<qint64>(begin, 0));
         AddBreak(begin);
     }
