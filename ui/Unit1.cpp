@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "BusyCursor.h"
 #include "DialogParts.h"
 #include "DivisionReport.h"
 #include "FileListModel.h"
@@ -100,15 +101,6 @@ bool IsRegularFile(const QByteArray& path) {
     struct stat status {};
     return ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
-
-// Shows the busy cursor for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Sets a flag for as long as it lives, so that the flag is cleared however
 // the scope is left, by an exception too.
@@ -395,7 +387,8 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
     try {
         // Both end with the division, also when it throws.
         const FlagWhile dividing(dividing_);
-        const BusyCursor busy;
+        // The window stays usable while it divides: the busy, not the wait, cursor.
+        const TBusyCursor busy(Qt::BusyCursor);
         result = tarnu::DivideFile(request);
     } catch (...) {
         // The error box comes first; a close asked for meanwhile follows it.
