@@ -1,11 +1,13 @@
 #include "PreviewSource.h"
 
+#include "PosixIO.h"
+#include "SourceEncoding.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,32 +28,13 @@ bool Between(unsigned char byte, unsigned char low, unsigned char high) {
 }
 
 TCharacter Utf8Character(const unsigned char* bytes, qsizetype available) {
-    const unsigned char lead = bytes[0];
-    int length;
-    unsigned char low = 0x80;  // bounds of the second byte, which rule out overlong
-    unsigned char high = 0xBF; // forms, surrogates and values past U+10FFFF
-    if (lead < 0x80)
-        return SingleByte;
-    if (Between(lead, 0xC2, 0xDF)) {
-        length = 2;
-    } else if (Between(lead, 0xE0, 0xEF)) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (Between(lead, 0xF0, 0xF4)) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return SingleByte;
-    }
-    for (int i = 1; i < length; ++i) {
-        if (i == available)
-            return Incomplete;
-        if (!Between(bytes[i], i == 1 ? low : 0x80, i == 1 ? high : 0xBF))
-            return SingleByte;
-    }
-    return {length, length == 4 ? 2 : 1};
+    const std::ptrdiff_t length =
+        tarnu::Utf8SequenceLength(bytes, static_cast<std::size_t>(available));
+    if (length < 0)
+        return Incomplete;
+    if (length <= 1)
+        return SingleByte; // ASCII, or a byte that starts no character
+    return {static_cast<int>(length), length == 4 ? 2 : 1};
 }
 
 TCharacter Gb18030Character(const unsigned char* bytes, qsizetype available) {
@@ -139,17 +122,14 @@ TPreviewSource::~TPreviewSource() {
 std::unique_ptr<TPreviewSource> TPreviewSource::Open(const QByteArray& path) {
     if (path.contains('\0'))
         ThrowCannotOpen(path, QStringLiteral("文件名无效"));
-    // Looked at before opening: opening a FIFO would wait for a writer.
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0)
+    const int descriptor = tarnu::OpenRegularFile(path.toStdString());
+    if (descriptor < 0) {
+        if (errno == EISDIR)
+            ThrowCannotOpen(path, QStringLiteral("这是文件夹，不是文件"));
+        if (errno == ENOTSUP)
+            ThrowCannotOpen(path, QStringLiteral("这不是普通文件"));
         ThrowCannotOpen(path, OpenFailure(errno));
-    if (S_ISDIR(status.st_mode))
-        ThrowCannotOpen(path, QStringLiteral("这是文件夹，不是文件"));
-    if (!S_ISREG(status.st_mode))
-        ThrowCannotOpen(path, QStringLiteral("这不是普通文件"));
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        ThrowCannotOpen(path, OpenFailure(errno));
+    }
     QByteArray sample(EncodingSampleSize, Qt::Uninitialized);
     const qint64 got = ReadAt(descriptor, sample.data(), sample.size(), 0);
     if (got < 0) {

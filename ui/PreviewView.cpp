@@ -504,7 +504,8 @@ void TPreviewView::Copy() {
     if (cut)
         ShowMessageBox({.Text = QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
                         .Caption = QStringLiteral("复制"),
-                        .Buttons = TMessageButtons::Ok});
+                        .Buttons = TMessageButtons::Ok,
+                        .Owner = window()});
 }
 
 void TPreviewView::paintEvent(QPaintEvent*) {

@@ -33,8 +33,6 @@
 #include <QStatusBar>
 #include <QTreeView>
 
-#include <sys/stat.h>
-
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -97,10 +95,9 @@ QByteArray FirstLocalPath(const QByteArray& uriList) {
     return {};
 }
 
-bool IsRegularFile(const QByteArray& path) {
-    struct stat status {};
-    return ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
+// BitBtn4's captions: the preview is closed, or shown.
+const QString PreviewClosedCaption = QStringLiteral("预览&V");
+const QString PreviewShownCaption = QStringLiteral("关闭预览");
 
 // Sets a flag for as long as it lives, so that the flag is cleared however
 // the scope is left, by an exception too.
@@ -156,7 +153,7 @@ void TForm1::BuildLayout() {
     BitBtn2 = MakeButton(Panel1, QStringLiteral("浏览&O"), ":/arrow-up.xpm", {192, 7, 75, 25});
     Edit2 = MakeEdit(Panel1, {65, 9, 121, 21});
     BitBtn3 = MakeButton(Panel1, QStringLiteral("关闭&C"), ":/arrow-down.xpm", {288, 75, 75, 25});
-    BitBtn4 = MakeButton(Panel1, QStringLiteral("预览&V"), ":/bulb.xpm", {288, 7, 75, 25});
+    BitBtn4 = MakeButton(Panel1, PreviewClosedCaption, ":/bulb.xpm", {288, 7, 75, 25});
 
     PopupMenu1 = new QMenu(this);
     N1 = new QAction(QStringLiteral("源文件&O"), this);
@@ -352,7 +349,7 @@ void TForm1::BitBtn1Click() {
         return; // a division runs already; this command came through its PumpEvents
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
-    if (sourcePath.isEmpty() || !IsRegularFile(sourcePath)) {
+    if (sourcePath.isEmpty() || !tarnu::IsRegularFile(sourcePath.toStdString())) {
         ShowMessageBox({.Text = QStringLiteral("没源文件，叫我怎么分啊？"),
                         .Caption = QStringLiteral("请输入源文件名！"),
                         .Buttons = TMessageButtons::Ok,
@@ -559,10 +556,9 @@ void TForm1::Panel1MouseMove() {
 }
 
 void TForm1::BitBtn4Click() {
-    const QString closedCaption = QStringLiteral("预览&V");
-    if (BitBtn4->text() != closedCaption) {
+    if (previewShown_) {
         Form2->close();
-        BitBtn4->setText(closedCaption);
+        PreviewClosed(); // whether or not the close reached the window
         return;
     }
     const QString source = Edit2->text();
@@ -578,7 +574,13 @@ void TForm1::BitBtn4Click() {
     Form2->show();
     Form2->raise();
     Form2->activateWindow();
-    BitBtn4->setText(QStringLiteral("关闭预览"));
+    previewShown_ = true;
+    BitBtn4->setText(PreviewShownCaption);
+}
+
+void TForm1::PreviewClosed() {
+    previewShown_ = false;
+    BitBtn4->setText(PreviewClosedCaption);
 }
 
 void TForm1::BitBtn6Click() {

@@ -34,7 +34,7 @@ public:
     QPushButton* BitBtn2;     // browse for the source
     QLineEdit* Edit2;         // the source file
     QPushButton* BitBtn3;     // close
-    QPushButton* BitBtn4;     // preview toggle; its caption is the preview's state
+    QPushButton* BitBtn4;     // preview toggle; its caption shows the preview's state
     QMenu* PopupMenu1;        // context menu repeating the six buttons
     QAction* N1;              // browse for the source
     QAction* N2;              // divide
@@ -60,6 +60,9 @@ public:
 
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result);
+
+    // The preview window was closed: the toggle offers to open it again.
+    void PreviewClosed();
 
     // Takes the first path of a dropped list of URIs (text/uri-list) as the
     // source and the target; false when it holds no local file path.
@@ -94,6 +97,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool previewShown_ = false; // BitBtn4 offers to close the preview
+
     // A control with its mouse-move help handler.
     struct TMouseMoveHelp {
         QWidget* Control;

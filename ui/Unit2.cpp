@@ -37,5 +37,5 @@ void TForm2::closeEvent(QCloseEvent* event) {
 }
 
 void TForm2::FormClose() {
-    Form1->BitBtn4->setText(QStringLiteral("预览&V"));
+    Form1->PreviewClosed();
 }
