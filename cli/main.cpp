@@ -6,6 +6,7 @@
 #include "SourceEncoding.h"
 #include "StandardInput.h"
 #include "StopSignals.h"
+#include "TarnuConfig.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -1,6 +1,7 @@
 #include "Unit3.h"
 
 #include "MessageBox.h"
+#include "TarnuConfig.h"
 #include "WindowFonts.h"
 
 #include <QDesktopServices>
@@ -12,10 +13,6 @@
 #include <QUrl>
 
 #include <optional>
-
-#ifndef TARNU_DESIGNER_MAIL
-#error "TARNU_DESIGNER_MAIL, the designer's mail address, comes from the build"
-#endif
 
 TAboutBox* AboutBox = nullptr;
 

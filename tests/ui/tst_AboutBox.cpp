@@ -4,6 +4,7 @@
 
 #include "BoxRecorder.h"
 #include "Startup.h"
+#include "TarnuConfig.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
