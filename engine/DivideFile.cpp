@@ -94,9 +94,11 @@ private:
     }
 
     // The text ends at the line's first NUL, so a NUL among the marker's
-    // first bytes keeps a line from being a marker line.
+    // first bytes keeps a line from being a marker line. Looking at the
+    // first byte before all of them spares most lines a call to memcmp.
     bool IsMarkerLine(std::string_view text) const {
-        return markerCanMatch_ && text.starts_with(marker_);
+        return markerCanMatch_ && !text.empty() && text.front() == marker_.front() &&
+               text.starts_with(marker_);
     }
 
     // A line that does not lie whole in one run: it crosses a block end, or
@@ -172,7 +174,8 @@ private:
             Stop(TDivisionStatus::PieceIsSource);
             return false;
         }
-        writer_.Open(result_.PieceName.c_str());
+        // A numbered name was free when PieceName looked.
+        writer_.Open(result_.PieceName.c_str(), result_.PieceName.back() != '@');
         if (writer_.Failed()) {
             Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
             return false;

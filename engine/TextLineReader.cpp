@@ -14,6 +14,7 @@ constexpr char LF = 0x0A;
 constexpr char CR = 0x0D;
 constexpr char EndOfText = 0x1A;
 constexpr char LoneCR[] = {CR};
+constexpr std::size_t ManyLines = 16; // lines in a block that make indexing the next pay
 } // namespace
 
 TTextLineReader::~TTextLineReader() {
@@ -86,10 +87,14 @@ bool TTextLineReader::ReadBlock() {
     }
     blockPosition_ = 0;
     blockCount_ = count;
-    if (count == 0)
-        return false;
-    blockHasNul_ = lineFeeds_.Build(block_.get(), count);
-    return true;
+    // After a block of many short lines the next block is indexed in one
+    // pass, so that each line end is a bit search; where lines are few and
+    // long, memchr finds their ends sooner.
+    blockIndexed_ = linesInBlock_ >= ManyLines;
+    linesInBlock_ = 0;
+    blockHasNul_ = blockIndexed_ ? lineFeeds_.Build(block_.get(), count)
+                                 : std::memchr(block_.get(), '\0', count) != nullptr;
+    return count > 0;
 }
 
 std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
@@ -194,10 +199,16 @@ TLineRun TTextLineReader::ReadRun() {
         // Up to the LF, whose CR is dropped; without one, to the end of the
         // block, where a last CR waits for the next block to show whether
         // an LF follows it.
-        const std::size_t lf = LineFeedWithin(available);
+        std::size_t lf = available;
+        if (blockIndexed_) {
+            lf = LineFeedWithin(available);
+        } else if (const void* lineFeed = std::memchr(run, LF, available)) {
+            lf = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - run);
+        }
         std::size_t length = lf;
         TRunEnd end = TRunEnd::LineFeed;
         if (lf < available) {
+            ++linesInBlock_;
             blockPosition_ += lf + 1;
             if (lf > 0 && run[lf - 1] == CR)
                 --length;

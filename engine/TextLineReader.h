@@ -88,7 +88,11 @@ private:
 
     // Where the next LF is among the `window` bytes from the block position,
     // counted from that position; `window` when there is none.
-    std::size_t LineFeedWithin(std::size_t window) const {
+    std::size_t LineFeedWithin(std::size_t window) {
+        if (!blockIndexed_) {
+            lineFeeds_.Build(block_.get(), blockCount_);
+            blockIndexed_ = true;
+        }
         return lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
     }
 
@@ -107,7 +111,9 @@ private:
     std::size_t blockPosition_ = 0; // next unconsumed byte
     std::size_t blockCount_ = 0;    // bytes of text in the block
     bool blockHasNul_ = false;      // so only then a line's text needs measuring
-    TLineFeedIndex lineFeeds_;      // where the block's LFs are
+    TLineFeedIndex lineFeeds_;      // where the block's LFs are, when indexed
+    bool blockIndexed_ = false;     // ReadLine indexes a block when it first needs to
+    std::size_t linesInBlock_ = 0;  // lines ReadRun ended in the block
 
     // ReadRun's place within a line.
     bool pendingCR_ = false;    // a CR ended the last block: what follows decides
