@@ -14,6 +14,8 @@ constexpr char LF = 0x0A;
 constexpr char CR = 0x0D;
 constexpr char EndOfText = 0x1A;
 constexpr char LoneCR[] = {CR};
+// An empty run still points at bytes, so that it can be handed to memcpy.
+constexpr std::string_view NoText("", 0);
 constexpr std::size_t ManyLines = 16; // lines in a block that make indexing the next pay
 } // namespace
 
@@ -170,18 +172,18 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
 
 TLineRun TTextLineReader::ReadRun() {
     if (atEnd_)
-        return {{}, TRunEnd::EndOfText};
+        return {NoText, TRunEnd::EndOfText};
     for (;;) {
         if (blockPosition_ == blockCount_ && !ReadBlock()) {
             if (errorCode_ != 0) {
                 failed_ = true;
-                return {{}, TRunEnd::ReadFailed};
+                return {NoText, TRunEnd::ReadFailed};
             }
             atEnd_ = true;
             // A CR at the very end of the text stays.
             const bool lastCR = pendingCR_ && !skippingLine_;
             pendingCR_ = skippingLine_ = false;
-            return {lastCR ? std::string_view(LoneCR, 1) : std::string_view(), TRunEnd::EndOfText};
+            return {lastCR ? std::string_view(LoneCR, 1) : NoText, TRunEnd::EndOfText};
         }
         const char* const run = block_.get() + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
@@ -190,7 +192,7 @@ TLineRun TTextLineReader::ReadRun() {
             if (run[0] == LF) {
                 ++blockPosition_;
                 skippingLine_ = false;
-                return {{}, TRunEnd::LineFeed};
+                return {NoText, TRunEnd::LineFeed};
             }
             if (!skippingLine_)
                 return {{LoneCR, 1}, TRunEnd::LineGoesOn};
@@ -225,7 +227,7 @@ TLineRun TTextLineReader::ReadRun() {
             if (end == TRunEnd::LineGoesOn)
                 continue;
             skippingLine_ = false;
-            return {{}, end};
+            return {NoText, end};
         }
         if (blockHasNul_) {
             if (const void* nul = std::memchr(run, '\0', length)) {
