@@ -51,6 +51,7 @@ public:
             reader_.ReadFrom(request_.SourceDescriptor);
         else
             reader_.Open(request_.SourcePath.c_str());
+        reader_.StopWhen(request_.StopRequested);
         if (reader_.Failed())
             return Stop(TDivisionStatus::SourceUnreadable, reader_.ErrorCode());
         if (!OpenPiece(1))
@@ -75,8 +76,8 @@ public:
             } else if (run.End == TRunEnd::LineGoesOn) {
                 if (!CopyLongLine(run))
                     return result_;
-            } else if (run.End == TRunEnd::ReadFailed) {
-                StopAtReadFailure();
+            } else if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
+                StopWithoutCutLine(run.End);
                 return result_;
             }
             if (reader_.AtEnd())
@@ -116,8 +117,8 @@ private:
                 break;
             run = reader_.ReadRun();
         }
-        if (run.End == TRunEnd::ReadFailed) {
-            StopAtReadFailure();
+        if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
+            StopWithoutCutLine(run.End);
             return false;
         }
         if (IsMarkerLine({head, headLength}) && !StartPiece())
@@ -133,10 +134,10 @@ private:
                 break;
             run = reader_.ReadRun();
         }
-        if (run.End == TRunEnd::ReadFailed) {
+        if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
             // Nothing of a line cut short stays in the piece.
             writer_.TakeBackLine();
-            StopAtReadFailure();
+            StopWithoutCutLine(run.End);
             return false;
         }
         // An empty text at the end of the source is not a line.
@@ -195,9 +196,14 @@ private:
         return true;
     }
 
-    // The pieces keep the whole lines before the failed read.
-    void StopAtReadFailure() {
-        if (ClosePiece())
+    // A read failed, or a stop was asked for while a read waited: the pieces
+    // keep the whole lines before it.
+    void StopWithoutCutLine(TRunEnd end) {
+        if (!ClosePiece())
+            return;
+        if (end == TRunEnd::Stopped)
+            Stop(TDivisionStatus::Interrupted);
+        else
             Stop(TDivisionStatus::SourceReadFailed, reader_.ErrorCode());
     }
 

@@ -68,7 +68,7 @@ void TTextLineReader::Close() {
 // CR bytes stay in the block; the line readers drop the one CR that stands
 // right before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
-    if (fd_ < 0 || textEnded_ || errorCode_ != 0)
+    if (fd_ < 0 || textEnded_ || errorCode_ != 0 || stopped_)
         return false;
     if (!block_) {
         block_.reset(new (std::nothrow) char[FileBlockSize]);
@@ -77,8 +77,10 @@ bool TTextLineReader::ReadBlock() {
             return false;
         }
     }
-    const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize);
-    if (got < 0)
+    const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize, stop_);
+    if (got < 0 && errno == EINTR)
+        stopped_ = true;
+    else if (got < 0)
         errorCode_ = errno;
     if (got <= 0)
         return false;
@@ -179,6 +181,8 @@ TLineRun TTextLineReader::ReadRun() {
                 failed_ = true;
                 return {NoText, TRunEnd::ReadFailed};
             }
+            if (stopped_)
+                return {NoText, TRunEnd::Stopped};
             atEnd_ = true;
             // A CR at the very end of the text stays.
             const bool lastCR = pendingCR_ && !skippingLine_;

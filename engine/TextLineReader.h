@@ -6,6 +6,7 @@
 #include "LineFeedIndex.h"
 #include "PosixIO.h"
 
+#include <csignal>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,7 @@ enum class TRunEnd {
     LineFeed,   // the line ended with its LF, which is consumed
     EndOfText,  // the text ended: the line had no line end, or there was no line
     ReadFailed, // a read of the source failed; the line is cut
+    Stopped,    // a stop was asked for while a read waited; the line is cut
 };
 
 // Part of one line's text, in place in the reader's block: valid until the
@@ -69,6 +71,10 @@ public:
     // gives an empty run with EndOfText; after a failed read, with ReadFailed.
     TLineRun ReadRun();
 
+    // A read that waits (on a pipe, say) gives up with Stopped when a signal
+    // interrupts it while *stop is set.
+    void StopWhen(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+
     bool AtEnd() const { return atEnd_; }
     bool Failed() const { return failed_; }
 
@@ -104,6 +110,8 @@ private:
     bool failed_ = false;
     bool textEnded_ = false; // a 0x1A byte was met: no later byte is text
     int errorCode_ = 0;
+    const volatile std::sig_atomic_t* stop_ = nullptr;
+    bool stopped_ = false; // a waiting read gave up on a stop request
     bool hasIdentity_ = false;
     FileIdentity identity_;
 
