@@ -10,14 +10,16 @@ PREFIX ?= /usr/local
 WERROR ?= OFF
 
 # Debian packages, by what they are for.
-# Building: the compiler, CMake and Qt.
-BUILD_PACKAGES := cmake make g++ qt6-base-dev
+# Building: the compiler, CMake, Qt and the tools that build the tool's own
+# translations.
+BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools
 # Running the window: Qt's X11 plugin and Chinese translations, a Chinese
 # sans-serif face and a Kai face for the status bar, the mail-link handler.
 RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arphic-ukai xdg-utils
-# Testing: GoogleTest, an X server with a keyboard and window tools for the
-# end-to-end tests, and the formatter that CI checks the sources with.
-TEST_PACKAGES := libgtest-dev xvfb xdotool x11-utils clang-format
+# Testing: GoogleTest, an X server with a window manager, a keyboard and
+# window tools for the end-to-end tests, and the formatter that CI checks the
+# sources with.
+TEST_PACKAGES := libgtest-dev xvfb openbox xdotool x11-utils clang-format
 # Measuring: commands timed in turns, and peak memory.
 BENCH_PACKAGES := hyperfine time
 # Packaging: dpkg-shlibdeps for the package's dependencies.

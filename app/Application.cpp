@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The title, as the name of the program; the windows' captions stay
@@ -20,13 +21,19 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    // What Qt's catalog lacks, the tool brings along.
+    auto* missing = new QTranslator(this);
+    if (missing->load(QStringLiteral(":/translations/tarnu_zh_CN.qm")))
+        installTranslator(missing);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(error);
+        // The box goes to the window whose handler threw, when it can own one.
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        ShowException(error, widget ? widget->window() : nullptr);
     }
     return false;
 }
@@ -37,7 +44,10 @@ QString ExceptionBoxText(const QString& message) {
     return message;
 }
 
-void ShowException(const std::exception& error) {
-    ShowMessageBox({ExceptionBoxText(QString::fromUtf8(error.what())), QStringLiteral("Tarnu"),
-                    TMessageButtons::Ok, TMessageIcon::Error});
+void ShowException(const std::exception& error, QWidget* owner) {
+    ShowMessageBox({.Text = ExceptionBoxText(QString::fromUtf8(error.what())),
+                    .Caption = QStringLiteral("Tarnu"),
+                    .Buttons = TMessageButtons::Ok,
+                    .Icon = TMessageIcon::Error,
+                    .Owner = owner});
 }

@@ -17,8 +17,9 @@ public:
 
 // Shows the exception's message in the standard error box: caption "Tarnu",
 // an OK button and the error icon; a "." is appended when the message's last
-// character sorts after "." in code order.
-void ShowException(const std::exception& error);
+// character sorts after "." in code order. The box sits on the owner, or on
+// the main window when the owner cannot own it (see ShowMessageBox).
+void ShowException(const std::exception& error, QWidget* owner = nullptr);
 
 // The message as the standard error box shows it.
 QString ExceptionBoxText(const QString& message);

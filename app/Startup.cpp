@@ -5,6 +5,8 @@
 #include "Unit2.h"
 #include "Unit3.h"
 
+#include <csignal>
+
 void CreateWindows() {
     Form1 = new TForm1;
     Form2 = new TForm2;
@@ -20,7 +22,12 @@ void DestroyWindows() {
     Form1 = nullptr;
 }
 
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int RunTarnu(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     try {
         TApplication application(argc, argv);
         try {

@@ -1,98 +1,275 @@
 // tarnu-divide: divides a text file at its marker lines from the command line.
 
+#include "CommandLine.h"
 #include "DivideFile.h"
+#include "Messages.h"
+#include "SourceEncoding.h"
+#include "StandardInput.h"
+#include "StopSignals.h"
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarnu;
+using namespace tarnu::cli;
 
 namespace {
 
 constexpr int ExitCompleted = 0;
 constexpr int ExitStopped = 1;
 constexpr int ExitBadInput = 2;
+constexpr int ExitSignalBase = 128;
 
-constexpr const char* Usage = R"(Usage: tarnu-divide SOURCE TARGET_BASE [MARKER]
+constexpr const char* Usage = R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
+Divide the text file SOURCE into pieces at the lines that begin with MARKER.
 
-Divides the text file SOURCE into pieces. Every line that begins with MARKER
-(default: \E, taken as the bytes given) starts a new piece, and the marker line
-becomes the first line of its piece; the lines before the first marker line
-form piece 1. Piece n is written to TARGET_BASE followed by n (TARGET_BASE1,
-TARGET_BASE2, ...), or to that name followed by "@" when a file of the numbered
-name exists already. Lines may end in CR LF or LF; every piece is written with
-CR LF line ends. A 0x1A byte ends the text, and a line may hold at most 299
-bytes.
+Every line that begins with MARKER (default: \E) starts a new piece, and the
+marker line becomes the first line of its piece; the lines before the first
+marker line form piece 1. With SOURCE -, read standard input: a pipe or a
+redirected file, never a terminal.
 
-Prints the number of pieces on standard output.
+Piece n is written to TARGET_BASE followed by n (TARGET_BASE1, TARGET_BASE2,
+...). When a file of that numbered name exists already, the piece goes to that
+name followed by "@" (TARGET_BASE1@), and a file of the "@" name is replaced.
+A symbolic link is never written through: one at the numbered name counts as
+taken, and one at the "@" name stops the division.
 
-Exit status: 0 when the division completed; 1 when it stopped early (a line
-over 299 bytes, a piece that could not be written, an unreadable source), with
-standard error naming the line number or the piece; 2 on bad arguments.
+Lines end in LF or CR LF and may be of any length; every piece is written with
+CR LF line ends. A 0x1A byte ends the text. A NUL byte ends a line's text: the
+rest of that line is not written. All other bytes pass unchanged.
 
-  --help     show this help and exit
-  --version  show the version and exit
+A MARKER that is valid UTF-8 is taken in the source's encoding: UTF-8 when the
+source's first MiB is valid UTF-8 (a character cut at the end of that MiB
+counts as valid), GB18030 (which holds GBK) otherwise. From standard input,
+up to that first MiB is held before the first piece is written: less when an
+early byte shows the input is not UTF-8, and none for an ASCII MARKER or with
+--encoding. A MARKER that is not valid UTF-8 is taken as the bytes given;
+an ASCII marker is the same in either encoding. A MARKER that begins with '-'
+needs '--' before the operands.
+
+      --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
+                        of telling it from the source
+      --raw-marker    take MARKER as the bytes given, whatever the source holds
+      --verbose       list each piece on standard error as it is closed: its
+                        name and its size in bytes
+      --help          show this help and exit
+      --version       show the version and exit
+
+Standard output gets the number of piece files the division created, on every
+kind of stop as well: the piece it stopped in counts once it was created, and a
+piece it could not create does not.
+
+Exit status:
+  0        the division completed
+  1        it stopped early, with a one-line reason on standard error: the
+             source could not be read (no piece is made), a read of it failed
+             midway (the pieces hold the whole lines before it), a piece could
+             not be created or written (a missing folder, a full disk, a
+             file-size limit, a symbolic link at the "@" name, ...), or a
+             piece's name is the source itself (the source is left alone);
+             or standard output could not be written
+  2        bad arguments: an unknown option, a missing or extra operand, a
+             SOURCE that is not an existing regular file, standard input that
+             is a terminal or a folder, or a marker that can never begin a
+             line (empty, holding an LF or a 0x1A byte, or longer than 299
+             bytes once encoded)
+  128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) between two
+             lines: the pieces hold the whole lines before it, and standard
+             error says "interrupted at line N after P pieces"; a signal that
+             was ignored when the division started stays ignored
 )";
 
-int Fail(int status, const std::string& message) {
-    std::fprintf(stderr, "tarnu-divide: %s\n", message.c_str());
+int Fail(int status, const std::string& reason) {
+    Complain(reason);
     return status;
 }
 
-bool IsRegularFile(const char* path) {
-    struct stat status {};
-    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+// The named source opened for reading, or -1 with a refusal and its exit
+// status: 2 when it is not an existing regular file, 1 when it cannot be read.
+int OpenSource(const std::string& path, std::string& refusal, int& status) {
+    const int fd = OpenRegularFile(path);
+    if (fd >= 0)
+        return fd;
+    const int reason = errno;
+    status = ExitBadInput;
+    if (reason == EISDIR)
+        refusal = QuoteName(path) + " is a folder, not a text file";
+    else if (reason == ENOTSUP)
+        refusal = QuoteName(path) + " is not a regular file (to read a pipe or a device, "
+                                    "give - and the text on standard input)";
+    else
+        refusal = "cannot read " + QuoteName(path) + ": " + SystemReason(reason);
+    if (reason != ENOENT && reason != ENOTDIR && reason != EISDIR && reason != ENOTSUP &&
+        reason != ELOOP && reason != ENAMETOOLONG)
+        status = ExitStopped; // it is there, but cannot be read
+    return -1;
+}
+
+std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker) {
+    switch (MarkerFault(markerBytes)) {
+    case TMarkerFault::None:
+        return {};
+    case TMarkerFault::Empty:
+        return "the marker must not be empty";
+    case TMarkerFault::HoldsLineEnd:
+        return "the marker " + QuoteName(marker) + " holds a line feed, which no line holds";
+    case TMarkerFault::HoldsEndOfText:
+        return "the marker " + QuoteName(marker) + " holds a 0x1A byte, which ends the text";
+    case TMarkerFault::HoldsNul:
+        return "the marker holds a NUL byte, which ends a line's text";
+    case TMarkerFault::TooLong:
+        return "the marker is " + std::to_string(markerBytes.size()) +
+               " bytes long; a marker over " + std::to_string(MaxMarkerLength) +
+               " bytes matches no line";
+    }
+    return {};
+}
+
+// Whether the marker's bytes depend on the source's encoding.
+bool NeedsEncoding(const TCommandLine& line) {
+    if (line.RawMarker || !IsValidUtf8(line.Marker))
+        return false;
+    for (const char byte : line.Marker)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return true;
+    return false; // ASCII: the same bytes in either encoding
+}
+
+void ListPiece(const std::string& name, std::uint64_t bytes) {
+    std::fprintf(stderr, "%s: %" PRIu64 " bytes\n", QuoteName(name).c_str(), bytes);
+}
+
+std::string Interruption(const TDivisionResult& result) {
+    return "interrupted at line " + std::to_string(result.LineNumber) + " after " +
+           std::to_string(result.PieceCount) + " pieces";
 }
 
 // The one-line reason for a division that stopped early.
-std::string StopReason(const tarnu::TDivisionResult& result, const std::string& source) {
-    using tarnu::TDivisionStatus;
+std::string StopReason(const TDivisionResult& result, const std::string& sourceName,
+                       int readError) {
+    const std::string piece = QuoteName(result.PieceName);
     switch (result.Status) {
-    case TDivisionStatus::Completed:
-        break;
     case TDivisionStatus::SourceUnreadable:
-        return "cannot read '" + source + "'";
-    case TDivisionStatus::LineTooLong:
-        return "line " + std::to_string(result.LineNumber) +
-               " is longer than 299 bytes; stopped there after " +
-               std::to_string(result.PieceCount) + " piece(s)";
+        return "cannot read " + sourceName + ": " + SystemReason(result.ErrorCode);
+    case TDivisionStatus::SourceReadFailed:
+        return "cannot read " + sourceName + " after line " + std::to_string(result.LineNumber) +
+               ": " + SystemReason(readError) + "; stopped there after " +
+               std::to_string(result.PieceCount) + " pieces";
     case TDivisionStatus::PieceNotWritten:
-        return "cannot write '" + result.PieceName + "'; stopped there";
+        return "cannot write " + piece + ": " + SystemReason(result.ErrorCode) + "; stopped there";
     case TDivisionStatus::PieceIsSource:
-        return "piece '" + result.PieceName + "' is the source file; stopped there";
+        return "piece " + piece + " is the source file; stopped there, leaving it alone";
+    case TDivisionStatus::Interrupted:
+        return Interruption(result);
+    default: // completed
+        return {};
     }
-    return {};
+}
+
+// The exit status of the result, once its piece count is printed.
+int Report(const TDivisionResult& result, const std::string& sourceName, int readError) {
+    if (result.Status == TDivisionStatus::Completed)
+        return ExitCompleted;
+    Complain(StopReason(result, sourceName, readError));
+    if (result.Status == TDivisionStatus::Interrupted)
+        return ExitSignalBase + *StopSignal();
+    return ExitStopped;
+}
+
+// Writes out what standard output holds; false (with errno) when it could not.
+bool FlushStandardOutput() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int Divide(const TCommandLine& line) {
+    const bool fromStandardInput = line.Source == "-";
+    const std::string sourceName = fromStandardInput ? "standard input" : QuoteName(line.Source);
+
+    int sourceDescriptor = STDIN_FILENO;
+    if (fromStandardInput) {
+        if (const std::string refusal = TStandardInput::Refusal(); !refusal.empty())
+            return Fail(ExitBadInput, refusal);
+    } else {
+        std::string refusal;
+        int status = ExitBadInput;
+        sourceDescriptor = OpenSource(line.Source, refusal, status);
+        if (sourceDescriptor < 0 && status == ExitStopped)
+            std::printf("0\n"); // a division that made no piece
+        if (sourceDescriptor < 0)
+            return Fail(status, refusal);
+    }
+    // Faults that no encoding changes are told before the source is read.
+    if (const TMarkerFault fault = MarkerFault(line.Marker);
+        fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
+        return Fail(ExitBadInput, MarkerRefusal(line.Marker, line.Marker));
+
+    TStandardInput standardInput;
+    std::string markerBytes = line.Marker;
+    if (NeedsEncoding(line)) {
+        TSourceEncoding encoding = TSourceEncoding::Utf8;
+        if (line.Encoding) {
+            encoding = *line.Encoding;
+        } else if (!fromStandardInput) {
+            encoding = DetectFileEncoding(sourceDescriptor);
+        } else if (!standardInput.DetectEncoding(encoding, StopSignal())) {
+            std::printf("0\n"); // stopped before any piece was made
+            return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
+        }
+        markerBytes = MarkerBytes(line.Marker, encoding);
+    }
+    if (const std::string why = MarkerRefusal(markerBytes, line.Marker); !why.empty())
+        return Fail(ExitBadInput, why);
+
+    TDivisionRequest request;
+    request.SourcePath = line.Source;
+    request.TargetBase = line.TargetBase;
+    request.Marker = markerBytes;
+    request.StopRequested = StopSignal();
+    if (line.Verbose)
+        request.PieceClosed = ListPiece;
+    request.SourceDescriptor = sourceDescriptor;
+    if (fromStandardInput) {
+        request.SourceDescriptor = standardInput.Descriptor();
+        if (request.SourceDescriptor < 0)
+            return Fail(ExitStopped,
+                        "cannot read standard input: " + SystemReason(standardInput.ErrorCode));
+    }
+
+    const TDivisionResult result = DivideFile(request);
+    std::printf("%d\n", result.PieceCount);
+    // A read that failed while bytes were handed on failed on standard input.
+    const int readError =
+        standardInput.FeedError() != 0 ? standardInput.FeedError() : result.ErrorCode;
+    const int status = Report(result, sourceName, readError);
+    if (!FlushStandardOutput() && status == ExitCompleted)
+        return Fail(ExitStopped, "write error: " + SystemReason(errno));
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    // Every message, getopt's among them, names the program the same way.
+    if (argc > 0)
+        argv[0] = const_cast<char*>("tarnu-divide");
+    const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    switch (parsed.Action) {
+    case TCommandLineAction::Refuse:
+        return ExitBadInput;
+    case TCommandLineAction::ShowHelp:
         std::fputs(Usage, stdout);
-        return ExitCompleted;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        break;
+    case TCommandLineAction::ShowVersion:
         std::printf("tarnu-divide %s\n", TARNU_VERSION);
-        return ExitCompleted;
+        break;
+    case TCommandLineAction::Divide:
+        CatchStopSignals();
+        return Divide(parsed.CommandLine);
     }
-    if (argc < 3 || argc > 4)
-        return Fail(ExitBadInput, "expected SOURCE TARGET_BASE [MARKER]; see --help");
-
-    tarnu::TDivisionRequest request;
-    request.SourcePath = argv[1];
-    request.TargetBase = argv[2];
-    request.Marker = argc == 4 ? argv[3] : "\\E";
-
-    if (!IsRegularFile(argv[1]))
-        return Fail(ExitBadInput, "'" + request.SourcePath + "' is not an existing file");
-    if (request.Marker.empty())
-        return Fail(ExitBadInput, "the marker must not be empty");
-
-    const tarnu::TDivisionResult result = tarnu::DivideFile(request);
-    std::printf("%d\n", result.PieceCount);
-    if (result.Status != tarnu::TDivisionStatus::Completed)
-        return Fail(ExitStopped, StopReason(result, request.SourcePath));
-    if (std::fflush(stdout) != 0)
-        return Fail(ExitStopped, "cannot write to standard output");
+    if (!FlushStandardOutput())
+        return Fail(ExitStopped, "write error: " + SystemReason(errno));
     return ExitCompleted;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 enum class TMessageButtons { Ok, OkCancel };
 enum class TMessageIcon { None, Warning, Error };
 enum class TMessageAnswer { Ok, Cancel };
@@ -15,12 +17,22 @@ struct TMessageBox {
     QString Caption;
     TMessageButtons Buttons = TMessageButtons::Ok;
     TMessageIcon Icon = TMessageIcon::None;
+    QWidget* Owner = nullptr; // the tool window the box concerns; null: the main window
 };
 
 // Shows the box modal over all of the tool's windows, OK as its default
-// button, and waits. Cancel, Escape and the close box answer Cancel when the
-// box has a Cancel button, and OK otherwise.
+// button, and waits. The box is owned by the window it concerns: centred on
+// it, transient for it and above it. An owner that is not shown, or none,
+// gives way to the main window while there is one. Cancel, Escape and the
+// close box answer Cancel when the box has a Cancel button, and OK otherwise.
 TMessageAnswer ShowMessageBox(const TMessageBox& box);
+
+// The window that owns a box without an owner of its own; the main window
+// names itself here. Forgotten when that window is destroyed.
+void SetMessageBoxMainWindow(QWidget* window);
+
+// The window that ShowMessageBox makes the box's parent.
+QWidget* MessageBoxOwner(const TMessageBox& box);
 
 // Answers every box in place of the user while set; an empty responder
 // shows the boxes again.

@@ -11,14 +11,14 @@
 #include <QFile>
 #include <QString>
 
-// The encoding a text file is read in.
-enum class TSourceEncoding {
-    Utf8,    // its first MiB is valid UTF-8
-    Gb18030, // anything else: GB18030, the superset of GBK
-};
+#include "SourceEncoding.h"
+
+// The encoding a text file is read in, told by the engine's rule, so that the
+// window and the command line take a marker alike.
+using TSourceEncoding = tarnu::TSourceEncoding;
 
 // The bytes looked at to tell a file's encoding.
-inline constexpr qsizetype EncodingSampleSize = 1024 * 1024;
+inline constexpr qsizetype EncodingSampleSize = tarnu::EncodingSampleSize;
 
 // UTF-8 when the bytes are valid UTF-8, a character cut at their end
 // counting as valid; GB18030 otherwise.

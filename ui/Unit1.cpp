@@ -1,9 +1,13 @@
 #include "Unit1.h"
 
+#include "DialogParts.h"
+#include "DivisionReport.h"
+#include "FileListModel.h"
 #include "MessageBox.h"
 #include "TextEncoding.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowCaption.h"
 #include "WindowFonts.h"
 
 #include <QAbstractItemView>
@@ -11,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,12 +23,14 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -49,6 +56,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
 QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(geometry);
+    // A file dropped on a field is a drop on the window, which takes it as
+    // the source and the target; a field would type it in where it lies.
+    edit->setAcceptDrops(false);
     return edit;
 }
 
@@ -100,9 +110,32 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// Sets a flag for as long as it lives, so that the flag is cleared however
+// the scope is left, by an exception too.
+class FlagWhile {
+public:
+    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagWhile() { flag_ = false; }
+    FlagWhile(const FlagWhile&) = delete;
+    FlagWhile& operator=(const FlagWhile&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// Texts the file list's columns must show whole: a long kind of file, a
+// size and a date with all their digits.
+const QString WidestType = QStringLiteral("Makefile 构建文件");
+const QString WidestSize = QStringLiteral("1023.9 KB");
+const QString WidestDate = QStringLiteral("2026/12/28 23:59");
+
+// The status bar's first panel, "说明："; the help line takes the rest.
+constexpr int StatusPanel0Width = 50;
+
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : QWidget(owner) {
+    SetMessageBoxMainWindow(this);
     BuildLayout();
     FormCreate();
     show();
@@ -116,20 +149,7 @@ void TForm1::BuildLayout() {
     move(228, 155);
     setFont(WindowFont());
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog); // its name box and filters are ours
-    OpenDialog1->setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is fine
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters({QStringLiteral("Data Files (*.dat)"),
-                                 QStringLiteral("Text Files (*.txt)"), AllFilesFilter});
-    // Several files may be selected; the dialog returns the first of them.
-    for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>())
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // The dialog folds the two spaces of "All  Files"; its list shows them again.
-    if (auto* filterList = OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-        filterList->setItemText(2, AllFilesFilter);
-    connect(OpenDialog1, &QFileDialog::filterSelected, OpenDialog1,
-            [this](const QString& filter) { ShowAllFilesForAllFiles(OpenDialog1, filter); });
+    BuildOpenDialog();
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -164,12 +184,16 @@ void TForm1::BuildLayout() {
     StatusBar1->setGeometry(1, 104, 374, 19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFont(StatusBarFont());
+    // The panels are placed by hand: the bar's own layout would set them
+    // apart by its margins and spacing.
     auto* panel0 = new QLabel(QStringLiteral("说明："), StatusBar1);
-    panel0->setFixedWidth(50);
+    panel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    panel0->setGeometry(0, 0, StatusPanel0Width, StatusBar1->height());
     helpLine_ = new QLabel(StatusBar1);
+    helpLine_->setObjectName(QStringLiteral("StatusBar1Panel1"));
     helpLine_->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(panel0);
-    StatusBar1->addWidget(helpLine_, 1);
+    helpLine_->setGeometry(StatusPanel0Width, 0, StatusBar1->width() - StatusPanel0Width,
+                           StatusBar1->height());
 
     // Tab order: source row, target row, marker row, then the right column.
     setTabOrder(Edit2, BitBtn2);
@@ -181,11 +205,7 @@ void TForm1::BuildLayout() {
     setTabOrder(BitBtn4, BitBtn6);
     setTabOrder(BitBtn6, BitBtn3);
 
-    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1)}) {
-        widget->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(widget, &QWidget::customContextMenuRequested, this,
-                [this, widget](const QPoint& at) { PopupMenu1->popup(widget->mapToGlobal(at)); });
-    }
+    OfferContextMenuEverywhere();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -229,9 +249,63 @@ void TForm1::BuildLayout() {
         component->setObjectName(QLatin1String(name));
 }
 
+void TForm1::BuildOpenDialog() {
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog); // its name box and filters are ours
+    OpenDialog1->setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is fine
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters({QStringLiteral("Data Files (*.dat)"),
+                                 QStringLiteral("Text Files (*.txt)"), AllFilesFilter});
+    // Sizes and dates in Chinese, whatever the system's locale.
+    OpenDialog1->setProxyModel(new TFileListModel(OpenDialog1));
+    // Several files may be selected; the dialog returns the first of them.
+    for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The detail view's columns wide enough for a kind, a size and a date.
+    for (auto* details : OpenDialog1->findChildren<QTreeView*>()) {
+        const QFontMetrics metrics(details->font());
+        const int padding = 2 * metrics.averageCharWidth() + 16;
+        QHeaderView* header = details->header();
+        header->resizeSection(TFileListModel::SizeColumn,
+                              metrics.horizontalAdvance(WidestSize) + padding);
+        header->resizeSection(TFileListModel::TypeColumn,
+                              metrics.horizontalAdvance(WidestType) + padding);
+        header->resizeSection(TFileListModel::DateColumn,
+                              metrics.horizontalAdvance(WidestDate) + padding);
+    }
+    OpenDialog1->resize(700, 420);
+    // The dialog folds the two spaces of "All  Files"; its list shows them again.
+    if (QComboBox* filterList = FileDialogFilterList(OpenDialog1))
+        filterList->setItemText(2, AllFilesFilter);
+    connect(OpenDialog1, &QFileDialog::filterSelected, OpenDialog1,
+            [this](const QString& filter) { ShowAllFilesForAllFiles(OpenDialog1, filter); });
+    // A completion list open as the dialog closes would float on alone.
+    connect(OpenDialog1, &QDialog::finished, OpenDialog1, [this] {
+        for (auto* completer : OpenDialog1->findChildren<QCompleter*>())
+            if (completer->popup())
+                completer->popup()->hide();
+    });
+}
+
+void TForm1::OfferContextMenuEverywhere() {
+    // Everywhere but in the fields, which keep their own edit menus. A place
+    // that shows the menu itself needs no propagation, which the mouse-move
+    // help turns off for most of them.
+    for (QWidget* place : {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1),
+                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                           static_cast<QWidget*>(Label3), static_cast<QWidget*>(BitBtn1),
+                           static_cast<QWidget*>(BitBtn2), static_cast<QWidget*>(BitBtn3),
+                           static_cast<QWidget*>(BitBtn4), static_cast<QWidget*>(BitBtn5),
+                           static_cast<QWidget*>(BitBtn6), static_cast<QWidget*>(StatusBar1)}) {
+        place->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(place, &QWidget::customContextMenuRequested, this,
+                [this, place](const QPoint& at) { PopupMenu1->popup(place->mapToGlobal(at)); });
+    }
+}
+
 void TForm1::FormCreate() {
     SetHelpLine(QStringLiteral("文件分割器，由Mavrin设计，欢迎测试！"));
-    setWindowTitle(QStringLiteral("Tarnu      按字符串进行文件分割"));
+    SetCaption(this, QStringLiteral("Tarnu      按字符串进行文件分割"));
     setAcceptDrops(true);
 }
 
@@ -248,15 +322,23 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 QString TForm1::HelpLine() const {
-    return helpLine_->text();
+    return helpText_;
 }
 
 void TForm1::SetHelpLine(const QString& text) {
-    helpLine_->setText(text);
+    helpText_ = text;
+    ShowHelpLine();
+}
+
+void TForm1::ShowHelpLine() {
+    const int room = helpLine_->contentsRect().width();
+    const QString shown = helpLine_->fontMetrics().elidedText(helpText_, Qt::ElideRight, room);
+    helpLine_->setText(shown);
+    StatusBar1->setToolTip(shown == helpText_ ? QString() : helpText_);
 }
 
 void TForm1::Edit2Change(const QString& text) {
-    setWindowTitle(QStringLiteral("Tarnu    ") + text);
+    SetCaption(this, QStringLiteral("Tarnu    ") + text);
 }
 
 void TForm1::BitBtn3Click() {
@@ -279,34 +361,50 @@ void TForm1::BitBtn1Click() {
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
     if (sourcePath.isEmpty() || !IsRegularFile(sourcePath)) {
-        ShowMessageBox({QStringLiteral("没源文件，叫我怎么分啊？"),
-                        QStringLiteral("请输入源文件名！"), TMessageButtons::Ok});
+        ShowMessageBox({.Text = QStringLiteral("没源文件，叫我怎么分啊？"),
+                        .Caption = QStringLiteral("请输入源文件名！"),
+                        .Buttons = TMessageButtons::Ok,
+                        .Owner = this});
         return;
     }
     if (Edit1->text().isEmpty()) {
-        ShowMessageBox({QStringLiteral("请输入特征字符串！"),
-                        QStringLiteral("没有条件,你叫我怎么办？"), TMessageButtons::OkCancel});
+        ShowMessageBox({.Text = QStringLiteral("请输入特征字符串！"),
+                        .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
+                        .Buttons = TMessageButtons::OkCancel,
+                        .Owner = this});
         return;
     }
-    if (ShowMessageBox({QStringLiteral("请再仔细检查一下！"),
-                        QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel}) !=
-        TMessageAnswer::Ok)
+    if (ShowMessageBox({.Text = QStringLiteral("请再仔细检查一下！"),
+                        .Caption = QStringLiteral("注意一定的保证无误！"),
+                        .Buttons = TMessageButtons::OkCancel,
+                        .Owner = this}) != TMessageAnswer::Ok)
         return;
 
     const QByteArray targetBase = PathBytes(Edit3->text());
     const QByteArray marker = EncodeText(Edit1->text(), DetectFileEncoding(sourcePath));
-    DivideAndReport({sourcePath.toStdString(), targetBase.toStdString(), marker.toStdString(),
-                     [] { QCoreApplication::processEvents(); }});
+    tarnu::TDivisionRequest request;
+    request.SourcePath = sourcePath.toStdString();
+    request.TargetBase = targetBase.toStdString();
+    request.Marker = marker.toStdString();
+    request.PumpEvents = [] { QCoreApplication::processEvents(); };
+    DivideAndReport(request);
 }
 
 void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
     tarnu::TDivisionResult result;
-    dividing_ = true;
-    {
-        BusyCursor busy;
+    try {
+        // Both end with the division, also when it throws.
+        const FlagWhile dividing(dividing_);
+        const BusyCursor busy;
         result = tarnu::DivideFile(request);
+    } catch (...) {
+        // The error box comes first; a close asked for meanwhile follows it.
+        if (closeRequested_) {
+            closeRequested_ = false;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+        throw;
     }
-    dividing_ = false;
     Report(result);
     if (closeRequested_) {
         closeRequested_ = false;
@@ -315,33 +413,10 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
 }
 
 void TForm1::Report(const tarnu::TDivisionResult& result) {
-    using tarnu::TDivisionStatus;
-    const QString pieces = QString::number(result.PieceCount);
-    const QString pieceName = PathText(QByteArrayView(result.PieceName));
-    QString text;
-    switch (result.Status) {
-    case TDivisionStatus::Completed:
-        SetHelpLine(QStringLiteral("总共分割成%1个文件！").arg(pieces));
-        ShowMessageBox({HelpLine(), QStringLiteral("分割成功！"), TMessageButtons::Ok});
-        return;
-    case TDivisionStatus::SourceUnreadable:
-        text = QStringLiteral("无法读取源文件！");
-        break;
-    case TDivisionStatus::LineTooLong:
-        text = QStringLiteral("第%1行超过299个字节，分割在此停止，已分割成%2个文件！")
-                   .arg(result.LineNumber)
-                   .arg(pieces);
-        break;
-    case TDivisionStatus::PieceNotWritten:
-        text = QStringLiteral("无法写入文件“%1”，分割在此停止！").arg(pieceName);
-        break;
-    case TDivisionStatus::PieceIsSource:
-        text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);
-        break;
-    }
-    SetHelpLine(text);
-    ShowMessageBox(
-        {text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning});
+    TMessageBox box = DivisionReportBox(result);
+    box.Owner = this;
+    SetHelpLine(box.Text);
+    ShowMessageBox(box);
 }
 
 bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
@@ -355,7 +430,7 @@ bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
                                                     : QFileInfo(dialogFile_).absolutePath());
     OpenDialog1->selectFile(dialogFile_);
     // The name box shows the last name as a full path, not only its last part.
-    if (auto* nameBox = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    if (QLineEdit* nameBox = FileDialogNameBox(OpenDialog1))
         nameBox->setText(dialogFile_);
     if (OpenDialog1->exec() != QDialog::Accepted)
         return false;
@@ -373,7 +448,7 @@ void TForm1::BitBtn2Click() {
     if (!ExecuteOpenDialog(path))
         return;
     Edit2->setText(path);
-    setWindowTitle(QStringLiteral("Tarnu:    ") + Edit2->text());
+    SetCaption(this, QStringLiteral("Tarnu:    ") + Edit2->text());
     Edit3->setText(Edit2->text());
 }
 
@@ -400,19 +475,28 @@ bool TForm1::WMDropFiles(const QByteArray& uriList) {
     const QString text = PathText(path);
     Edit2->setText(text);
     Edit3->setText(text);
-    setWindowTitle(text);
+    SetCaption(this, text);
     return true;
 }
 
+std::array<TForm1::TMouseMoveHelp, 10> TForm1::MouseMoveHelp() const {
+    return {{{Panel1, &TForm1::Panel1MouseMove},
+             {Edit1, &TForm1::Edit1MouseMove},
+             {Edit2, &TForm1::Edit2MouseMove},
+             {Edit3, &TForm1::Edit3MouseMove},
+             {BitBtn1, &TForm1::BitBtn1MouseMove},
+             {BitBtn2, &TForm1::BitBtn2MouseMove},
+             {BitBtn3, &TForm1::BitBtn3MouseMove},
+             {BitBtn4, &TForm1::BitBtn4MouseMove},
+             {BitBtn5, &TForm1::BitBtn5MouseMove},
+             {BitBtn6, &TForm1::BitBtn6MouseMove}}};
+}
+
 void TForm1::WatchMouseMoves() {
-    for (QWidget* control : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Edit1),
-                             static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
-                             static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
-                             static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4),
-                             static_cast<QWidget*>(BitBtn5), static_cast<QWidget*>(BitBtn6)}) {
-        control->setMouseTracking(true);
-        control->installEventFilter(this);
-        control->setAttribute(Qt::WA_NoMousePropagation);
+    for (const TMouseMoveHelp& help : MouseMoveHelp()) {
+        help.Control->setMouseTracking(true);
+        help.Control->installEventFilter(this);
+        help.Control->setAttribute(Qt::WA_NoMousePropagation);
     }
     // Moves over a control stop there instead of reaching the panel behind it.
     for (QWidget* quiet : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
@@ -421,28 +505,14 @@ void TForm1::WatchMouseMoves() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseMove)
-        return QWidget::eventFilter(watched, event);
-    if (watched == Edit1)
-        Edit1MouseMove();
-    else if (watched == Edit2)
-        Edit2MouseMove();
-    else if (watched == Edit3)
-        Edit3MouseMove();
-    else if (watched == BitBtn1)
-        BitBtn1MouseMove();
-    else if (watched == BitBtn2)
-        BitBtn2MouseMove();
-    else if (watched == BitBtn3)
-        BitBtn3MouseMove();
-    else if (watched == BitBtn4)
-        BitBtn4MouseMove();
-    else if (watched == BitBtn5)
-        BitBtn5MouseMove();
-    else if (watched == BitBtn6)
-        BitBtn6MouseMove();
-    else if (watched == Panel1)
-        Panel1MouseMove();
+    if (event->type() == QEvent::MouseMove) {
+        for (const TMouseMoveHelp& help : MouseMoveHelp()) {
+            if (help.Control == watched) {
+                (this->*help.Handler)();
+                break;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -504,12 +574,14 @@ void TForm1::BitBtn4Click() {
     }
     const QString source = Edit2->text();
     if (source.isEmpty()) {
-        ShowMessageBox({QStringLiteral("没文件，叫我怎么看啊？"), QStringLiteral("请输入文件名！"),
-                        TMessageButtons::Ok});
+        ShowMessageBox({.Text = QStringLiteral("没文件，叫我怎么看啊？"),
+                        .Caption = QStringLiteral("请输入文件名！"),
+                        .Buttons = TMessageButtons::Ok,
+                        .Owner = this});
         return;
     }
     Form2->LoadFile(PathBytes(source)); // a file that cannot be loaded throws to the error box
-    Form2->setWindowTitle(QStringLiteral("预览    ") + source);
+    SetCaption(Form2, QStringLiteral("预览    ") + source);
     Form2->show();
     Form2->raise();
     Form2->activateWindow();

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -46,6 +48,8 @@ public:
     QAction* N6;              // about
     QStatusBar* StatusBar1;   // "说明：" and the help line
 
+    // The whole text of the help line; the bar shows it elided when it is
+    // too long for its panel, and the whole text as the bar's tooltip.
     QString HelpLine() const;
     void SetHelpLine(const QString& text);
 
@@ -53,6 +57,9 @@ public:
     // went on the help line and in a box. The divide command calls it once
     // the inputs are checked and confirmed.
     void DivideAndReport(const tarnu::TDivisionRequest& request);
+
+    // Shows how a division ended: on the help line, and in a box on this window.
+    void Report(const tarnu::TDivisionResult& result);
 
     // Takes the first path of a dropped list of URIs (text/uri-list) as the
     // source and the target; false when it holds no local file path.
@@ -87,14 +94,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A control with its mouse-move help handler.
+    struct TMouseMoveHelp {
+        QWidget* Control;
+        void (TForm1::*Handler)();
+    };
+    std::array<TMouseMoveHelp, 10> MouseMoveHelp() const;
+
     void BuildLayout();
+    void BuildOpenDialog();
+    void OfferContextMenuEverywhere();
     void WatchMouseMoves();
+    void ShowHelpLine();
     bool ExecuteOpenDialog(QString& chosenPath);
     void FormCreate();
     void FormShow();
-    void Report(const tarnu::TDivisionResult& result);
 
     QLabel* helpLine_;            // panel 1 of StatusBar1
+    QString helpText_;            // the help line's whole text
     bool dividing_ = false;       // a division runs; its events come through PumpEvents
     bool closeRequested_ = false; // a close asked for during a division
     bool shown_ = false;

@@ -1,13 +1,17 @@
 #include "Unit3.h"
 
+#include "MessageBox.h"
 #include "WindowFonts.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QUrl>
+
+#include <optional>
 
 #ifndef TARNU_DESIGNER_MAIL
 #error "TARNU_DESIGNER_MAIL, the designer's mail address, comes from the build"
@@ -27,11 +31,28 @@ const QStringList NoteLines = {
     QStringLiteral("注意事项："),
     QStringLiteral("      此软件仅用于以某个特征字符串为行开头的文件分割，"),
     QStringLiteral("      并以此为特征符分割文件。"),
-    QStringLiteral("      每行不能超过299个字节，更长的行将使分割停止。"),
     QString(),
     QStringLiteral("命名方式："),
     QStringLiteral("      在您给定的文件名的最后自动加递增的数字1，2，3等。"),
 };
+
+// Whether the desktop has a program for "mailto:" links; unknown when the
+// desktop's own query cannot be run. Without such a program the desktop's
+// opener fails in silence, so the tool asks first.
+std::optional<bool> HasMailProgram() {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForStarted())
+        return std::nullopt;
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return std::nullopt;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+}
 
 // The controls sit inside a border of this width, and their positions are
 // measured from its inner edge.
@@ -132,7 +153,15 @@ void TAboutBox::FormClick() {
 }
 
 void TAboutBox::Label4Click() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:" TARNU_DESIGNER_MAIL)));
+    if (HasMailProgram().value_or(true) &&
+        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:" TARNU_DESIGNER_MAIL))))
+        return;
+    // The address to copy into whatever mail the user writes.
+    ShowMessageBox({.Text = QStringLiteral("没有找到邮件程序。设计者的邮箱：%1")
+                                .arg(QStringLiteral(TARNU_DESIGNER_MAIL)),
+                    .Caption = QStringLiteral("给设计者写信"),
+                    .Buttons = TMessageButtons::Ok,
+                    .Owner = this});
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {

@@ -29,7 +29,8 @@ public slots:
     void FormClick();
 
     // Hands a "mailto:" link to the designer to the desktop, which starts the
-    // user's mail program; the box stays open whatever comes of it.
+    // user's mail program; without one, a box shows the address to copy. The
+    // about box stays open whatever comes of it.
     void Label4Click();
 
 protected:

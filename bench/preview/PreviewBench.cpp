@@ -1,7 +1,8 @@
 // tarnu-preview-bench: times the main window's preview command on large
-// generated sources, from the command to the shown and painted preview, and
-// the peak memory it takes. Each source is opened in a fresh child process
-// of this program, so that each peak is that source's own.
+// generated sources, from the command to the shown and painted preview, then
+// Ctrl+End, closing the preview and quitting, and the peak memory it takes.
+// Each source is opened in a fresh child process of this program, so that
+// each peak is that source's own.
 
 #include "PreviewSources.h"
 
@@ -11,17 +12,14 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <array>
@@ -29,6 +27,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,13 +37,17 @@ constexpr int ExitFailed = 2;
 
 constexpr const char* Usage = R"(Usage: tarnu-preview-bench
 
-Generates three sources of 35 MiB in a fresh temporary folder: a GBK novel
-with lines of 20 to 200 bytes, a file of 4 MiB lines of letters (no point to
-break a line at) and one of 4 MiB lines of Chinese characters only. For each
-it starts itself anew with --open FILE, which creates the windows as the tool
-does at start-up, puts the file in the source field and times the preview
-command until the preview window is shown and its text painted. Prints each
-source's time, its process's peak resident memory, and the goals.
+Generates four sources in a fresh temporary folder: GBK novels of 1 GiB and
+of 35 MiB with lines of 20 to 200 bytes, and two of 35 MiB in 4 MiB lines,
+of letters (no point to break a line at) and of Chinese characters only. For
+each it starts itself anew with --open FILE, which creates the windows as the
+tool does at start-up, puts the file in the source field and times the
+preview command until the preview window is shown and its text painted; then
+Ctrl+End until painted, the preview command that closes the window, and the
+destruction of the windows and the application. It checks that the first and
+the last screen show the file's decoded start and end, and times paging
+down and turning the wheel up in between. Prints each source's
+figures, its process's peak resident memory above its start, and the goals.
 
 The windows use the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -52,35 +55,45 @@ Exit status: 0 when every goal is met; 1 when one is missed; 2 when the
 benchmark could not run.
 )";
 
-constexpr qint64 SourceBytes = qint64{35} << 20;
-constexpr qint64 LongLineBytes = qint64{4} << 20;
+constexpr qint64 MiB = qint64{1} << 20;
+constexpr qint64 LongLineBytes = 4 * MiB;
+constexpr int ScrollSteps = 20;
 constexpr int ChildTimeoutSeconds = 300; // a view that freezes is cut off and reported
+
+// The goals every source shares.
+constexpr double GoalToEndSeconds = 0.3;
+constexpr double GoalCloseSeconds = 0.2;
+constexpr double GoalQuitSeconds = 0.2;
 
 struct TCase {
     const char* Description;
     qint64 (*Write)(const QString& path);
-    double GoalSeconds;
-    double GoalPeakMB; // 0: no goal
+    double GoalOpenSeconds;
+    double GoalGrowthMB; // peak resident memory above the start; 0: no goal
 };
 
-const std::array<TCase, 3> Cases = {{
-    {"GBK novel, lines of 20-200 bytes",
-     [](const QString& path) { return WriteGbkNovel(path, SourceBytes); }, 1.5, 400},
+const std::array<TCase, 4> Cases = {{
+    {"GBK novel 1 GiB, lines of 20-200 B",
+     [](const QString& path) { return WriteGbkNovel(path, 1024 * MiB); }, 0.5, 100},
+    {"GBK novel 35 MiB, lines of 20-200 B",
+     [](const QString& path) { return WriteGbkNovel(path, 35 * MiB); }, 0.3, 100},
     {"4 MiB lines of letters",
-     [](const QString& path) { return WriteLongLetterLines(path, SourceBytes, LongLineBytes); },
-     5.0, 0},
+     [](const QString& path) { return WriteLongLetterLines(path, 35 * MiB, LongLineBytes); }, 0.5,
+     0},
     {"4 MiB lines of Chinese, no spaces",
-     [](const QString& path) { return WriteLongChineseLines(path, SourceBytes, LongLineBytes); },
-     5.0, 0},
+     [](const QString& path) { return WriteLongChineseLines(path, 35 * MiB, LongLineBytes); }, 0.5,
+     0},
 }};
 
 // What one child measured.
 struct TOpening {
     double OpenSeconds = 0;
     double PeakMB = 0;
-    double StartMB = 0;      // resident before the command
-    double ToEndSeconds = 0; // Ctrl+End in the view and its painting
+    double StartMB = 0;              // resident before the command
+    double SlowestScrollSeconds = 0; // of Page Down and wheel turns up, each painted
+    double ToEndSeconds = 0;
     double CloseSeconds = 0;
+    double QuitSeconds = 0;
 };
 
 double MegaBytes(double bytes) {
@@ -114,29 +127,43 @@ bool WaitUntilExposed(QWidget* window) {
     return true;
 }
 
-// Paints what the view shows now, laying out the lines it needs for that.
+// Paints what the view shows now.
 void PaintView() {
     Form2->RichEdit1->viewport()->grab();
     QCoreApplication::processEvents();
 }
 
-// Whether the preview holds the whole file: what a user copies from it is
-// the file's text with every line end as LF.
-bool ShowsWholeFile(const QByteArray& path) {
-    QFile file;
-    if (!OpenForReading(file, path))
-        return false;
-    const QByteArray bytes = file.readAll();
-    const qsizetype sampleSize = qMin(bytes.size(), EncodingSampleSize);
-    QString expected = DecodeText(bytes, DetectEncoding(QByteArrayView(bytes).first(sampleSize)));
-    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    Form2->RichEdit1->selectAll();
-    Form2->RichEdit1->copy();
-    return QGuiApplication::clipboard()->text() == expected;
-}
-
 double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The file's text at its start and at its end, as the window decodes it,
+// every line end as LF; the end from a line start, so no character is cut.
+struct TEnds {
+    QString Start;
+    QString End;
+};
+
+QString WithLfLineEnds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(u'\r', u'\n');
+}
+
+std::optional<TEnds> ReadEnds(const QByteArray& path) {
+    QFile file;
+    if (!OpenForReading(file, path))
+        return std::nullopt;
+    constexpr qint64 Look = 8 * MiB; // more than a screen shows of a 4 MiB line's end
+    const QByteArray head = file.read(qMax(Look, EncodingSampleSize));
+    const TSourceEncoding encoding =
+        DetectEncoding(QByteArrayView(head).first(qMin(head.size(), EncodingSampleSize)));
+    if (!file.seek(qMax<qint64>(file.size() - Look, 0)))
+        return std::nullopt;
+    QByteArray tail = file.read(Look);
+    if (file.size() > Look)
+        tail.remove(0, tail.indexOf('\n') + 1);
+    return TEnds{WithLfLineEnds(DecodeText(head, encoding)),
+                 WithLfLineEnds(DecodeText(tail, encoding))};
 }
 
 // The child: opens the file in the preview as a user would and prints what
@@ -144,7 +171,7 @@ double Seconds(const QElapsedTimer& timer) {
 int OpenInPreview(int argc, char** argv, const QByteArray& path) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    std::optional<TApplication> application(std::in_place, argc, argv);
     CreateWindows();
     if (!WaitUntilExposed(Form1)) {
         std::fputs("tarnu-preview-bench: the main window was never shown\n", stderr);
@@ -168,29 +195,60 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
     }
     PaintView();
     opening.OpenSeconds = Seconds(timer);
-    opening.PeakMB = PeakResidentMB();
+    const QString firstScreen = Form2->RichEdit1->ShownText();
+
+    for (int i = 0; i < 2 * ScrollSteps; ++i) {
+        timer.restart();
+        if (i < ScrollSteps) {
+            QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QCoreApplication::sendEvent(Form2->RichEdit1, &pageDown);
+        } else {
+            QWidget* viewport = Form2->RichEdit1->viewport();
+            QWheelEvent up(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &up);
+        }
+        PaintView();
+        opening.SlowestScrollSeconds = qMax(opening.SlowestScrollSeconds, Seconds(timer));
+    }
 
     timer.restart();
     QKeyEvent toEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::sendEvent(Form2->RichEdit1, &toEnd);
     PaintView();
     opening.ToEndSeconds = Seconds(timer);
+    const QString lastScreen = Form2->RichEdit1->ShownText();
 
     timer.restart();
     Form1->BitBtn4Click();
     opening.CloseSeconds = Seconds(timer);
+    opening.PeakMB = PeakResidentMB();
     if (Form2->isVisible()) {
         std::fputs("tarnu-preview-bench: the preview did not close\n", stderr);
         return ExitFailed;
     }
-    // Checked after the measuring, whose peak this would raise.
-    if (!ShowsWholeFile(path)) {
-        std::fputs("tarnu-preview-bench: the preview does not show the file's text\n", stderr);
+    // Read after the measuring, whose peak this would raise.
+    const std::optional<TEnds> ends = ReadEnds(path);
+    if (!ends) {
+        std::fputs("tarnu-preview-bench: cannot read the source\n", stderr);
         return ExitFailed;
     }
+    if (firstScreen.size() < 100 || !ends->Start.startsWith(firstScreen)) {
+        std::fputs("tarnu-preview-bench: the first screen is not the file's start\n", stderr);
+        return ExitFailed;
+    }
+    if (lastScreen.size() < 100 || !ends->End.endsWith(lastScreen)) {
+        std::fputs("tarnu-preview-bench: the last screen is not the file's end\n", stderr);
+        return ExitFailed;
+    }
+
+    timer.restart();
     DestroyWindows();
-    std::printf("%.3f %.1f %.1f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB, opening.StartMB,
-                opening.ToEndSeconds, opening.CloseSeconds);
+    application.reset();
+    opening.QuitSeconds = Seconds(timer);
+    std::printf("%.3f %.1f %.1f %.4f %.3f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB,
+                opening.StartMB, opening.SlowestScrollSeconds, opening.ToEndSeconds,
+                opening.CloseSeconds, opening.QuitSeconds);
     return 0;
 }
 
@@ -208,8 +266,9 @@ std::optional<TOpening> MeasureOpening(const QString& path, QByteArray& failure)
     TOpening opening;
     const QByteArray line = child.readAllStandardOutput();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf", &opening.OpenSeconds, &opening.PeakMB,
-                    &opening.StartMB, &opening.ToEndSeconds, &opening.CloseSeconds) != 5) {
+        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf %lf", &opening.OpenSeconds,
+                    &opening.PeakMB, &opening.StartMB, &opening.SlowestScrollSeconds,
+                    &opening.ToEndSeconds, &opening.CloseSeconds, &opening.QuitSeconds) != 7) {
         // Only a failed child's messages are worth showing.
         failure = child.readAllStandardError().trimmed();
         if (failure.isEmpty())
@@ -239,37 +298,45 @@ int RunBenchmark() {
     }
     std::printf(" done\n\n");
 
-    std::printf("%-34s %7s %8s %7s %8s %7s %8s %8s %8s  %s\n", "source", "MB", "open s", "goal s",
-                "peak MB", "goal MB", "start MB", "to end s", "close s", "goals");
+    std::printf("%-36s %7s %7s %7s %7s %7s %8s %7s %7s %7s  %s\n", "source", "MB", "open s",
+                "goal s", "+peak", "goal MB", "scroll s", "end s", "close s", "quit s", "goals");
     bool allMet = true;
     QList<QByteArray> failures;
     for (std::size_t i = 0; i < Cases.size(); ++i) {
         const TCase& source = Cases[i];
-        std::printf("%-34s %7.1f ", source.Description, MegaBytes(static_cast<double>(sizes[i])));
+        std::printf("%-36s %7.1f ", source.Description, MegaBytes(static_cast<double>(sizes[i])));
         std::fflush(stdout);
         QByteArray failure;
         const std::optional<TOpening> opening = MeasureOpening(paths[i], failure);
         if (!opening) {
-            std::printf("%8s %7s  see below\n", "failed", "");
+            std::printf("%7s  see below\n", "failed");
             failures << source.Description + QByteArray(": ") + failure;
             continue;
         }
-        const bool met = opening->OpenSeconds < source.GoalSeconds &&
-                         (source.GoalPeakMB == 0 || opening->PeakMB < source.GoalPeakMB);
+        const double growth = opening->PeakMB - opening->StartMB;
+        const bool met = opening->OpenSeconds <= source.GoalOpenSeconds &&
+                         (source.GoalGrowthMB == 0 || growth <= source.GoalGrowthMB) &&
+                         opening->ToEndSeconds <= GoalToEndSeconds &&
+                         opening->CloseSeconds <= GoalCloseSeconds &&
+                         opening->QuitSeconds <= GoalQuitSeconds;
         allMet = allMet && met;
-        char goalPeak[16] = "-";
-        if (source.GoalPeakMB != 0)
-            std::snprintf(goalPeak, sizeof goalPeak, "< %.0f", source.GoalPeakMB);
-        std::printf("%8.2f   < %.1f %8.0f %7s %8.0f %8.2f %8.2f  %s\n", opening->OpenSeconds,
-                    source.GoalSeconds, opening->PeakMB, goalPeak, opening->StartMB,
-                    opening->ToEndSeconds, opening->CloseSeconds, Verdict(met));
+        char goalGrowth[16] = "-";
+        if (source.GoalGrowthMB != 0)
+            std::snprintf(goalGrowth, sizeof goalGrowth, "<= %.0f", source.GoalGrowthMB);
+        std::printf("%7.3f %7.1f %7.1f %7s %8.4f %7.3f %7.3f %7.3f  %s\n", opening->OpenSeconds,
+                    source.GoalOpenSeconds, growth, goalGrowth, opening->SlowestScrollSeconds,
+                    opening->ToEndSeconds, opening->CloseSeconds, opening->QuitSeconds,
+                    Verdict(met));
     }
     for (const QByteArray& failure : failures)
         std::printf("\nFailed: %s\n", failure.constData());
-    std::printf("\nopen: from the command to the preview shown and painted; peak: the child\n"
-                "process's peak resident memory; start: its resident memory before the command;\n"
-                "to end: Ctrl+End in the preview until painted. Each preview was checked to\n"
-                "hold the whole file.\n");
+    std::printf("\nopen: from the command to the preview shown and painted; +peak: the child\n"
+                "process's peak resident memory above its resident memory before the command;\n"
+                "scroll: the slowest of %d Page Down and %d wheel turns up, each painted;\n"
+                "end: Ctrl+End until painted (goal <= %.1f s); close: the command that closes\n"
+                "the preview (goal <= %.1f s); quit: destroying the windows and the application\n"
+                "(goal <= %.1f s). Each first and last screen was checked against the file.\n",
+                ScrollSteps, ScrollSteps, GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds);
     if (!failures.isEmpty())
         return ExitFailed;
     return allMet ? ExitGoalsMet : ExitGoalMissed;

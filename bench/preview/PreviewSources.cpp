@@ -34,7 +34,7 @@ private:
 constexpr quint64 Seed = 0x5441524E55; // "TARNU"
 constexpr qint64 MinLineBytes = 20;    // CR LF included
 constexpr qint64 MaxLineBytes = 200;
-constexpr qsizetype EncodeChunk = 1 << 20; // characters encoded and written at once
+constexpr qsizetype WriteChunk = 1 << 20; // bytes gathered before a write
 
 // Common characters, all in GB2312 and so two bytes each in GBK.
 const QString Hanzi = QStringLiteral(
@@ -75,28 +75,41 @@ qint64 Finish(QFile& file) {
     return file.size();
 }
 
-// Appends a line of text of textBytes bytes in GBK: mostly Chinese, with a
+// The GBK bytes of each character of the text, all two bytes long.
+QList<QByteArray> GbkCharacters(const QString& text) {
+    QStringEncoder encoder("GB18030");
+    if (!encoder.isValid())
+        throw std::runtime_error("this Qt has no GB18030 encoder");
+    QList<QByteArray> characters;
+    for (const QChar character : text)
+        characters.append(encoder(QString(character)));
+    return characters;
+}
+
+// Appends a line of textBytes bytes of GBK and CR LF: mostly Chinese, with a
 // Chinese punctuation mark now and then and an ASCII word or number.
-void AppendNovelLine(QString& text, qint64 textBytes, TRandom& random) {
+void AppendNovelLine(QByteArray& bytes, qint64 textBytes, TRandom& random,
+                     const QList<QByteArray>& hanzi, const QList<QByteArray>& punctuation) {
     qint64 room = textBytes;
     while (room > 0) {
         const qint64 kind = room == 1 ? 0 : random.Between(0, 19);
         if (kind == 0) {
             const qint64 letters = qMin(room, random.Between(1, 8));
             for (qint64 i = 0; i < letters; ++i)
-                text += random.From(Letters);
+                bytes += random.From(Letters).toLatin1();
             room -= letters;
         } else if (kind == 1) {
             const qint64 digits = qMin(room, random.Between(1, 4));
             for (qint64 i = 0; i < digits; ++i)
-                text += random.From(Digits);
+                bytes += random.From(Digits).toLatin1();
             room -= digits;
         } else {
-            text += random.From(kind < 4 ? ChinesePunctuation : Hanzi);
+            const QList<QByteArray>& pool = kind < 4 ? punctuation : hanzi;
+            bytes += pool[random.Between(0, pool.size() - 1)];
             room -= 2;
         }
     }
-    text += QLatin1String("\r\n");
+    bytes += "\r\n";
 }
 
 } // namespace
@@ -105,13 +118,16 @@ qint64 WriteGbkNovel(const QString& path, qint64 bytes) {
     QFile file(path);
     OpenForWriting(file);
     TRandom random(Seed);
-    QString chunk;
+    const QList<QByteArray> hanzi = GbkCharacters(Hanzi);
+    const QList<QByteArray> punctuation = GbkCharacters(ChinesePunctuation);
+    QByteArray chunk;
     for (qint64 written = 0; written < bytes;) {
         const qint64 lineBytes = random.Between(MinLineBytes, MaxLineBytes);
-        AppendNovelLine(chunk, lineBytes - 2, random);
+        AppendNovelLine(chunk, lineBytes - 2, random, hanzi, punctuation);
         written += lineBytes;
-        if (chunk.size() >= EncodeChunk || written >= bytes) {
-            WriteGbk(file, chunk);
+        if (chunk.size() >= WriteChunk || written >= bytes) {
+            if (file.write(chunk) != chunk.size())
+                throw std::runtime_error("cannot write " + path.toStdString());
             chunk.clear();
         }
     }

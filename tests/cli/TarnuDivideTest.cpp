@@ -1,152 +1,815 @@
-// The command-line divider as a user runs it: exit statuses, the piece count
-// on standard output and one-line messages on standard error.
+// The command-line divider as a user runs it: arguments and exit statuses,
+// standard input, the marker rule, one-line messages that name the file and
+// the system's reason, and signals.
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tarnu::testing;
 
-extern char** environ;
-
 namespace {
 
+// Run in the child before the divider starts: where its standard input comes
+// from, its limits, its folder.
+using ChildSetup = std::function<void()>;
+
 struct Outcome {
-    int status = -1;
+    int status = -1; // the exit status, or 1000 + the signal that ended the divider
     std::string out;
     std::string err;
 };
 
-Outcome RunDivider(const TempDir& dir, std::vector<std::string> args) {
+// Starts the divider with standard input from /dev/null and standard output
+// and error into files of the folder, then runs the setup.
+pid_t StartDivider(const TempDir& dir, std::vector<std::string> args,
+                   const ChildSetup& setup = {}) {
     args.insert(args.begin(), TARNU_DIVIDE_PATH);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-
     const std::string outPath = dir / ".stdout";
     const std::string errPath = dir / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int waitStatus = 0;
-        waitpid(pid, &waitStatus, 0);
-        outcome.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        std::signal(SIGPIPE, SIG_DFL); // as a shell starts it, whatever the test ignores
+        if (setup)
+            setup();
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = ReadBytes(outPath);
-    outcome.err = ReadBytes(errPath);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1000 + WTERMSIG(waitStatus);
+}
+
+Outcome Finish(const TempDir& dir, pid_t pid) {
+    Outcome outcome;
+    outcome.status = WaitFor(pid);
+    outcome.out = ReadBytes(dir / ".stdout");
+    outcome.err = ReadBytes(dir / ".stderr");
     return outcome;
 }
 
-// Standard error holds exactly one line that contains the given words.
-void ExpectOneLineMessage(const Outcome& outcome, const std::string& words) {
-    EXPECT_NE(outcome.err.find(words), std::string::npos) << outcome.err;
-    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+Outcome RunDivider(const TempDir& dir, const std::vector<std::string>& args,
+                   const ChildSetup& setup = {}) {
+    return Finish(dir, StartDivider(dir, args, setup));
 }
 
-TEST(TarnuDivide, DividesAndPrintsThePieceCount) {
-    TempDir dir;
-    WriteBytes(dir / "book.txt", "preface\n\\E one\ntext\n\\E two\n");
-    const Outcome outcome = RunDivider(dir, {dir / "book.txt", dir / "ch"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "3\n");
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadBytes(dir / "ch2"), "\\E one\r\ntext\r\n");
+ChildSetup InputFrom(const std::string& path) {
+    return [path] { ::dup2(::open(path.c_str(), O_RDONLY), 0); };
 }
 
-TEST(TarnuDivide, TakesTheMarkerAsGiven) {
-    TempDir dir;
-    WriteBytes(dir / "log", "a\n## b\n##c\n#d\n");
-    const Outcome outcome = RunDivider(dir, {dir / "log", dir / "part", "##"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "3\n");
-    EXPECT_EQ(ReadBytes(dir / "part3"), "##c\r\n#d\r\n");
-}
+// A pipe that a thread of the test fills with the bytes, so that inputs
+// larger than a pipe holds stream in while the divider reads.
+class FedPipe {
+public:
+    explicit FedPipe(std::string bytes) {
+        // A divider that stops reading early must fail the test, not end it.
+        std::signal(SIGPIPE, SIG_IGN);
+        ::pipe2(ends_, O_CLOEXEC);
+        writer_ = std::thread([this, bytes = std::move(bytes)] {
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t written = ::write(ends_[1], bytes.data() + done, bytes.size() - done);
+                if (written <= 0)
+                    break;
+                done += static_cast<std::size_t>(written);
+            }
+            ::close(ends_[1]);
+        });
+    }
+    // Closing the test's read end first lets a writer whose divider left
+    // early give up instead of waiting for ever.
+    ~FedPipe() {
+        ::close(ends_[0]);
+        writer_.join();
+    }
+    ChildSetup AsInput() const {
+        return [fd = ends_[0]] { ::dup2(fd, 0); };
+    }
 
-struct BadInput {
-    const char* name;
-    std::vector<std::string> args; // "DIR/" at the start stands for the test folder
-    const char* words;
+private:
+    int ends_[2] = {-1, -1};
+    std::thread writer_;
 };
 
-void PrintTo(const BadInput& c, std::ostream* out) {
+// Standard input from a stream socket that delivers the bytes and then fails
+// the next read ("Connection reset by peer"): a source whose read fails
+// midway. The test's end goes once the divider has started.
+class FailingInput {
+public:
+    explicit FailingInput(const std::string& bytes) {
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_);
+        ::send(ends_[1], bytes.data(), bytes.size(), 0);
+        // A byte left unread in the test's end makes its close reset the other.
+        ::send(ends_[0], "!", 1, 0);
+    }
+    ~FailingInput() { Release(); }
+    ChildSetup AsInput() const {
+        return [fd = ends_[0]] { ::dup2(fd, 0); };
+    }
+    void Release() {
+        for (int& end : ends_)
+            if (end >= 0)
+                ::close(std::exchange(end, -1));
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+// Every file of the folder, by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    return files;
+}
+
+// The text with every LF as CR LF: how the pieces hold a source's lines.
+std::string WithCrLf(const std::string& text) {
+    std::string converted;
+    for (const char byte : text) {
+        if (byte == '\n')
+            converted += '\r';
+        converted += byte;
+    }
+    return converted;
+}
+
+// The test folder with the source as in/source and an empty out/ for pieces.
+struct Workspace {
+    TempDir dir;
+    std::string source = dir / "in/source";
+    std::string out = dir / "out";
+    std::string base = dir / "out/p";
+
+    explicit Workspace(const std::string& sourceBytes) {
+        std::filesystem::create_directory(dir / "in");
+        std::filesystem::create_directory(out);
+        WriteBytes(source, sourceBytes);
+    }
+    // The arguments with SRC standing for the source and OUT for the target base.
+    std::vector<std::string> Args(std::vector<std::string> args) const {
+        for (std::string& arg : args) {
+            if (arg == "SRC")
+                arg = source;
+            else if (arg == "OUT")
+                arg = base;
+        }
+        return args;
+    }
+    std::map<std::string, std::string> Pieces() const { return FilesIn(out); }
+};
+
+// Standard error holds one line per message, so each message is one line.
+void ExpectOneLine(const std::string& err, const std::string& words) {
+    EXPECT_NE(err.find(words), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments: what each command line does, and whether it wrote anything.
+
+const std::string Book = "preface\n\\E one\ntext\n--verbose\n-- two\n";
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string outStart; // what standard output begins with
+    std::string errWords; // words on standard error; empty: nothing there
+    int pieces;           // piece files written
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TarnuDivideBadInput : public ::testing::TestWithParam<BadInput> {};
+class TarnuDivideArguments : public ::testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(TarnuDivideBadInput, ExitsWithStatusTwo) {
-    TempDir dir;
-    WriteBytes(dir / "source", "a\n");
-    std::vector<std::string> args;
-    for (std::string arg : GetParam().args)
-        args.push_back(arg.starts_with("DIR/") ? dir / arg.substr(4) : arg);
-    const Outcome outcome = RunDivider(dir, args);
+TEST_P(TarnuDivideArguments, ExitStatusAndWhatWasWritten) {
+    const ArgumentCase& c = GetParam();
+    Workspace space(Book);
+    const Outcome outcome = RunDivider(space.dir, space.Args(c.args));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with(c.outStart)) << outcome.out;
+    if (c.errWords.empty()) {
+        EXPECT_EQ(outcome.err, "");
+    } else {
+        EXPECT_NE(outcome.err.find(c.errWords), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(space.Pieces().size(), static_cast<std::size_t>(c.pieces));
+    EXPECT_EQ(ReadBytes(space.source), Book);
+}
+
+const std::string Try = "Try 'tarnu-divide --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideArguments,
+    ::testing::Values(
+        ArgumentCase{"SourceAndBase", {"SRC", "OUT"}, 0, "2\n", "", 2},
+        ArgumentCase{"MarkerGiven", {"SRC", "OUT", "te"}, 0, "2\n", "", 2},
+        ArgumentCase{"OptionAfterOperands", {"SRC", "OUT", "--raw-marker"}, 0, "2\n", "", 2},
+        ArgumentCase{"OptionBetweenOperands", {"SRC", "--raw-marker", "OUT"}, 0, "2\n", "", 2},
+        ArgumentCase{"DoubleDashEndsOptions", {"--", "SRC", "OUT", "--"}, 0, "3\n", "", 3},
+        ArgumentCase{
+            "OptionAfterDoubleDashIsMarker", {"--", "SRC", "OUT", "--verbose"}, 0, "2\n", "", 2},
+        ArgumentCase{"Help", {"--help"}, 0, "Usage: tarnu-divide [OPTION]... SOURCE", "", 0},
+        ArgumentCase{"HelpBeforeOperand", {"--help", "SRC"}, 0, "Usage:", "", 0},
+        ArgumentCase{"HelpAfterOperands", {"SRC", "OUT", "--help"}, 0, "Usage:", "", 0},
+        ArgumentCase{
+            "VersionAfterOperands", {"SRC", "OUT", "--version"}, 0, "tarnu-divide ", "", 0},
+        ArgumentCase{
+            "HelpAfterDoubleDashIsMarker", {"SRC", "OUT", "--", "--help"}, 0, "1\n", "", 1},
+        ArgumentCase{"UnknownOption",
+                     {"--bogus"},
+                     2,
+                     "",
+                     "tarnu-divide: unrecognized option '--bogus'\n" + Try,
+                     0},
+        ArgumentCase{"UnknownOptionAfterOperands",
+                     {"SRC", "OUT", "--bogus"},
+                     2,
+                     "",
+                     "unrecognized option '--bogus'",
+                     0},
+        ArgumentCase{
+            "UnknownOptionBeforeHelp", {"--bogus", "--help"}, 2, "", "unrecognized option", 0},
+        ArgumentCase{"MarkerLikeAnOption", {"SRC", "OUT", "-x"}, 2, "", "invalid option", 0},
+        ArgumentCase{
+            "EncodingWithoutValue", {"SRC", "OUT", "--encoding"}, 2, "", "requires an argument", 0},
+        ArgumentCase{"UnknownEncoding",
+                     {"--encoding=latin1", "SRC", "OUT"},
+                     2,
+                     "",
+                     "invalid encoding 'latin1'",
+                     0},
+        ArgumentCase{"RawMarkerWithEncoding",
+                     {"--raw-marker", "--encoding=gbk", "SRC", "OUT"},
+                     2,
+                     "",
+                     "exclude each other",
+                     0},
+        ArgumentCase{"NoOperands", {}, 2, "", "missing operands", 0},
+        ArgumentCase{"SourceAlone", {"SRC"}, 2, "", "missing operand TARGET_BASE", 0},
+        ArgumentCase{"ExtraOperand", {"SRC", "OUT", "m", "x"}, 2, "", "extra operand 'x'", 0},
+        ArgumentCase{"MissingSource",
+                     {"/nonexistent/book", "OUT"},
+                     2,
+                     "",
+                     "cannot read '/nonexistent/book': No such file or directory",
+                     0},
+        ArgumentCase{"FolderAsSource", {"/tmp", "OUT"}, 2, "", "'/tmp' is a folder", 0},
+        ArgumentCase{
+            "DeviceAsSource", {"/dev/null", "OUT"}, 2, "", "'/dev/null' is not a regular file", 0},
+        ArgumentCase{"EmptyMarker", {"SRC", "OUT", ""}, 2, "", "marker must not be empty", 0},
+        ArgumentCase{"MarkerWithLineFeed",
+                     {"SRC", "OUT", "a\nb"},
+                     2,
+                     "",
+                     "the marker 'a'$'\\n''b' holds a line feed",
+                     0},
+        ArgumentCase{"MarkerWithEndOfText", {"SRC", "OUT", "\x1A"}, 2, "", "holds a 0x1A byte", 0},
+        ArgumentCase{"LongestMarker", {"SRC", "OUT", std::string(299, 'x')}, 0, "1\n", "", 1},
+        ArgumentCase{"MarkerTooLong",
+                     {"SRC", "OUT", std::string(300, 'x')},
+                     2,
+                     "",
+                     "the marker is 300 bytes long",
+                     0},
+        // 100 characters of three bytes each in UTF-8: too long in a UTF-8 source.
+        ArgumentCase{"MarkerTooLongOnceEncoded",
+                     {"SRC", "OUT",
+                      [] {
+                          std::string marker;
+                          for (int i = 0; i < 100; ++i)
+                              marker += "\xE7\xAC\xAC";
+                          return marker;
+                      }()},
+                     2,
+                     "",
+                     "the marker is 300 bytes long",
+                     0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TarnuDivide, FolderAsStandardInputIsRefused) {
+    Workspace space("a\n");
+    const Outcome outcome = RunDivider(space.dir, {"-", space.base}, InputFrom(space.out));
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.out, "");
-    ExpectOneLineMessage(outcome, GetParam().words);
-    EXPECT_FALSE(Exists(dir / "p1"));
+    ExpectOneLine(outcome.err, "standard input is a folder");
+    EXPECT_TRUE(space.Pieces().empty());
+}
+
+TEST(TarnuDivide, TerminalAsStandardInputIsRefused) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    ::grantpt(terminal);
+    ::unlockpt(terminal);
+    const std::string terminalName = ::ptsname(terminal);
+    Workspace space("a\n");
+    const Outcome outcome = RunDivider(space.dir, {"-", space.base}, InputFrom(terminalName));
+    ::close(terminal);
+    EXPECT_EQ(outcome.status, 2);
+    ExpectOneLine(outcome.err, "standard input is a terminal");
+    EXPECT_TRUE(space.Pieces().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Dividing: the pieces, the count, and the --verbose listing.
+
+TEST(TarnuDivide, DividesAndCountsThePieces) {
+    Workspace space("preface\n\\E one\ntext\n\\E two\n");
+    const Outcome outcome = RunDivider(space.dir, {space.source, space.base});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "3\n");
+    EXPECT_EQ(outcome.err, "");
+    const std::map<std::string, std::string> pieces = {
+        {"p1", "preface\r\n"}, {"p2", "\\E one\r\ntext\r\n"}, {"p3", "\\E two\r\n"}};
+    EXPECT_EQ(space.Pieces(), pieces);
+}
+
+TEST(TarnuDivide, VerboseListsEachPieceAsItIsClosed) {
+    Workspace space("a\n\\E\nbc\n");
+    const Outcome outcome = RunDivider(space.dir, {"--verbose", space.source, space.base});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "2\n");
+    EXPECT_EQ(outcome.err, "'" + space.base + "1': 3 bytes\n'" + space.base + "2': 8 bytes\n");
+}
+
+// ---------------------------------------------------------------------------
+// Standard input: a pipe or a redirected file divides as the named file does.
+
+std::string Chapters(const std::string& chapterMark, std::size_t bytes) {
+    std::string text = "preface\n";
+    for (int chapter = 1; text.size() < bytes; ++chapter) {
+        text += chapterMark + " " + std::to_string(chapter) + "\n";
+        for (int line = 0; line < 40; ++line)
+            text += std::string(20 + (chapter * 7 + line * 13) % 900, 'a' + line % 26) + "\n";
+    }
+    return text;
+}
+
+const std::string Utf8Di = "\xE7\xAC\xAC"; // 第
+const std::string Gb18030Di = "\xB5\xDA";  // 第 in a GB18030 source
+
+struct InputCase {
+    const char* name;
+    bool pipe; // else a redirected file
+    std::string source;
+    std::string marker; // as given on the command line
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDivideStandardInput : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(TarnuDivideStandardInput, DividesAsTheNamedFile) {
+    const InputCase& c = GetParam();
+    Workspace space(c.source);
+    std::filesystem::create_directory(space.dir / "named");
+    const Outcome named = RunDivider(space.dir, {space.source, space.dir / "named/p", c.marker});
+    ASSERT_EQ(named.status, 0) << named.err;
+    ASSERT_GE(std::stoi(named.out), 2); // the marker matched
+
+    Outcome outcome;
+    if (c.pipe) {
+        FedPipe input(c.source);
+        outcome = RunDivider(space.dir, {"-", space.base, c.marker}, input.AsInput());
+    } else {
+        outcome = RunDivider(space.dir, {"-", space.base, c.marker}, InputFrom(space.source));
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, named.out);
+    EXPECT_EQ(space.Pieces(), FilesIn(space.dir / "named"));
+}
+
+const std::string LargeGb18030 = Chapters(Gb18030Di, 3 * 1024 * 1024);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideStandardInput,
+    ::testing::Values(InputCase{"SmallPipe", true, "a\n\\E b\n", "\\E"},
+                      InputCase{"LargePipe", true, Chapters("\\E", 3 * 1024 * 1024), "\\E"},
+                      InputCase{"LargeFile", false, Chapters("\\E", 3 * 1024 * 1024), "\\E"},
+                      // A marker in the source's encoding: the first MiB is held to tell it.
+                      InputCase{"ChineseMarkerSmallPipe", true, Chapters(Gb18030Di, 5000), Utf8Di},
+                      InputCase{"ChineseMarkerLargePipe", true, LargeGb18030, Utf8Di},
+                      InputCase{"ChineseMarkerLargeFile", false, LargeGb18030, Utf8Di},
+                      InputCase{"ChineseMarkerLargeUtf8Pipe", true,
+                                Chapters(Utf8Di, 3 * 1024 * 1024), Utf8Di}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A redirected file is still guarded against being written as a piece.
+TEST(TarnuDivide, RedirectedSourceIsNotOverwrittenByAPiece) {
+    Workspace space("");
+    WriteBytes(space.base + "1", "taken\n");
+    WriteBytes(space.base + "1@", "the source\n\\E\n");
+    const Outcome outcome = RunDivider(space.dir, {"-", space.base}, InputFrom(space.base + "1@"));
+    EXPECT_EQ(outcome.status, 1);
+    ExpectOneLine(outcome.err, "piece '" + space.base + "1@' is the source file");
+    EXPECT_EQ(ReadBytes(space.base + "1@"), "the source\n\\E\n");
+}
+
+// ---------------------------------------------------------------------------
+// The marker rule: a UTF-8 marker matches in the source's own encoding.
+
+const std::string Utf8Novel = "\xE5\x89\x8D\xE8\xA8\x80\n" + Utf8Di +
+                              "\xE4\xB8\x80\xE7\xAB\xA0\n\xE6\xAD\xA3\xE6\x96\x87\n" + Utf8Di +
+                              "\xE4\xBA\x8C\xE7\xAB\xA0\n";
+const std::string Gb18030Novel = "\xC7\xB0\xD1\xD4\n" + Gb18030Di + "\xD2\xBB\xD5\xC2\n" +
+                                 "\xD5\xFD\xCE\xC4\n" + Gb18030Di + "\xB6\xFE\xD5\xC2\n";
+
+struct MarkerRuleCase {
+    const char* name;
+    std::string source;
+    std::vector<std::string> args; // SRC and OUT as in Workspace::Args
+    const char* input;             // "pipe", "file" for SRC given as -, else ""
+    std::string count;             // the piece count printed
+};
+
+void PrintTo(const MarkerRuleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDivideMarkerRule : public ::testing::TestWithParam<MarkerRuleCase> {};
+
+TEST_P(TarnuDivideMarkerRule, DividesAtTheLinesThatBeginWithIt) {
+    const MarkerRuleCase& c = GetParam();
+    Workspace space(c.source);
+    Outcome outcome;
+    if (std::string(c.input) == "pipe") {
+        FedPipe input(c.source);
+        outcome = RunDivider(space.dir, space.Args(c.args), input.AsInput());
+    } else {
+        outcome = RunDivider(space.dir, space.Args(c.args), InputFrom(space.source));
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, c.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TarnuDivideBadInput,
+    Cases, TarnuDivideMarkerRule,
     ::testing::Values(
-        BadInput{"NoArguments", {}, "SOURCE TARGET_BASE"},
-        BadInput{"TooManyArguments", {"DIR/source", "DIR/p", "m", "x"}, "SOURCE TARGET_BASE"},
-        BadInput{"MissingSource", {"DIR/missing", "DIR/p"}, "is not an existing file"},
-        BadInput{"FolderAsSource", {"DIR/", "DIR/p"}, "is not an existing file"},
-        BadInput{"DeviceAsSource", {"/dev/null", "DIR/p"}, "is not an existing file"},
-        BadInput{"EmptyMarker", {"DIR/source", "DIR/p", ""}, "marker must not be empty"}),
+        MarkerRuleCase{"Utf8Source", Utf8Novel, {"SRC", "OUT", Utf8Di}, "", "3\n"},
+        MarkerRuleCase{"Gb18030Source", Gb18030Novel, {"SRC", "OUT", Utf8Di}, "", "3\n"},
+        MarkerRuleCase{"Gb18030FromPipe", Gb18030Novel, {"-", "OUT", Utf8Di}, "pipe", "3\n"},
+        MarkerRuleCase{"Gb18030FromFile", Gb18030Novel, {"-", "OUT", Utf8Di}, "file", "3\n"},
+        MarkerRuleCase{
+            "MarkerNotUtf8TakenAsGiven", Gb18030Novel, {"SRC", "OUT", Gb18030Di}, "", "3\n"},
+        MarkerRuleCase{
+            "RawMarker", Gb18030Novel, {"--raw-marker", "SRC", "OUT", Utf8Di}, "", "1\n"},
+        MarkerRuleCase{
+            "RawMarkerInUtf8Source", Utf8Novel, {"--raw-marker", "SRC", "OUT", Utf8Di}, "", "3\n"},
+        MarkerRuleCase{"EncodingUtf8Given",
+                       Gb18030Novel,
+                       {"--encoding=utf-8", "SRC", "OUT", Utf8Di},
+                       "",
+                       "1\n"},
+        MarkerRuleCase{"EncodingGb18030Given",
+                       Utf8Novel,
+                       {"--encoding", "GB18030", "SRC", "OUT", Utf8Di},
+                       "",
+                       "1\n"},
+        MarkerRuleCase{"EncodingGbkGivenForPipe",
+                       Gb18030Novel,
+                       {"--encoding=gbk", "-", "OUT", Utf8Di},
+                       "pipe",
+                       "3\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TarnuDivide, LineTooLongExitsWithStatusOne) {
-    TempDir dir;
-    WriteBytes(dir / "source", "a\n\\E\n" + std::string(300, 'x') + "\n");
-    const Outcome outcome = RunDivider(dir, {dir / "source", dir / "p"});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "2\n");
-    ExpectOneLineMessage(outcome, "line 3 is longer than 299 bytes");
+// ---------------------------------------------------------------------------
+// Stops: each names the file and the system's reason, on one line, exit 1.
+
+struct StopSetup {
+    std::vector<std::string> args;
+    ChildSetup setup;
+    std::function<void()> afterStart;
+};
+
+struct StopCase {
+    const char* name;
+    std::string source;
+    std::function<StopSetup(const Workspace&)> prepare;
+    std::string message; // OUT stands for the pieces' folder, IN for the source's
+    std::string count;   // the piece count printed; empty: not looked at
+    std::optional<std::map<std::string, std::string>> pieces; // all files of the folder
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(TarnuDivide, UnwritablePieceExitsWithStatusOne) {
-    TempDir dir;
-    WriteBytes(dir / "source", "a\n");
-    const Outcome outcome = RunDivider(dir, {dir / "source", dir / "missing/p"});
+class TarnuDivideStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(TarnuDivideStops, NameTheFileAndTheReason) {
+    const StopCase& c = GetParam();
+    Workspace space(c.source);
+    const StopSetup setup = c.prepare(space);
+    const pid_t pid = StartDivider(space.dir, setup.args, setup.setup);
+    if (setup.afterStart)
+        setup.afterStart();
+    const Outcome outcome = Finish(space.dir, pid);
     EXPECT_EQ(outcome.status, 1);
-    ExpectOneLineMessage(outcome, "cannot write '" + dir / "missing/p1" + "'");
+    std::string message = "tarnu-divide: " + c.message + "\n";
+    if (const std::size_t at = message.find("OUT"); at != std::string::npos)
+        message.replace(at, 3, space.out);
+    if (const std::size_t at = message.find("IN"); at != std::string::npos)
+        message.replace(at, 2, space.dir / "in");
+    EXPECT_EQ(outcome.err, message);
+    if (!c.count.empty()) {
+        EXPECT_EQ(outcome.out, c.count);
+    }
+    if (c.pieces) {
+        EXPECT_EQ(space.Pieces(), *c.pieces);
+    }
 }
 
-TEST(TarnuDivide, PieceThatIsTheSourceExitsWithStatusOne) {
-    TempDir dir;
-    WriteBytes(dir / "p1", "taken");
-    WriteBytes(dir / "p1@", "the source\n");
-    const Outcome outcome = RunDivider(dir, {dir / "p1@", dir / "p"});
-    EXPECT_EQ(outcome.status, 1);
-    ExpectOneLineMessage(outcome, "is the source file");
-    EXPECT_EQ(ReadBytes(dir / "p1@"), "the source\n");
+const std::string Lines = "a\nb\n\\E c\nd\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarnuDivideStops,
+                         ::
+                             testing::Values(StopCase{"MissingFolder", Lines,
+                                                      [](const Workspace& s) {
+                                                          return StopSetup{
+                                                              {s.source, s.dir / "out/none/p"},
+                                                              {},
+                                                              {}};
+                                                      },
+                                                      "cannot write 'OUT/none/p1': No such file or "
+                                                      "directory; stopped "
+                                                      "there",
+                                                      "0\n", std::map<std::string, std::string>{}},
+                                             StopCase{"UnreadableSource", Lines,
+                                                      [](const Workspace& s) {
+                                                          ::chmod(s.source.c_str(), 0);
+                                                          // Root reads every file: the divider runs
+                                                          // as nobody then.
+                                                          return StopSetup{
+                                                              {s.source, s.base},
+                                                              [] {
+                                                                  if (::geteuid() == 0) {
+                                                                      ::setgroups(0, nullptr);
+                                                                      ::setgid(65534);
+                                                                      ::setuid(65534);
+                                                                  }
+                                                              },
+                                                              {}};
+                                                      },
+                                                      "cannot read 'IN/source': Permission denied",
+                                                      "0\n", std::map<std::string, std::string>{}},
+                                             StopCase{
+                                                 "PieceIsTheSource", Lines,
+                                                 [](const Workspace& s) {
+                                                     WriteBytes(s.base + "1", "taken\n");
+                                                     WriteBytes(s.base + "1@", "the source\n");
+                                                     return StopSetup{
+                                                         {s.base + "1@", s.base}, {}, {}};
+                                                 },
+                                                 "piece 'OUT/p1@' is the source file; stopped "
+                                                 "there, leaving "
+                                                 "it alone",
+                                                 "0\n",
+                                                 std::map<std::string, std::string>{
+                                                     {"p1", "taken\n"}, {"p1@", "the source\n"}}},
+                                             StopCase{"FileSizeLimit",
+                                                      "a\n\\E\n" + std::string(3000, 'x') + "\n",
+                                                      [](const Workspace& s) {
+                                                          return StopSetup{
+                                                              {s.source, s.base},
+                                                              [] {
+                                                                  const rlimit limit{2048, 2048};
+                                                                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                                                                  std::signal(SIGXFSZ, SIG_DFL);
+                                                              },
+                                                              {}};
+                                                      },
+                                                      "cannot write 'OUT/p2': File too large; "
+                                                      "stopped there",
+                                                      "2\n", std::nullopt},
+                                             StopCase{"FullStandardOutput", Lines,
+                                                      [](const Workspace& s) {
+                                                          return StopSetup{
+                                                              {s.source, s.base},
+                                                              [] {
+                                                                  ::dup2(
+                                                                      ::open("/dev/full", O_WRONLY),
+                                                                      1);
+                                                              },
+                                                              {}};
+                                                      },
+                                                      "write error: No space left on device",
+                                                      "", std::map<std::string, std::string>{{"p1", "a\r\nb\r\n"}, {"p2", "\\E c\r\nd\r\n"}}},
+                                             StopCase{"ReadFailsMidway", "",
+                                                      [](const Workspace& s) {
+                                                          auto input =
+                                                              std::make_shared<FailingInput>(
+                                                                  "a\n\\E b\nc\ncut");
+                                                          return StopSetup{
+                                                              {"-", s.base},
+                                                              input->AsInput(),
+                                                              [input] { input->Release(); }};
+                                                      },
+                                                      "cannot read standard input after line 3: "
+                                                      "Connection reset "
+                                                      "by peer; stopped "
+                                                      "there after 2 pieces",
+                                                      "2\n",
+                                                      std::map<std::string,
+                                                               std::string>{{"p1", "a\r\n"},
+                                                                            {"p2",
+                                                                             "\\E b\r\nc\r\n"}}},
+                                             StopCase{
+                                                 "ReadFailsWhileTheEncodingIsTold", "",
+                                                 [](const Workspace& s) {
+                                                     auto input = std::make_shared<FailingInput>(
+                                                         "a\n" + Utf8Di + "\ncut");
+                                                     return StopSetup{
+                                                         {"-", s.base, Utf8Di},
+                                                         input->AsInput(),
+                                                         [input] { input->Release(); }};
+                                                 },
+                                                 "cannot read standard input after line 2: "
+                                                 "Connection reset "
+                                                 "by peer; stopped "
+                                                 "there after 2 pieces",
+                                                 "2\n",
+                                                 std::map<std::string, std::string>{
+                                                     {"p1", "a\r\n"}, {"p2", Utf8Di + "\r\n"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Names in messages: quoted so that the message stays on one line and the
+// name can be pasted back into a shell.
+
+struct QuotingCase {
+    const char* name;
+    std::string fileName;
+    std::string quoted;
+};
+
+void PrintTo(const QuotingCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(TarnuDivide, HelpAndVersion) {
+class TarnuDivideQuoting : public ::testing::TestWithParam<QuotingCase> {};
+
+TEST_P(TarnuDivideQuoting, MessageNamesTheFileOnOneLine) {
     TempDir dir;
-    const Outcome help = RunDivider(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tarnu-divide SOURCE TARGET_BASE [MARKER]"), std::string::npos);
-    const Outcome version = RunDivider(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("tarnu-divide ")) << version.out;
+    const Outcome outcome = RunDivider(dir, {GetParam().fileName, "p"},
+                                       [path = dir.Path()] { (void)::chdir(path.c_str()); });
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "tarnu-divide: cannot read " + GetParam().quoted + ": No such file or directory\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TarnuDivideQuoting,
+    ::testing::Values(QuotingCase{"Plain", "book.txt", "'book.txt'"},
+                      QuotingCase{"Blank", "my book", "'my book'"},
+                      QuotingCase{"Chinese", "\xE5\xB0\x8F\xE8\xAF\xB4",
+                                  "'\xE5\xB0\x8F\xE8\xAF\xB4'"},
+                      QuotingCase{"LineFeed", "a\nb", "'a'$'\\n''b'"},
+                      QuotingCase{"LeadingTab", "\tb", "$'\\t''b'"},
+                      QuotingCase{"TrailingCarriageReturn", "a\r", "'a'$'\\r'"},
+                      QuotingCase{"Escape", "a\x1B[31mb", "'a'$'\\033''[31mb'"},
+                      QuotingCase{"Delete", "a\x7F", "'a'$'\\177'"},
+                      QuotingCase{"RunOfControls", "a\x01\x02z", "'a'$'\\001\\002''z'"},
+                      QuotingCase{"InvalidUtf8", "a\xFF\xB5\xDA", "'a'$'\\377\\265\\332'"},
+                      QuotingCase{"C1Control", "a\xC2\x85z", "'a'$'\\302\\205''z'"},
+                      QuotingCase{"SingleQuote", "it's", "'it'\\''s'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Signals: a stop signal ends the division between two lines.
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool ignoredBefore; // ignored when the divider starts (nohup, a background job)
+    int status;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Reads the descriptor until the text ends with the ending, or to its end
+// when the ending is empty.
+std::string ReadUntil(int fd, const std::string& ending) {
+    std::string text;
+    char byte;
+    while ((ending.empty() || !text.ends_with(ending)) && ::read(fd, &byte, 1) == 1)
+        text += byte;
+    return text;
+}
+
+class TarnuDivideSignals : public ::testing::TestWithParam<SignalCase> {
+protected:
+    void SetUp() override { savedPipeHandler_ = std::signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override { std::signal(SIGPIPE, savedPipeHandler_); }
+
+private:
+    void (*savedPipeHandler_)(int) = nullptr;
+};
+
+TEST_P(TarnuDivideSignals, StopBetweenLinesWithTheirStatus) {
+    const SignalCase& c = GetParam();
+    Workspace space("");
+    int input[2];
+    int errors[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    const pid_t pid = StartDivider(space.dir, {"--verbose", "-", space.base}, [&] {
+        ::dup2(input[0], 0);
+        ::dup2(errors[1], 2);
+        if (c.ignoredBefore)
+            std::signal(c.signal, SIG_IGN);
+    });
+    ::close(input[0]);
+    ::close(errors[1]);
+
+    // Once piece 1 is listed, the divider is dividing with its handlers in place.
+    std::string text = "\\E 1\nx\n\\E 2\n";
+    ASSERT_EQ(::write(input[1], text.data(), text.size()), ssize_t(text.size()));
+    std::string err = ReadUntil(errors[0], " bytes\n");
+    ASSERT_TRUE(err.ends_with(" bytes\n")) << err;
+    ::kill(pid, c.signal);
+
+    // Lines keep coming after the signal; the divider takes no more than one.
+    std::string more;
+    for (int line = 0; line < 300000; ++line)
+        more += "line " + std::to_string(line) + "\n";
+    for (std::size_t done = 0; done < more.size();) {
+        const ssize_t written = ::write(input[1], more.data() + done, more.size() - done);
+        if (written <= 0)
+            break; // the divider stopped reading
+        done += static_cast<std::size_t>(written);
+    }
+    ::close(input[1]);
+    err += ReadUntil(errors[0], ""); // all that comes before the divider ends
+    ::close(errors[0]);
+    const int status = WaitFor(pid);
+    text += more;
+
+    EXPECT_EQ(status, c.status) << err;
+    const std::map<std::string, std::string> pieces = space.Pieces();
+    const std::string written = pieces.at("p1") + pieces.at("p2");
+    if (c.ignoredBefore) {
+        EXPECT_EQ(err.find("interrupted"), std::string::npos) << err;
+        EXPECT_EQ(written, WithCrLf(text));
+        return;
+    }
+    std::smatch match;
+    const std::regex interrupted("tarnu-divide: interrupted at line ([0-9]+) after 2 pieces\n$");
+    ASSERT_TRUE(std::regex_search(err, match, interrupted)) << err;
+    const long lines = std::stol(match[1]);
+    EXPECT_GE(lines, 3);
+    // Whole lines, the first ones of the text, and fewer than all of them.
+    std::size_t end = 0;
+    for (long line = 0; line < lines; ++line)
+        end = text.find('\n', end) + 1;
+    EXPECT_EQ(written, WithCrLf(text.substr(0, end)));
+    EXPECT_LT(end, text.size());
+    EXPECT_EQ(pieces.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TarnuDivideSignals,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM, false, 128 + SIGTERM},
+                                           SignalCase{"Interrupt", SIGINT, false, 128 + SIGINT},
+                                           SignalCase{"HangUp", SIGHUP, false, 128 + SIGHUP},
+                                           SignalCase{"InterruptIgnored", SIGINT, true, 0},
+                                           SignalCase{"HangUpIgnored", SIGHUP, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

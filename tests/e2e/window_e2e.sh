@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Starts the real tarnu on its own X server and uses it as a person would:
-# types the source and target paths, presses Alt+G, answers the confirmation,
-# reads the result box and closes the window with Alt+C.
+# Starts the real tarnu on its own X server, under a window manager, and uses
+# it as a person would: drags a file onto the marker field from another
+# program, divides it (the result box must sit on the main window), types the
+# source and target paths, presses Alt+G, answers the confirmation, reads the
+# result box, opens the context menu over a label and closes with Alt+C;
+# then divides under a file-size limit, which the window reports.
 set -euo pipefail
 tarnu=$1
+drag_source=$2
 
 work=$(mktemp -d)
 xvfb_pid=
+wm_pid=
+source_pid=
 tarnu_pid=
 cleanup() {
-    [ -n "$tarnu_pid" ] && kill "$tarnu_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    for pid in "$tarnu_pid" "$source_pid" "$wm_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    tail -n 5 "$work"/*.log >&2 || true
+    for id in $(xdotool search --name . 2>/dev/null); do xprop -id "$id" _NET_WM_NAME WM_STATE 2>&1 | tr '\n' ' '; xwininfo -id "$id" | grep "Map State"; done >&2
+    exit 1
+}
 
 # A free display number, chosen by the server itself.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -24,7 +36,14 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
 
+# A window manager that stacks and frames windows as a desktop does.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.1; done
+xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW || fail "the window manager did not start"
+
 printf 'preface\r\n\\E one\r\ntext\r\n\\E two\r\n' >"$work/book.txt"
+printf 'no marker here\r\nnor here\r\n' >"$work/plain.txt"
 "$tarnu" 2>"$work/tarnu.log" &
 tarnu_pid=$!
 
@@ -38,33 +57,107 @@ window() {
         done
         sleep 0.2
     done
-    fail "no window titled '$1'"
+    fail "no window titled '$1' ${2:-}"
+}
+
+# Checks that the box is transient for the main window and stacked above it.
+sits_on_main() {
+    local box=$1 what=$2 transient stacking
+    transient=$(xprop -id "$box" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$transient" ] && [ $((transient)) = "$main" ] || fail "$what is transient for '$transient', not the main window"
+    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+    local position=0 main_at= box_at=
+    for id in $stacking; do
+        position=$((position + 1))
+        [ $((id)) = "$main" ] && main_at=$position
+        [ $((id)) = "$box" ] && box_at=$position
+    done
+    [ -n "$main_at" ] && [ -n "$box_at" ] && [ "$box_at" -gt "$main_at" ] || fail "$what lies under the main window"
 }
 
 main=$(window 'Tarnu      按字符串进行文件分割')
 geometry=$(xdotool getwindowgeometry "$main")
 echo "$geometry" | grep -q 'Geometry: 376x124' || fail "main window geometry: $geometry"
-xdotool windowfocus --sync "$main"
+# Away from the middle of the screen, where a box without an owner would open.
+xdotool windowmove --sync "$main" 600 560
 
-# The marker field has the focus; five Tabs reach the source field.
-xdotool key --delay 50 Tab Tab Tab Tab Tab
+# A file dragged from another program onto the marker field is a drop on the
+# window: it fills the source and target fields, not the marker.
+"$drag_source" "$work/plain.txt" 2>"$work/drag-source.log" &
+source_pid=$!
+source_window=$(window 'tarnu-drag-source')
+xdotool mousemove --window "$source_window" 100 50 mousedown 1
+for step in 1 2 3 4; do xdotool mousemove_relative -- $((step * 5)) 0; sleep 0.1; done
+eval "$(xdotool getwindowgeometry --shell "$main")"
+for step in 1 2 3 4 5; do
+    xdotool mousemove $((X + 100 * step / 5 + 20)) $((Y + 87 * step / 5)) # to the marker field
+    sleep 0.1
+done
+xdotool mouseup 1
+window "$work/plain.txt" >/dev/null # a drop's caption is the path alone
+kill "$source_pid"
+source_pid=
+
+# A division that ends at once: its box sits on the main window.
+xdotool windowactivate --sync "$main" key alt+g
+confirm=$(window '注意一定的保证无误！')
+sits_on_main "$confirm" "the confirmation box"
+xdotool windowactivate --sync "$confirm" key Return
+done_box=$(window '分割成功！')
+sits_on_main "$done_box" "the result box"
+xdotool windowactivate --sync "$done_box" key Return
+[ "$(cat "$work/plain.txt1")" = "$(printf 'no marker here\r\nnor here\r')" ] || fail "the dropped file was not divided"
+
+# Typed paths; the marker field still holds the marker.
+xdotool mousemove --window "$main" 125 19 click 1 key ctrl+a
 xdotool type --delay 20 "$work/book.txt"
-xdotool key --delay 50 Tab Tab
+xdotool mousemove --window "$main" 124 54 click 1 key ctrl+a
 xdotool type --delay 20 "$work/chapter"
 window "Tarnu    $work/book.txt" >/dev/null # the caption follows the source field
 
 xdotool key alt+g
 confirm=$(window '注意一定的保证无误！')
-xdotool windowfocus --sync "$confirm" key Return
+xdotool windowactivate --sync "$confirm" key Return
 done_box=$(window '分割成功！')
-xdotool windowfocus --sync "$done_box" key Return
+sits_on_main "$done_box" "the result box"
+xdotool windowactivate --sync "$done_box" key Return
 
 [ "$(cat "$work/chapter2")" = "$(printf '\\E one\r\ntext\r')" ] || fail "piece 2 holds the wrong lines"
 [ -f "$work/chapter3" ] && [ ! -e "$work/chapter4" ] || fail "expected exactly three pieces"
 
-xdotool windowfocus --sync "$main" key alt+c
+# A right click on a label opens the context menu; its A item shows the about box.
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 34 87 click 3
+sleep 0.5
+xdotool key a
+window 'About' >/dev/null
+
+xdotool windowactivate --sync "$main" key alt+c
 for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$tarnu_pid" 2>/dev/null && fail "the window did not close"
 wait "$tarnu_pid" || fail "tarnu exited with status $?"
 tarnu_pid=
-echo "PASS: divided through the window and closed it"
+
+# Under a file-size limit, a piece that outgrows it is a failure the window
+# reports, not a signal that ends the program.
+{ printf 'preface\r\n\\E one\r\n'; for _ in $(seq 200); do printf '%048d\r\n' 0; done; } >"$work/big.txt"
+(ulimit -f 4 && exec "$tarnu") 2>>"$work/tarnu.log" &
+tarnu_pid=$!
+main=$(window 'Tarnu      按字符串进行文件分割' 'under a file-size limit')
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 125 19 click 1
+xdotool type --delay 20 "$work/big.txt"
+xdotool mousemove --window "$main" 124 54 click 1
+xdotool type --delay 20 "$work/limited"
+xdotool key alt+g
+confirm=$(window '注意一定的保证无误！')
+xdotool windowactivate --sync "$confirm" key Return
+stopped=$(window '分割未完成！')
+sits_on_main "$stopped" "the failure box"
+xdotool windowactivate --sync "$stopped" key Return
+kill -0 "$tarnu_pid" 2>/dev/null || fail "the file-size limit ended the program"
+xdotool windowactivate --sync "$main" key alt+c
+for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$tarnu_pid" || fail "tarnu exited with status $? under a file-size limit"
+tarnu_pid=
+echo "PASS: dropped, divided, used the menu over a label, met a file-size limit and closed the window"

@@ -2,6 +2,7 @@
 // click on its background or in its notes, the mail link to the designer,
 // and how it looks.
 
+#include "BoxRecorder.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -36,7 +38,6 @@ const QStringList NoteLines = {
     QStringLiteral("注意事项："),
     QStringLiteral("      此软件仅用于以某个特征字符串为行开头的文件分割，"),
     QStringLiteral("      并以此为特征符分割文件。"),
-    QStringLiteral("      每行不能超过299个字节，更长的行将使分割停止。"),
     QString(),
     QStringLiteral("命名方式："),
     QStringLiteral("      在您给定的文件名的最后自动加递增的数字1，2，3等。"),
@@ -135,6 +136,7 @@ private slots:
     void closeBoxOnlyHidesTheBox();
     void clicksThatDoNothing_data();
     void clicksThatDoNothing();
+    void designerNameStartsAMail_data();
     void designerNameStartsAMail();
 
     void windowSettings();
@@ -304,13 +306,53 @@ void TestAboutBox::clicksThatDoNothing() {
     AboutBox->close();
 }
 
+void TestAboutBox::designerNameStartsAMail_data() {
+    QTest::addColumn<bool>("mailProgram"); // the desktop has a program for mail links
+    QTest::newRow("mail program set up") << true;
+    QTest::newRow("no mail program: the address in a box") << false;
+}
+
 void TestAboutBox::designerNameStartsAMail() {
+    QFETCH(bool, mailProgram);
+    // A desktop of its own, with or without a program for mail links.
+    QTemporaryDir desktop;
+    QVERIFY(desktop.isValid());
+    const QDir home(desktop.path());
+    QVERIFY(home.mkpath(QStringLiteral("applications")));
+    if (mailProgram) {
+        QFile list(home.filePath(QStringLiteral("mimeapps.list")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+        list.close();
+        QFile entry(home.filePath(QStringLiteral("applications/test-mail.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=true %u\n"
+                    "MimeType=x-scheme-handler/mailto;\n");
+        entry.close();
+    }
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.path()));
+
     MailRecorder mail;
+    BoxRecorder boxes;
     QVERIFY(ShowBox());
     const QStringList before = ToolState();
     QCOMPARE(AboutBox->Label4->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(AboutBox->Label4, Qt::LeftButton, {}, QPoint(6, 10));
-    QCOMPARE(mail.Urls, QList{QUrl(QStringLiteral("mailto:" TARNU_DESIGNER_MAIL))});
+    qputenv("XDG_CONFIG_HOME", configHome);
+    qputenv("XDG_DATA_HOME", dataHome);
+
+    if (mailProgram) {
+        QCOMPARE(mail.Urls, QList{QUrl(QStringLiteral("mailto:" TARNU_DESIGNER_MAIL))});
+        QVERIFY(boxes.Boxes().isEmpty());
+    } else {
+        QCOMPARE(mail.Urls, QList<QUrl>());
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QVERIFY(boxes.Boxes().constFirst().Text.contains(QStringLiteral(TARNU_DESIGNER_MAIL)));
+        QCOMPARE(boxes.Boxes().constFirst().Owner, AboutBox);
+    }
     QVERIFY(AboutBox->isVisible());
     QCOMPARE(ToolState(), before);
     AboutBox->close();

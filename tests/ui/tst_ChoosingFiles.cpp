@@ -2,6 +2,9 @@
 // memory, and files dropped on the main window.
 
 #include "BoxRecorder.h"
+#include "DialogParts.h"
+#include "FileListModel.h"
+#include "ModalAnswer.h"
 #include "Startup.h"
 #include "TextEncoding.h"
 #include "Unit1.h"
@@ -10,15 +13,21 @@
 #include "WindowTest.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
 
 #include <functional>
 
@@ -35,13 +44,15 @@ struct DialogSeen {
 // Answers the next file dialog: `answer` gets it open and accepts or rejects it.
 DialogSeen AnswerDialog(std::function<void()> command, std::function<void(QFileDialog*)> answer) {
     DialogSeen seen;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+    const ModalAnswer modal([&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        if (!dialog) {
+            window->close();
             return;
+        }
         seen.opened = true;
         seen.filter = dialog->selectedNameFilter();
-        if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (QLineEdit* nameBox = FileDialogNameBox(dialog))
             seen.name = nameBox->text();
         if (auto* model = dialog->findChild<QFileSystemModel*>())
             seen.modelFilters = model->nameFilters();
@@ -53,11 +64,17 @@ DialogSeen AnswerDialog(std::function<void()> command, std::function<void(QFileD
 
 // Picks the filter in the dialog's filter list, as a user does.
 void PickFilter(QFileDialog* dialog, const QString& filter) {
-    auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QComboBox* list = FileDialogFilterList(dialog);
     const int index = list->findText(filter);
     list->setCurrentIndex(index);
     emit list->activated(index); // the two signals a user's choice sends
     emit list->textActivated(filter);
+}
+
+// Answers the dialog as its OK button does (QFileDialog::accept, which the
+// dialog keeps out of its public interface).
+void PressOk(QFileDialog* dialog) {
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 // Picks the filter, types the name into the dialog's name box and presses OK.
@@ -65,8 +82,8 @@ std::function<void(QFileDialog*)> Choose(const QString& name, const QString& fil
     return [name, filter](QFileDialog* dialog) {
         if (!filter.isEmpty())
             PickFilter(dialog, filter);
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its OK button calls it
+        FileDialogNameBox(dialog)->setText(name);
+        PressOk(dialog);
     };
 }
 
@@ -75,7 +92,7 @@ std::function<void(QFileDialog*)> Cancel(const QString& name = {}, const QString
         if (!filter.isEmpty())
             PickFilter(dialog, filter);
         if (!name.isEmpty())
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+            FileDialogNameBox(dialog)->setText(name);
         dialog->reject();
     };
 }
@@ -84,18 +101,28 @@ const QString DataFilter = QStringLiteral("Data Files (*.dat)");
 const QString TextFilter = QStringLiteral("Text Files (*.txt)");
 const QString AllFilter = QStringLiteral("All  Files (*.*)");
 
-// Drops the URI list on the main window, as the file manager does.
-bool Drop(const QByteArray& uriList) {
+// Drops the URI list on the main window at the point, as the file manager
+// does: through the window, which lets Qt choose the widget that takes it.
+bool Drop(const QByteArray& uriList, QPoint at = QPoint(100, 60)) {
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
-    const QPoint at(100, 60);
+    data.setText(QString::fromUtf8(uriList)); // file managers offer the list as text too
+    QWindow* window = Form1->windowHandle();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form1, &enter);
-    if (!enter.isAccepted())
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
         return false;
+    }
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form1, &drop);
+    QApplication::sendEvent(window, &drop);
     return drop.isAccepted();
+}
+
+// The text of the main window's title bar.
+QString ShownCaption() {
+    return Form1->windowHandle()->title();
 }
 
 } // namespace
@@ -117,9 +144,14 @@ private slots:
     void choosingTheSameSourceAgainResetsTheTarget();
     void allFilesShowsNamesWithoutADot();
     void severalFilesChosenTakesTheFirst();
+    void dialogListIsChinese_data();
+    void dialogListIsChinese();
+    void noCompletionListOutlivesTheDialog();
 
     void dropFillsSourceTargetAndCaption_data();
     void dropFillsSourceTargetAndCaption();
+    void dropAnywhereOnTheWindow_data();
+    void dropAnywhereOnTheWindow();
     void dropOfSomethingElseChangesNothing();
     void droppedNameThatIsNotUtf8KeepsItsBytes();
     void keystrokeAfterADropGivesTheTypedCaption();
@@ -134,6 +166,7 @@ void TestChoosingFiles::init() {
     QVERIFY(dir_.isValid());
     QFile(Path("book.txt")).open(QIODevice::WriteOnly);
     CreateWindows();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
 void TestChoosingFiles::cleanup() {
@@ -148,7 +181,7 @@ void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {
     QCOMPARE(seen.modelFilters, QStringList{QStringLiteral("*.dat")});
     QCOMPARE(seen.name, QString());
     QStringList shownFilters;
-    auto* list = Form1->OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* list = FileDialogFilterList(Form1->OpenDialog1);
     for (int i = 0; i < list->count(); ++i)
         shownFilters << list->itemText(i);
     QCOMPARE(shownFilters, (QStringList{DataFilter, TextFilter, AllFilter}));
@@ -162,6 +195,11 @@ void TestChoosingFiles::browseSourceFillsSourceTargetAndCaption() {
     QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
     QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu:    ") + Path("book.txt"));
+
+    // Qt's "modified" placeholder in a chosen path is shown as it is.
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("[*]")));
+    AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("[*]/a.txt")));
+    QCOMPARE(ShownCaption(), QStringLiteral("Tarnu:    ") + Path("[*]/a.txt"));
 }
 
 void TestChoosingFiles::browseSourceFromTheMenuItem() {
@@ -195,12 +233,10 @@ void TestChoosingFiles::typedNameOfAMissingFileIsAcceptedAsAFullPath() {
 void TestChoosingFiles::dialogRemembersTheLastNameAndFilterChosenWithOk() {
     AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("book.txt"), TextFilter));
     // The target command opens the same dialog with the source's full path.
-    const DialogSeen seen = AnswerDialog(
-        [] { Form1->BitBtn5Click(); },
-        [](QFileDialog* dialog) {
-            static_cast<QDialog*>(dialog)
-                ->accept(); // QFileDialog::accept, as its OK button calls it // OK without a change
-        });
+    const DialogSeen seen = AnswerDialog([] { Form1->BitBtn5Click(); },
+                                         [](QFileDialog* dialog) {
+                                             PressOk(dialog); // without a change
+                                         });
     QCOMPARE(seen.filter, TextFilter);
     QCOMPARE(seen.name, Path("book.txt"));
     QCOMPARE(Form1->Edit3->text(), Path("book.txt"));
@@ -237,10 +273,8 @@ void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
                  [this, &filtersAfterPick](QFileDialog* dialog) {
                      PickFilter(dialog, AllFilter);
                      filtersAfterPick = dialog->findChild<QFileSystemModel*>()->nameFilters();
-                     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                         ->setText(Path("book.txt"));
-                     static_cast<QDialog*>(dialog)
-                         ->accept(); // QFileDialog::accept, as its OK button calls it
+                     FileDialogNameBox(dialog)->setText(Path("book.txt"));
+                     PressOk(dialog);
                  });
     QCOMPARE(filtersAfterPick, QStringList{QStringLiteral("*")});
 
@@ -267,7 +301,8 @@ void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
                      dialog->setDirectory(dir_.path());
                      PickFilter(dialog, TextFilter);
                      auto* model = dialog->findChild<QFileSystemModel*>();
-                     auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                     auto* list =
+                         dialog->findChild<QListView*>(QLatin1String(FileDialogFileListName));
                      QModelIndex first, second;
                      const bool listed = QTest::qWaitFor([&] {
                          first = model->index(Path("book.txt"));
@@ -279,14 +314,109 @@ void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
                          return;
                      }
                      for (const QModelIndex& file : {first, second})
-                         list->selectionModel()->select(file, QItemSelectionModel::Select |
-                                                                  QItemSelectionModel::Rows);
+                         list->selectionModel()->select(dialog->proxyModel()->mapFromSource(file),
+                                                        QItemSelectionModel::Select |
+                                                            QItemSelectionModel::Rows);
                      returned = dialog->selectedFiles();
-                     static_cast<QDialog*>(dialog)->accept();
+                     PressOk(dialog);
                  });
     QCOMPARE(returned.size(), 2);
     QCOMPARE(Form1->Edit2->text(), returned.constFirst());
     QCOMPARE(Form1->Edit3->text(), returned.constFirst());
+}
+
+void TestChoosingFiles::dialogListIsChinese_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("shown"); // a pattern
+    const QString date = QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$");
+    QTest::newRow("size in bytes")
+        << "one-byte.txt" << TFileListModel::SizeColumn << QStringLiteral("^1 字节$");
+    QTest::newRow("size in KB") << "two-k.txt" << TFileListModel::SizeColumn << "^2.0 KB$";
+    QTest::newRow("a folder has no size") << "sub" << TFileListModel::SizeColumn << "^$";
+    QTest::newRow("kind of a folder")
+        << "sub" << TFileListModel::TypeColumn << QStringLiteral("^文件夹$");
+    QTest::newRow("kind of a text file")
+        << "one-byte.txt" << TFileListModel::TypeColumn << QStringLiteral("^\\P{Latin}+$");
+    QTest::newRow("date of a file") << "two-k.txt" << TFileListModel::DateColumn << date;
+    QTest::newRow("date of a folder") << "sub" << TFileListModel::DateColumn << date;
+}
+
+void TestChoosingFiles::dialogListIsChinese() {
+    QFETCH(QString, name);
+    QFETCH(int, column);
+    QFETCH(QString, shown);
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("sub")));
+    QFile one(Path("one-byte.txt"));
+    QVERIFY(one.open(QIODevice::WriteOnly) && one.write("x") == 1);
+    one.close();
+    QFile two(Path("two-k.txt"));
+    QVERIFY(two.open(QIODevice::WriteOnly) && two.write(QByteArray(2048, 'x')) == 2048);
+    two.close();
+
+    QString text;
+    int sectionWidth = 0;
+    int textWidth = 0;
+    AnswerDialog([] { Form1->BitBtn2Click(); },
+                 [&](QFileDialog* dialog) {
+                     dialog->setDirectory(dir_.path());
+                     PickFilter(dialog, AllFilter);
+                     auto* model = dialog->findChild<QFileSystemModel*>();
+                     QModelIndex cell;
+                     const bool listed = QTest::qWaitFor([&] {
+                         cell = dialog->proxyModel()->mapFromSource(
+                             model->index(Path(name)).siblingAtColumn(column));
+                         return cell.isValid() &&
+                                !cell.siblingAtColumn(2).data().toString().isEmpty();
+                     });
+                     if (!listed) {
+                         dialog->reject();
+                         return;
+                     }
+                     text = cell.data().toString();
+                     auto* details = dialog->findChild<QTreeView*>();
+                     sectionWidth = details->header()->sectionSize(column);
+                     textWidth = details->fontMetrics().horizontalAdvance(text);
+                     dialog->reject();
+                 });
+    QVERIFY2(QRegularExpression(shown).match(text).hasMatch(), qPrintable(text));
+    // Room for the text and the cell's margins.
+    QVERIFY2(sectionWidth >= textWidth + 8,
+             qPrintable(QStringLiteral("%1 < %2").arg(sectionWidth).arg(textWidth)));
+}
+
+void TestChoosingFiles::noCompletionListOutlivesTheDialog() {
+    for (const char* name : {"book-one.txt", "book-two.txt"})
+        QFile(Path(name)).open(QIODevice::WriteOnly);
+    QWidget* completionList = nullptr;
+    bool completionShown = false;
+    AnswerDialog(
+        [] { Form1->BitBtn2Click(); },
+        [&](QFileDialog* dialog) {
+            dialog->setDirectory(dir_.path());
+            PickFilter(dialog, AllFilter);
+            QLineEdit* nameBox = FileDialogNameBox(dialog);
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                dialog->reject();
+                return;
+            }
+            // The names are there to complete once the folder is read.
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            if (!QTest::qWaitFor([&] { return model->index(Path("book-two.txt")).isValid(); })) {
+                dialog->reject();
+                return;
+            }
+            nameBox->setFocus();
+            QTest::keyClicks(nameBox, QStringLiteral("boo"));
+            completionShown = QTest::qWaitFor([&] {
+                completionList = nameBox->completer()->popup();
+                return completionList->isVisible();
+            });
+            PressOk(dialog);
+        });
+    QVERIFY(completionShown);
+    QVERIFY(!completionList->isVisible());
 }
 
 void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
@@ -300,6 +430,8 @@ void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
         << QByteArray("file://localhostDIR/my%20book%E4%B9%A6.txt")
         << QStringLiteral("DIR/my book书.txt");
     const QByteArray longName(300, 'n');
+    QTest::newRow("Qt's placeholder [*] in the path")
+        << QByteArray("file://DIR/%5B*%5D.txt") << "DIR/[*].txt";
     QTest::newRow("a path longer than 259 characters is taken whole")
         << QByteArray("file://DIR/" + longName) << QString("DIR/" + QString::fromLatin1(longName));
 }
@@ -312,7 +444,27 @@ void TestChoosingFiles::dropFillsSourceTargetAndCaption() {
     QVERIFY(Drop(uris));
     QCOMPARE(Form1->Edit2->text(), path);
     QCOMPARE(Form1->Edit3->text(), path);
-    QCOMPARE(Form1->windowTitle(), path);
+    QCOMPARE(ShownCaption(), path);
+}
+
+void TestChoosingFiles::dropAnywhereOnTheWindow_data() {
+    QTest::addColumn<QString>("place");
+    for (const char* place : {"Edit1", "Edit2", "Edit3", "Label1", "Label2", "Label3", "BitBtn1",
+                              "BitBtn4", "StatusBar1", "StatusBar1Panel1", "Panel1"})
+        QTest::newRow(place) << QString::fromLatin1(place);
+}
+
+void TestChoosingFiles::dropAnywhereOnTheWindow() {
+    QFETCH(QString, place);
+    auto* widget = Form1->findChild<QWidget*>(place);
+    QVERIFY(widget);
+    Form1->Edit2->setText(QStringLiteral("old source"));
+    Form1->Edit3->setText(QStringLiteral("old target"));
+    QVERIFY(Drop("file:///x/a.txt\r\n", widget->mapTo(Form1, QPoint(4, 4))));
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("/x/a.txt"));
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("/x/a.txt"));
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E")); // the marker is no drop target
+    QCOMPARE(ShownCaption(), QStringLiteral("/x/a.txt"));
 }
 
 void TestChoosingFiles::dropOfSomethingElseChangesNothing() {

@@ -2,11 +2,13 @@
 // command and the divide command with its checks and reports.
 
 #include "BoxRecorder.h"
+#include "ModalAnswer.h"
 #include "Startup.h"
 #include "TextEncoding.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowFonts.h"
 #include "WindowTest.h"
 
 #include <QAction>
@@ -21,12 +23,18 @@
 #include <QTest>
 
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,6 +55,48 @@ TMessageBox DoneBox(int pieces) {
 
 TMessageBox StoppedBox(const QString& text) {
     return {text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning};
+}
+
+tarnu::TDivisionResult Result(tarnu::TDivisionStatus status, int pieces, int errorCode = 0,
+                              const std::string& pieceName = {}, std::int64_t lineNumber = 0) {
+    tarnu::TDivisionResult result;
+    result.Status = status;
+    result.PieceCount = pieces;
+    result.ErrorCode = errorCode;
+    result.PieceName = pieceName;
+    result.LineNumber = lineNumber;
+    return result;
+}
+
+// What a real box showed and where it sat.
+struct BoxSeen {
+    QString Caption;
+    QWidget* Parent = nullptr;
+    bool TransientForParent = false;
+    bool OnTopOfParent = false; // stays on top when its parent does
+    QPoint CentreOffset;        // from the parent's centre to the box's
+};
+
+BoxSeen Inspect(QWidget* window) {
+    BoxSeen seen;
+    seen.Caption = window->windowTitle();
+    seen.Parent = window->parentWidget();
+    if (!seen.Parent)
+        return seen;
+    seen.TransientForParent = window->windowHandle() && window->windowHandle()->transientParent() ==
+                                                            seen.Parent->windowHandle();
+    seen.OnTopOfParent = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+                         !seen.Parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    seen.CentreOffset = window->frameGeometry().center() - seen.Parent->frameGeometry().center();
+    return seen;
+}
+
+// Something the user does in the windows; the test folder is its argument.
+using WindowCommand = std::function<void(const QString& folder)>;
+
+// The text of the tool window's title bar.
+QString ShownCaption(QWidget* window) {
+    return window->windowHandle()->title();
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -72,7 +122,10 @@ private slots:
     void startUpState();
     void controlTexts_data();
     void controlTexts();
-    void tabOrderRunsThroughTheRowsThenTheRightColumn();
+    void layout_data();
+    void layout();
+    void rightClickOpensTheMenu_data();
+    void rightClickOpensTheMenu();
     void captionFollowsTheSourceField();
     void closeCommandClosesTheWindow_data();
     void closeCommandClosesTheWindow();
@@ -86,13 +139,19 @@ private slots:
     void reportsADivisionThatStopped_data();
     void reportsADivisionThatStopped();
     void reportsAnUnreadableSource();
+    void reportTexts_data();
+    void reportTexts();
     void markerMatchesInTheSourcesEncoding_data();
     void markerMatchesInTheSourcesEncoding();
     void dividesAFileWhoseNameIsNotUtf8();
     void secondDivideDuringADivisionIsIgnored();
     void closeDuringADivisionWaitsForTheReport();
+    void divisionThatThrowsEndsTheDividingState_data();
+    void divisionThatThrowsEndsTheDividingState();
 
     void realBoxShowsTextCaptionAndButtons();
+    void boxesSitOnTheirWindow_data();
+    void boxesSitOnTheirWindow();
     void exceptionFromAHandlerIsShownInTheErrorBox();
     void exceptionBoxText_data();
     void exceptionBoxText();
@@ -170,17 +229,90 @@ void TestMainWindow::controlTexts() {
     QCOMPARE(shown, expected);
 }
 
-void TestMainWindow::tabOrderRunsThroughTheRowsThenTheRightColumn() {
+void TestMainWindow::layout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry"); // in its parent; Panel1 in the window
+    QTest::addColumn<QString>("font");   // "window" or "status bar"
+    QTest::addColumn<QString>("next");   // reached from it by Tab; empty: takes no focus
+    auto row = [](const char* control, QRect geometry, const char* font, const char* next) {
+        QTest::newRow(control) << QString::fromLatin1(control) << geometry
+                               << QString::fromLatin1(font) << QString::fromLatin1(next);
+    };
+    row("Panel1", {0, 0, 376, 124}, "window", "");
+    row("Label2", {5, 12, 54, 17}, "window", "");
+    row("Edit2", {65, 9, 121, 21}, "window", "BitBtn2");
+    row("BitBtn2", {192, 7, 75, 25}, "window", "Edit3");
+    row("BitBtn4", {288, 7, 75, 25}, "window", "BitBtn6");
+    row("Label3", {6, 47, 56, 13}, "window", "");
+    row("Edit3", {64, 44, 121, 21}, "window", "BitBtn5");
+    row("BitBtn5", {192, 42, 75, 25}, "window", "Edit1");
+    row("BitBtn6", {288, 42, 75, 25}, "window", "BitBtn3");
+    row("Label1", {6, 81, 57, 13}, "window", "");
+    row("Edit1", {64, 77, 121, 21}, "window", "BitBtn1");
+    row("BitBtn1", {192, 75, 75, 25}, "window", "BitBtn4");
+    row("BitBtn3", {288, 75, 75, 25}, "window", "Edit2");
+    row("StatusBar1", {1, 104, 374, 19}, "status bar", "");
+    // Panel 0 is 50 wide; the help line runs from there to the bar's right edge.
+    row("StatusBar1Panel0", {0, 0, 50, 19}, "status bar", "");
+    row("StatusBar1Panel1", {50, 0, 324, 19}, "status bar", "");
+}
+
+void TestMainWindow::layout() {
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, font);
+    QFETCH(QString, next);
+    auto* widget = Form1->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QCOMPARE(Form1->size(), QSize(376, 124));
+
+    QCOMPARE(widget->geometry(), geometry);
+
+    const QFont expected = font == QLatin1String("window") ? WindowFont() : StatusBarFont();
+    QCOMPARE(widget->font().families(), expected.families());
+    QCOMPARE(widget->font().pixelSize(), expected.pixelSize());
+    QCOMPARE(widget->font().bold(), expected.bold());
+
+    if (next.isEmpty()) {
+        QCOMPARE(widget->focusPolicy() & Qt::TabFocus, 0);
+        return;
+    }
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    Form1->Edit1->setFocus();
-    const QList<QWidget*> expected = {Form1->BitBtn1, Form1->BitBtn4, Form1->BitBtn6,
-                                      Form1->BitBtn3, Form1->Edit2,   Form1->BitBtn2,
-                                      Form1->Edit3,   Form1->BitBtn5, Form1->Edit1};
-    for (QWidget* next : expected) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), next);
-    }
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->findChild<QWidget*>(next));
+}
+
+void TestMainWindow::rightClickOpensTheMenu_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("windowMenu"); // PopupMenu1; otherwise the field's own edit menu
+    for (const char* place :
+         {"Panel1", "Label1", "Label2", "Label3", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4",
+          "BitBtn5", "BitBtn6", "StatusBar1", "StatusBar1Panel0", "StatusBar1Panel1"})
+        QTest::newRow(place) << QString::fromLatin1(place) << true;
+    for (const char* field : {"Edit1", "Edit2", "Edit3"})
+        QTest::newRow(field) << QString::fromLatin1(field) << false;
+}
+
+void TestMainWindow::rightClickOpensTheMenu() {
+    QFETCH(QString, place);
+    QFETCH(bool, windowMenu);
+    auto* widget = Form1->findChild<QWidget*>(place);
+    QVERIFY(widget);
+    // Through the window, which finds the control under the point and turns
+    // the right click into a context-menu request there.
+    const QPoint at = widget->mapTo(Form1, QPoint(3, 3));
+    QTest::mouseMove(Form1->windowHandle(), at);
+    Form1->SetHelpLine(QStringLiteral("before"));
+    QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, at);
+
+    QWidget* menu = QApplication::activePopupWidget();
+    QVERIFY(qobject_cast<QMenu*>(menu));
+    QCOMPARE(menu == Form1->PopupMenu1, windowMenu);
+    QCOMPARE(menu->geometry().topLeft(), Form1->mapToGlobal(at));
+    menu->close();
+    QCOMPARE(Form1->HelpLine(), QStringLiteral("before")); // a click is no move
 }
 
 void TestMainWindow::captionFollowsTheSourceField() {
@@ -195,6 +327,10 @@ void TestMainWindow::captionFollowsTheSourceField() {
     Form1->setWindowTitle(StartCaption);
     Form1->Edit2->setText(QString());
     QCOMPARE(Form1->windowTitle(), StartCaption);
+
+    // Qt's "modified" placeholder in a path is shown as it is.
+    Form1->Edit2->setText(QStringLiteral("/books/[*]/a[*][*].txt"));
+    QCOMPARE(ShownCaption(Form1), QStringLiteral("Tarnu    /books/[*]/a[*][*].txt"));
 }
 
 void TestMainWindow::closeCommandClosesTheWindow_data() {
@@ -320,13 +456,10 @@ void TestMainWindow::reportsADivisionThatStopped_data() {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("sourceName");
     QTest::addColumn<QString>("target"); // relative to the test folder
-    QTest::addColumn<QString>("text");   // "DIR/" stands for the test folder
-    QTest::newRow("line too long")
-        << QByteArray("a\r\n\\E\r\nb\r\n" + QByteArray(300, 'x') + "\r\n") << "source"
-        << "p" << QStringLiteral("第4行超过299个字节，分割在此停止，已分割成2个文件！");
+    QTest::addColumn<QString>("text");   // "DIR/" stands for the test folder, "*" for a reason
     QTest::newRow("piece not written")
         << QByteArray("a\r\n") << "source"
-        << "missing/p" << QStringLiteral("无法写入文件“DIR/missing/p1”，分割在此停止！");
+        << "missing/p" << QStringLiteral("无法写入文件“DIR/missing/p1”*，分割在此停止！");
     QTest::newRow("piece is the source")
         << QByteArray("a\r\n") << "p1@"
         << "p" << QStringLiteral("文件“DIR/p1@”是源文件，分割在此停止！");
@@ -345,8 +478,14 @@ void TestMainWindow::reportsADivisionThatStopped() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
 
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, StoppedBox(text)}));
-    QCOMPARE(Form1->HelpLine(), text);
+    QCOMPARE(boxes.Boxes().size(), 2);
+    QCOMPARE(boxes.Boxes().first(), ConfirmBox);
+    TMessageBox report = boxes.Boxes().last();
+    QCOMPARE(report.Owner, Form1);
+    QCOMPARE(Form1->HelpLine(), report.Text);
+    // The reason's words are the report table's concern.
+    report.Text.remove(QRegularExpression(QStringLiteral("（[^）]*）")));
+    QCOMPARE(report, StoppedBox(text.remove(QLatin1Char('*'))));
     QCOMPARE(ReadFile(Path(sourceName)), source);
 }
 
@@ -354,10 +493,72 @@ void TestMainWindow::reportsAnUnreadableSource() {
     // The source check keeps such a name from the divide command, so the
     // division is started directly, as the command does after its checks.
     BoxRecorder boxes;
-    Form1->DivideAndReport({Path("missing").toStdString(), Path("p").toStdString(), "\\E", {}});
-    QCOMPARE(boxes.Boxes(), QList{StoppedBox(QStringLiteral("无法读取源文件！"))});
-    QCOMPARE(Form1->HelpLine(), QStringLiteral("无法读取源文件！"));
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("missing").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Marker = "\\E";
+    Form1->DivideAndReport(request);
+    QCOMPARE(boxes.Boxes().size(), 1);
+    QVERIFY(boxes.Boxes().constFirst().Text.startsWith(QStringLiteral("无法读取源文件")));
+    QCOMPARE(boxes.Boxes().constFirst().Caption, QStringLiteral("分割未完成！"));
     QVERIFY(!QFile::exists(Path("p1")));
+}
+
+void TestMainWindow::reportTexts_data() {
+    using tarnu::TDivisionStatus;
+    QTest::addColumn<tarnu::TDivisionResult>("result");
+    QTest::addColumn<TMessageBox>("expected");
+    const std::string piece = "/out/p17";
+    auto notWritten = [&](const char* name, int errorCode, const char* reason) {
+        QTest::newRow(name) << Result(TDivisionStatus::PieceNotWritten, 17, errorCode, piece)
+                            << StoppedBox(QStringLiteral("无法写入文件“/out/p17”%1，分割在此停止！")
+                                              .arg(QString::fromUtf8(reason)));
+    };
+    QTest::newRow("completed") << Result(TDivisionStatus::Completed, 3) << DoneBox(3);
+    notWritten("disk full", ENOSPC, "（磁盘已满）");
+    notWritten("permission denied", EACCES, "（没有权限）");
+    notWritten("operation not permitted", EPERM, "（没有权限）");
+    notWritten("no such folder", ENOENT, "（文件夹不存在）");
+    notWritten("read-only file system", EROFS, "（只读文件系统）");
+    notWritten("is a folder", EISDIR, "（这是一个文件夹）");
+    notWritten("file too large", EFBIG, "（文件过大）");
+    notWritten("I/O error", EIO, "（输入输出错误）");
+    notWritten("symbolic link", ELOOP, "（这是一个符号链接）");
+    notWritten("quota exceeded", EDQUOT, "（超出磁盘配额）");
+    notWritten("a folder on the path is a file", ENOTDIR, "（路径中有一段不是文件夹）");
+    notWritten("any other: the system's text", ETXTBSY, "（Text file busy）");
+    notWritten("no reason given", 0, "");
+    QTest::newRow("source unreadable: missing")
+        << Result(TDivisionStatus::SourceUnreadable, 0, ENOENT)
+        << StoppedBox(QStringLiteral("无法读取源文件（文件不存在）！"));
+    QTest::newRow("source unreadable: denied")
+        << Result(TDivisionStatus::SourceUnreadable, 0, EACCES)
+        << StoppedBox(QStringLiteral("无法读取源文件（没有权限）！"));
+    QTest::newRow("source unreadable: no reason") << Result(TDivisionStatus::SourceUnreadable, 0, 0)
+                                                  << StoppedBox(QStringLiteral("无法读取源文件！"));
+    QTest::newRow("source read failed")
+        << Result(TDivisionStatus::SourceReadFailed, 4, EIO, "p4", 120)
+        << StoppedBox(
+               QStringLiteral("读取源文件出错（输入输出错误），分割在此停止，已分割成4个文件！"));
+    QTest::newRow("piece is the source")
+        << Result(TDivisionStatus::PieceIsSource, 1, 0, "/out/p1@")
+        << StoppedBox(QStringLiteral("文件“/out/p1@”是源文件，分割在此停止！"));
+    QTest::newRow("a piece name holding %1 stays as it is")
+        << Result(TDivisionStatus::PieceNotWritten, 2, ENOSPC, "/out/%1%2")
+        << StoppedBox(QStringLiteral("无法写入文件“/out/%1%2”（磁盘已满），分割在此停止！"));
+    QTest::newRow("interrupted") << Result(TDivisionStatus::Interrupted, 5, 0, "p5", 1000)
+                                 << StoppedBox(
+                                        QStringLiteral("分割在第1000行后停止，已分割成5个文件！"));
+}
+
+void TestMainWindow::reportTexts() {
+    QFETCH(tarnu::TDivisionResult, result);
+    QFETCH(TMessageBox, expected);
+    BoxRecorder boxes;
+    Form1->Report(result);
+    QCOMPARE(boxes.Boxes(), QList{expected});
+    QCOMPARE(boxes.Boxes().constFirst().Owner, Form1);
+    QCOMPARE(Form1->HelpLine(), expected.Text);
 }
 
 void TestMainWindow::markerMatchesInTheSourcesEncoding_data() {
@@ -434,28 +635,137 @@ void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
     QVERIFY(!Form1->isVisible());
 }
 
+void TestMainWindow::divisionThatThrowsEndsTheDividingState_data() {
+    QTest::addColumn<bool>("closeMeanwhile");
+    QTest::newRow("window stays") << false;
+    QTest::newRow("close asked for during the division") << true;
+}
+
+void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
+    QFETCH(bool, closeMeanwhile);
+    WriteFile(Path("source"), "a\r\n\\E\r\nb\r\n");
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("source").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Marker = "\\E";
+    request.PumpEvents = [closeMeanwhile] {
+        if (closeMeanwhile)
+            Form1->close(); // put off: a division runs
+        throw std::bad_alloc();
+    };
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Form1->DivideAndReport(request));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCoreApplication::processEvents(); // a close put off comes now
+    QCOMPARE(Form1->isVisible(), !closeMeanwhile);
+
+    // The divide command runs again, and a close is no longer put off.
+    Form1->Edit2->setText(Path("source"));
+    Form1->Edit3->setText(Path("q"));
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(2)}));
+    Form1->close();
+    QVERIFY(!Form1->isVisible());
+}
+
 void TestMainWindow::realBoxShowsTextCaptionAndButtons() {
     // Here the box is Qt's own, answered with Escape as a user would.
     WriteFile(Path("source"), "a\r\n");
     Form1->Edit2->setText(Path("source"));
     QString caption, text;
     QStringList buttons;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        caption = box->windowTitle();
-        text = box->text();
-        for (QAbstractButton* button : box->buttons())
-            buttons << button->text();
-        QTest::keyClick(box, Qt::Key_Escape);
+    const ModalAnswer answer([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box) {
+            caption = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
     });
     Form1->BitBtn1Click();
+    QVERIFY(answer.Answered());
     QCOMPARE(caption, ConfirmBox.Caption);
     QCOMPARE(text, ConfirmBox.Text);
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
     QVERIFY(!QFile::exists(Path("source1")));
+}
+
+void TestMainWindow::boxesSitOnTheirWindow_data() {
+    QTest::addColumn<WindowCommand>("command");
+    QTest::addColumn<QString>("owner"); // the window's object name
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("source check") << WindowCommand([](const QString&) { Form1->BitBtn1Click(); })
+                                  << "Form1" << QStringList{"请输入源文件名！"};
+    QTest::newRow("division that ends at once") << WindowCommand([](const QString& folder) {
+        Form1->Edit2->setText(folder + QStringLiteral("/source"));
+        Form1->Edit3->setText(folder + QStringLiteral("/missing/p"));
+        Form1->BitBtn1Click();
+    }) << "Form1" << QStringList{"注意一定的保证无误！", "分割未完成！"};
+    QTest::newRow("preview without a file")
+        << WindowCommand([](const QString&) { Form1->BitBtn4Click(); }) << "Form1"
+        << QStringList{"请输入文件名！"};
+    QTest::newRow("exception from a handler") << WindowCommand([](const QString&) {
+        struct Throwing : QObject {
+            bool event(QEvent*) override { throw std::runtime_error("error"); }
+        } receiver;
+        QEvent event(QEvent::User);
+        QApplication::sendEvent(&receiver, &event);
+    }) << "Form1" << QStringList{"Tarnu"};
+    QTest::newRow("box without an owner") << WindowCommand([](const QString&) {
+        ShowMessageBox({.Text = QStringLiteral("text"), .Caption = QStringLiteral("caption")});
+    }) << "Form1" << QStringList{"caption"};
+    QTest::newRow("mail without a mail program") << WindowCommand([](const QString& folder) {
+        // A desktop without a handler for mail links.
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+        Form1->BitBtn6Click();
+        if (QTest::qWaitForWindowExposed(AboutBox))
+            AboutBox->Label4Click();
+        qputenv("XDG_CONFIG_HOME", configHome);
+        qputenv("XDG_DATA_HOME", dataHome);
+        AboutBox->close();
+    }) << "AboutBox" << QStringList{"给设计者写信"};
+}
+
+void TestMainWindow::boxesSitOnTheirWindow() {
+    QFETCH(WindowCommand, command);
+    QFETCH(QString, owner);
+    QFETCH(QStringList, captions);
+    Form1->setObjectName(QStringLiteral("Form1"));
+    AboutBox->setObjectName(QStringLiteral("AboutBox"));
+    Form1->move(150, 100); // off the middle of the screen, where a parentless box would go
+    WriteFile(Path("source"), "a\r\n");
+
+    // Each box is looked at and answered with OK; the next opens after it.
+    QList<BoxSeen> seen;
+    std::vector<std::unique_ptr<ModalAnswer>> answers;
+    std::function<void(QWidget*)> inspectAndPressOk = [&](QWidget* window) {
+        seen.append(Inspect(window));
+        QTest::keyClick(window, Qt::Key_Return);
+        if (seen.size() < captions.size())
+            answers.push_back(std::make_unique<ModalAnswer>(inspectAndPressOk));
+    };
+    answers.push_back(std::make_unique<ModalAnswer>(inspectAndPressOk));
+    command(dir_.path());
+
+    QStringList shownCaptions;
+    for (const BoxSeen& box : seen)
+        shownCaptions << box.Caption;
+    QCOMPARE(shownCaptions, captions);
+    for (const BoxSeen& box : seen) {
+        QVERIFY(box.Parent);
+        QCOMPARE(box.Parent->objectName(), owner);
+        QVERIFY(box.TransientForParent);
+        QVERIFY(box.OnTopOfParent);
+        QVERIFY2(box.CentreOffset.manhattanLength() <= 2,
+                 qPrintable(
+                     QStringLiteral("%1,%2").arg(box.CentreOffset.x()).arg(box.CentreOffset.y())));
+    }
 }
 
 void TestMainWindow::exceptionFromAHandlerIsShownInTheErrorBox() {

@@ -11,22 +11,21 @@
 #include "WindowFonts.h"
 #include "WindowTest.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +101,55 @@ QString CopyAll() {
     return QGuiApplication::clipboard()->text();
 }
 
+// The file's text as the preview shows it: decoded as the file's first MiB
+// says, every line end as LF.
+QString Decoded(const QByteArray& bytes, TSourceEncoding encoding) {
+    return WithLfLineEnds(DecodeText(bytes, encoding));
+}
+
+TSourceEncoding EncodingOf(const QByteArray& bytes) {
+    return DetectEncoding(QByteArrayView(bytes).first(qMin(bytes.size(), EncodingSampleSize)));
+}
+
+QString Decoded(const QByteArray& bytes) {
+    return Decoded(bytes, EncodingOf(bytes));
+}
+
+// Lines of 0 to 80 characters, mostly Chinese, with ASCII words, a euro sign
+// and a character beyond the BMP now and then; CR LF or LF line ends.
+QString Novel(int lines) {
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        const int length = (line * 37) % 81;
+        text += Hanzi(length / 2 + line % 7);
+        if (line % 5 == 0)
+            text += QStringLiteral(" word%1 ").arg(line);
+        if (line % 11 == 0)
+            text += QStringLiteral("€𠀀");
+        text += line % 3 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Form2->RichEdit1, key, modifiers);
+}
+
+// Lets the mouse wheel turn by notches, away from the user when positive.
+void Wheel(int notches) {
+    QWidget* viewport = Form2->RichEdit1->viewport();
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+// A point in a row of the screen, for the mouse.
+QPoint PointInRow(int row, int x) {
+    const QList<TPreviewView::TShownRow> rows = Form2->RichEdit1->ShownRows();
+    return QPoint(x, static_cast<int>(rows.at(row).Area.center().y()));
+}
+
 } // namespace
 
 class TestPreview : public QObject {
@@ -123,15 +171,22 @@ private slots:
     void showsTheFileAsPlainText();
     void changingTheFieldWhileOpenDoesNotRefresh();
     void reopeningReloadsFromDisk();
+    void firstScreenIsTheDecodedStart_data();
+    void firstScreenIsTheDecodedStart();
+    void ctrlEndShowsTheDecodedEnd_data();
+    void ctrlEndShowsTheDecodedEnd();
+    void pagingShowsTheWholeTextInOrder_data();
+    void pagingShowsTheWholeTextInOrder();
+    void fourMegabyteLineIsOneParagraph();
     void linesBreakAtTheWidth_data();
     void linesBreakAtTheWidth();
     void keysMoveTheCaretButChangeNothing();
-    void wheelAndKeysScrollWithoutScrollBars();
-    void copyGivesTheLinesAsTheFileHoldsThem_data();
-    void copyGivesTheLinesAsTheFileHoldsThem();
-    void copyOfPartOfACutLine_data();
-    void copyOfPartOfACutLine();
-    void characterIsNotCutInTwo();
+    void wheelScrollsWithoutMovingTheCaret();
+    void selectionAcrossScreensCopiesTheBytesBetweenItsEnds_data();
+    void selectionAcrossScreensCopiesTheBytesBetweenItsEnds();
+    void largeSelectionIsCutWithABox();
+    void fileThatChangesWhileShown_data();
+    void fileThatChangesWhileShown();
 
 private:
     QTemporaryDir dir_;
@@ -178,11 +233,7 @@ void TestPreview::windowAtStart() {
     QVERIFY(!Form2->acceptDrops());
 
     TPreviewView* view = Form2->RichEdit1;
-    QCOMPARE(view->toPlainText(), QString());
-    QVERIFY(view->isReadOnly());
-    QCOMPARE(view->textInteractionFlags(),
-             Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QCOMPARE(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(view->ShownText(), QString());
     QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!view->acceptDrops());
@@ -225,14 +276,14 @@ void TestPreview::toggle() {
     QCOMPARE(Form1->BitBtn4->text(), OpenCaption);
     QVERIFY(Form2->isVisible());
     QCOMPARE(Form2->windowTitle(), PreviewCaption(path));
-    QCOMPARE(Form2->RichEdit1->toPlainText(), QStringLiteral("first line\nsecond line\n"));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("first line\nsecond line\n"));
 
     Run(closer);
     QCOMPARE(Form1->BitBtn4->text(), ClosedCaption);
     QVERIFY(!Form2->isVisible());
     // Closing only hides: the window keeps its caption and text.
     QCOMPARE(Form2->windowTitle(), PreviewCaption(path));
-    QCOMPARE(Form2->RichEdit1->toPlainText(), QStringLiteral("first line\nsecond line\n"));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("first line\nsecond line\n"));
 
     // One command opens it again.
     Run(opener);
@@ -295,7 +346,7 @@ void TestPreview::fileThatCannotBeLoadedIsReported() {
     QCOMPARE(Form1->BitBtn4->text(), ClosedCaption);
     QVERIFY(!Form2->isVisible());
     QCOMPARE(Form2->windowTitle(), oldCaption);
-    QCOMPARE(Form2->RichEdit1->toPlainText(), QStringLiteral("old text"));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("old text"));
 }
 
 void TestPreview::showsTheFileAsPlainText_data() {
@@ -328,7 +379,7 @@ void TestPreview::showsTheFileAsPlainText() {
     Run(TCommand::Button);
 
     Open(QStringLiteral("source.txt"), bytes);
-    QCOMPARE(Form2->RichEdit1->toPlainText(), shown);
+    QCOMPARE(Form2->RichEdit1->ShownText(), shown);
     QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("source.txt"))));
     QCOMPARE(Form1->BitBtn4->text(), OpenCaption);
 }
@@ -340,13 +391,13 @@ void TestPreview::changingTheFieldWhileOpenDoesNotRefresh() {
 
     Form1->Edit2->setText(Path(QStringLiteral("b.txt")));
     QCOMPARE(Form2->windowTitle(), captionOfA);
-    QCOMPARE(Form2->RichEdit1->toPlainText(), QStringLiteral("text of a"));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
 
     Run(TCommand::Button); // closes
     QVERIFY(!Form2->isVisible());
     Run(TCommand::Button); // opens what the field names now
     QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("b.txt"))));
-    QCOMPARE(Form2->RichEdit1->toPlainText(), QStringLiteral("text of b"));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of b"));
 }
 
 void TestPreview::reopeningReloadsFromDisk() {
@@ -355,7 +406,208 @@ void TestPreview::reopeningReloadsFromDisk() {
     WriteFile(Path(QStringLiteral("a.txt")), "after");
     Run(TCommand::Button);
     QVERIFY(Form2->isVisible());
-    QCOMPARE(Form2->RichEdit1->toPlainText(), QStringLiteral("after"));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("after"));
+}
+
+void TestPreview::firstScreenIsTheDecodedStart_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString novel = Novel(3000);
+    QTest::newRow("GB18030") << EncodeText(novel, TSourceEncoding::Gb18030);
+    QTest::newRow("UTF-8") << EncodeText(novel, TSourceEncoding::Utf8);
+    // Valid UTF-8 for more than the MiB that tells the encoding, then not.
+    QTest::newRow("UTF-8 start, bytes that are not UTF-8 after the first MiB")
+        << QByteArray(EncodingSampleSize + 10, 'a') + "\xD5\xFD";
+}
+
+void TestPreview::firstScreenIsTheDecodedStart() {
+    QFETCH(QByteArray, bytes);
+    Open(QStringLiteral("a.txt"), bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    const QString shown = Form2->RichEdit1->ShownText();
+    QVERIFY(Form2->RichEdit1->ShownRows().size() > 10); // the screen is full
+    QCOMPARE(shown, Decoded(bytes).left(shown.size()));
+}
+
+void TestPreview::ctrlEndShowsTheDecodedEnd_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString novel = Novel(2000);
+    QTest::newRow("GB18030, a line end last") << EncodeText(novel, TSourceEncoding::Gb18030);
+    QTest::newRow("UTF-8, no line end last")
+        << EncodeText(novel + QStringLiteral("最后一行"), TSourceEncoding::Utf8);
+    QTest::newRow("GB18030, a long line last")
+        << EncodeText(novel + Hanzi(40000), TSourceEncoding::Gb18030);
+    QTest::newRow("empty lines last") << QByteArray("a\r\n\r\n\r\n");
+    QTest::newRow("shorter than a screen") << QByteArray("one\r\ntwo");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestPreview::ctrlEndShowsTheDecodedEnd() {
+    QFETCH(QByteArray, bytes);
+    Open(QStringLiteral("a.txt"), bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    TPreviewView* view = Form2->RichEdit1;
+    const QString text = Decoded(bytes);
+
+    Press(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->CaretOffset(), bytes.size());
+    const QString end = view->ShownText();
+    QCOMPARE(text.right(end.size()), end);
+    QVERIFY(end.size() >= qMin<qsizetype>(text.size(), 300)); // a full screen, not a last row
+    QCOMPARE(view->ShownRows().back().End, bytes.size());
+
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view->CaretOffset(), 0);
+    const QString start = view->ShownText();
+    QCOMPARE(start, text.left(start.size()));
+}
+
+void TestPreview::pagingShowsTheWholeTextInOrder_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fromTheEnd"); // Ctrl+End first, then up
+    QTest::newRow("short lines") << EncodeText(Novel(500), TSourceEncoding::Utf8) << false;
+    QTest::newRow("a line of letters many screens long")
+        << (QStringLiteral("start\r\n") + Letters(70000) + QStringLiteral("\r\nend\r\n")).toLatin1()
+        << false;
+    // Three bytes a character: characters lie across the ends of the runs read.
+    QTest::newRow("a UTF-8 line of Chinese")
+        << EncodeText(QStringLiteral("x") + Hanzi(30000) + QStringLiteral("\n尾"),
+                      TSourceEncoding::Utf8)
+        << false;
+    QTest::newRow("a GB18030 line of Chinese after one byte")
+        << EncodeText(QStringLiteral("x") + Hanzi(40000) + QStringLiteral("\r\n") + Novel(50),
+                      TSourceEncoding::Gb18030)
+        << false;
+    // Four bytes that look like a character beyond the last one, and single
+    // bytes that start none, in a line many screens long.
+    QByteArray broken = EncodeText(Hanzi(20000), TSourceEncoding::Gb18030);
+    for (qsizetype at = 1000; at < broken.size(); at += 3001)
+        broken.insert(at - at % 2, at % 3 == 0 ? QByteArray("\xFE\x39\xFE\x39") : "\x80\xFF");
+    QTest::newRow("GB18030 with bytes that are no character") << broken + "\r\nend" << false;
+    QTest::newRow("a long line of words")
+        << EncodeText(QStringLiteral("word ").repeated(8000), TSourceEncoding::Utf8) << false;
+    QTest::newRow("empty lines, CR LF, LF and lone CR")
+        << QByteArray("\r\n\r\n\ra\r\rb\n\n").repeated(100) << false;
+    QTest::newRow("a line of letters, from the end")
+        << (Letters(70000) + QStringLiteral("\r\nend\r\n")).toLatin1() << true;
+    QTest::newRow("a GB18030 line of Chinese after one byte, from the end")
+        << EncodeText(Novel(50) + QStringLiteral("x") + Hanzi(40000), TSourceEncoding::Gb18030)
+        << true;
+}
+
+void TestPreview::pagingShowsTheWholeTextInOrder() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fromTheEnd);
+    Open(QStringLiteral("a.txt"), bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    TPreviewView* view = Form2->RichEdit1;
+    const QString text = Decoded(bytes);
+    const qreal width = view->viewport()->width();
+    const qreal widest = 2 * QFontMetricsF(view->font()).horizontalAdvance(u'中');
+
+    // A page at a time to the end and back to the start, or the other way
+    // round; a row seen again is the same row.
+    QMap<qint64, TPreviewView::TShownRow> seen;
+    const auto see = [&] {
+        for (const TPreviewView::TShownRow& row : view->ShownRows()) {
+            const auto known = seen.constFind(row.Begin);
+            if (known == seen.cend())
+                seen.insert(row.Begin, row);
+            else
+                QCOMPARE(row.End, known->End);
+        }
+    };
+    const auto page = [&](Qt::Key key, qint64 until) {
+        for (int i = 0; i < 10000 && view->CaretOffset() != until; ++i) {
+            Press(key);
+            see();
+        }
+        QCOMPARE(view->CaretOffset(), until);
+    };
+    see();
+    if (fromTheEnd) {
+        Press(Qt::Key_End, Qt::ControlModifier);
+        see();
+    } else {
+        page(Qt::Key_PageDown, bytes.size());
+    }
+    page(Qt::Key_PageUp, 0);
+    const QString start = view->ShownText();
+    QCOMPARE(start, text.left(start.size()));
+    if (fromTheEnd)
+        page(Qt::Key_PageDown, bytes.size());
+
+    // The rows seen, in order, are the text.
+    QString joined;
+    qint64 expectedBegin = 0;
+    bool lineEnded = false;
+    for (const TPreviewView::TShownRow& row : std::as_const(seen)) {
+        // After a line's end come one or two bytes of line end.
+        if (lineEnded)
+            QVERIFY(row.Begin > expectedBegin && row.Begin <= expectedBegin + 2);
+        else
+            QCOMPARE(row.Begin, expectedBegin);
+        if (lineEnded)
+            joined += u'\n';
+        joined += row.Text;
+        QVERIFY(row.Width <= width);
+        // A row that is not its line's last is broken only at the width.
+        if (!row.EndsLine && !row.Text.contains(u' '))
+            QVERIFY2(row.Width > width - 8 - widest, qPrintable(row.Text));
+        expectedBegin = row.End;
+        lineEnded = row.EndsLine;
+    }
+    QCOMPARE(joined, text);
+}
+
+void TestPreview::fourMegabyteLineIsOneParagraph() {
+    const QString line = Hanzi(2 * 1024 * 1024); // 4 MiB in GB18030
+    const QByteArray bytes = EncodeText(
+        QStringLiteral("前言\r\n") + line + QStringLiteral("\r\n完"), TSourceEncoding::Gb18030);
+    Open(QStringLiteral("a.txt"), bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    TPreviewView* view = Form2->RichEdit1;
+    const qreal width = view->viewport()->width();
+    const qreal widest = 2 * QFontMetricsF(view->font()).horizontalAdvance(u'中');
+    const auto verifyRowsOfTheLine = [&](qsizetype first, qsizetype last) {
+        const QList<TPreviewView::TShownRow> rows = view->ShownRows();
+        for (qsizetype i = first; i < rows.size() - last; ++i) {
+            QVERIFY(!rows[i].EndsLine);
+            QVERIFY(rows[i].Width > width - 8 - widest && rows[i].Width <= width);
+        }
+    };
+
+    QCOMPARE(view->ShownRows().first().Text, QStringLiteral("前言"));
+    verifyRowsOfTheLine(1, 1); // the screen's last row may be cut by the window's bottom
+    QCOMPARE(view->ShownText(), QStringLiteral("前言\n") + line.left(view->ShownText().size() - 3));
+
+    // Its end, with the line after it.
+    Press(Qt::Key_End, Qt::ControlModifier);
+    const QList<TPreviewView::TShownRow> rows = view->ShownRows();
+    QCOMPARE(rows.back().Text, QStringLiteral("完"));
+    QVERIFY(rows[rows.size() - 2].EndsLine);
+    verifyRowsOfTheLine(1, 2); // the first row of a screen inside a line may start anywhere
+    const QString end = view->ShownText();
+    QVERIFY(line.endsWith(end.chopped(2)));
+
+    // Up a few pages and down again: the same rows, each wrapped at the width,
+    // and each page shares a row with the page before.
+    QMap<qint64, qint64> rowEnds;
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+        for (int i = 0; i < 3; ++i) {
+            QSet<qint64> before;
+            for (const TPreviewView::TShownRow& row : view->ShownRows())
+                before.insert(row.Begin);
+            Press(key);
+            bool shared = false;
+            for (const TPreviewView::TShownRow& row : view->ShownRows()) {
+                QCOMPARE(rowEnds.value(row.Begin, row.End), row.End);
+                rowEnds.insert(row.Begin, row.End);
+                shared = shared || before.contains(row.Begin);
+            }
+            QVERIFY(shared);
+            verifyRowsOfTheLine(0, 2);
+        }
+    }
 }
 
 void TestPreview::linesBreakAtTheWidth_data() {
@@ -373,38 +625,74 @@ void TestPreview::linesBreakAtTheWidth() {
     QFETCH(bool, atSpaces);
     Open(QStringLiteral("a.txt"), line.toUtf8());
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
-    const QTextBlock block = Form2->RichEdit1->document()->firstBlock();
-    Form2->RichEdit1->document()->documentLayout()->blockBoundingRect(block); // lays it out
-    const QTextLayout* layout = block.layout();
-    QVERIFY(layout->lineCount() > 1);
-    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
-        const QTextLine shown = layout->lineAt(i);
-        QVERIFY(shown.naturalTextWidth() <= Form2->RichEdit1->viewport()->width());
-        if (atSpaces)
-            QCOMPARE(line.at(shown.textStart() + shown.textLength() - 1), u' ');
+    const QList<TPreviewView::TShownRow> rows = Form2->RichEdit1->ShownRows();
+    QVERIFY(rows.size() > 1);
+    for (const TPreviewView::TShownRow& row : rows) {
+        QVERIFY(row.Width <= Form2->RichEdit1->viewport()->width());
+        if (atSpaces && !row.EndsLine)
+            QVERIFY(row.Text.endsWith(u' '));
     }
 }
 
 void TestPreview::keysMoveTheCaretButChangeNothing() {
-    Open(QStringLiteral("a.txt"), "abc\r\ndef");
+    QByteArray lines;
+    for (int i = 1; i <= 300; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    Open(QStringLiteral("a.txt"), lines);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
     TPreviewView* view = Form2->RichEdit1;
-    QCOMPARE(view->textCursor().position(), 0);
-    QTest::keyClick(view, Qt::Key_Right);
-    QCOMPARE(view->textCursor().position(), 1);
-    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(view->textCursor().position(), 7);
-    QTest::keyClick(view, Qt::Key_Home);
-    QCOMPARE(view->textCursor().position(), 4); // the start of "def"
+    struct TStep {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        qint64 Caret;
+    };
+    const TStep steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, 1},
+        {Qt::Key_Down, Qt::NoModifier, 9},
+        {Qt::Key_End, Qt::NoModifier, 14},
+        {Qt::Key_Right, Qt::NoModifier, 16},
+        {Qt::Key_Left, Qt::NoModifier, 14},
+        {Qt::Key_Home, Qt::NoModifier, 8},
+        {Qt::Key_Left, Qt::NoModifier, 6},
+        {Qt::Key_Up, Qt::NoModifier, 6}, // no row above
+        {Qt::Key_Left, Qt::NoModifier, 5},
+        {Qt::Key_End, Qt::ControlModifier, lines.size()},
+        {Qt::Key_Right, Qt::NoModifier, lines.size()},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    for (const TStep& step : steps) {
+        Press(step.Key, step.Modifiers);
+        QCOMPARE(view->CaretOffset(), step.Caret);
+    }
 
+    // Paging moves the caret and the text under it.
+    Press(Qt::Key_PageDown);
+    QVERIFY(view->CaretOffset() > 0);
+    QVERIFY(view->ShownRows().first().Begin > 0);
+    QVERIFY(view->ShownRows().first().Begin <= view->CaretOffset());
+
+    // Nothing a user types changes the text, here or in the file.
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    const QString before = view->ShownText();
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::keyClicks(view, QStringLiteral("xyz"));
     for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab})
-        QTest::keyClick(view, key);
-    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(view->toPlainText(), QStringLiteral("abc\ndef"));
+        Press(key);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(view->ShownText(), before);
+    QFile file(Path(QStringLiteral("a.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), lines);
+
+    // Shift extends a selection from the caret; Ctrl+C copies it.
+    for (int i = 0; i < 3; ++i)
+        Press(Qt::Key_Right, Qt::ShiftModifier);
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 1\nlin"));
 }
 
-void TestPreview::wheelAndKeysScrollWithoutScrollBars() {
+void TestPreview::wheelScrollsWithoutMovingTheCaret() {
     QByteArray lines;
     for (int i = 1; i <= 500; ++i)
         lines += "line " + QByteArray::number(i) + "\r\n";
@@ -412,84 +700,133 @@ void TestPreview::wheelAndKeysScrollWithoutScrollBars() {
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     TPreviewView* view = Form2->RichEdit1;
     QVERIFY(!view->verticalScrollBar()->isVisible());
-    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
 
-    QWheelEvent wheel(QPointF(10, 10), view->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &wheel);
-    const int afterWheel = view->verticalScrollBar()->value();
-    QVERIFY(afterWheel > 0);
-
-    QTest::keyClick(view, Qt::Key_PageDown);
-    QVERIFY(view->verticalScrollBar()->value() > afterWheel);
-    QVERIFY(view->textCursor().position() > 0);
+    Wheel(-2); // towards the user: down the text
+    const QString lineOfTheTopRow =
+        QStringLiteral("line %1").arg(1 + 2 * QApplication::wheelScrollLines());
+    QCOMPARE(view->ShownRows().first().Text, lineOfTheTopRow);
+    QCOMPARE(view->CaretOffset(), 0);
+    Wheel(5); // beyond the start
+    QCOMPARE(view->ShownRows().first().Text, QStringLiteral("line 1"));
+    Wheel(-1000); // beyond the end: the last line at the bottom
+    QCOMPARE(view->ShownRows().back().Begin, lines.size());
+    QVERIFY(view->ShownRows().size() > 10);
 }
 
-void TestPreview::copyGivesTheLinesAsTheFileHoldsThem_data() {
-    QTest::addColumn<QString>("text"); // written in UTF-8
-    const qsizetype block = TPreviewView::BlockChars;
-    QString shortLines;
-    for (int i = 1; i <= 2000; ++i)
-        shortLines += QStringLiteral("第%1行 line\r\n").arg(i);
-    QTest::newRow("many short lines") << shortLines;
-    QTest::newRow("a long line of letters")
-        << QStringLiteral("start\r\n") + Letters(3 * block + 17) + QStringLiteral("\r\nend\r\n");
-    QTest::newRow("a long line of Chinese") << Hanzi(2 * block + 5) + QStringLiteral("\n尾");
-    QTest::newRow("a line as long as a block")
-        << QStringLiteral("x\r\n") + Letters(block) + QStringLiteral("\r\ny");
-    QTest::newRow("a line one longer than a block")
-        << Letters(block + 1) + QStringLiteral("\r\n") + Letters(block + 1);
-    QTest::newRow("a character in two halves where a line is cut")
-        << QString(block - 1, u'a') + QStringLiteral("😀b\r\n");
-    QTest::newRow("long and short lines, LF and CR")
-        << QStringLiteral("a\rb\n") + Letters(block - 1) + QStringLiteral("\n\n") +
-               Hanzi(block + 3) + QStringLiteral("\r") + shortLines;
+void TestPreview::selectionAcrossScreensCopiesTheBytesBetweenItsEnds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("GB18030") << EncodeText(Novel(1000), TSourceEncoding::Gb18030);
+    QTest::newRow("UTF-8") << EncodeText(Novel(1000), TSourceEncoding::Utf8);
+    QTest::newRow("a long GB18030 line")
+        << EncodeText(Hanzi(100000) + QStringLiteral("\r\n尾"), TSourceEncoding::Gb18030);
 }
 
-void TestPreview::copyGivesTheLinesAsTheFileHoldsThem() {
-    QFETCH(QString, text);
-    Open(QStringLiteral("a.txt"), text.toUtf8());
-    QCOMPARE(CopyAll(), WithLfLineEnds(text));
+void TestPreview::selectionAcrossScreensCopiesTheBytesBetweenItsEnds() {
+    QFETCH(QByteArray, bytes);
+    Open(QStringLiteral("a.txt"), bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    TPreviewView* view = Form2->RichEdit1;
+    const TSourceEncoding encoding = EncodingOf(bytes);
+    const auto between = [&](qint64 a, qint64 b) {
+        return Decoded(bytes.mid(qMin(a, b), qAbs(b - a)), encoding);
+    };
+
+    // By the mouse: a click, the wheel, a click with Shift on a later screen.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, PointInRow(5, 100));
+    const qint64 anchor = view->AnchorOffset();
+    QVERIFY(anchor > 0);
+    Wheel(-30);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, PointInRow(3, 40));
+    QCOMPARE(view->AnchorOffset(), anchor);
+    QVERIFY(view->CaretOffset() > view->ShownRows().first().Begin);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), between(anchor, view->CaretOffset()));
+
+    // By the keys, over more screens.
+    for (int i = 0; i < 4; ++i)
+        Press(Qt::Key_PageDown, Qt::ShiftModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(view->AnchorOffset(), anchor);
+    QCOMPARE(QGuiApplication::clipboard()->text(), between(anchor, view->CaretOffset()));
+
+    // Backwards, from the end to before the anchor.
+    Press(Qt::Key_End, Qt::ControlModifier);
+    Press(Qt::Key_PageUp, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), between(view->CaretOffset(), bytes.size()));
+
+    QCOMPARE(CopyAll(), Decoded(bytes));
 }
 
-void TestPreview::copyOfPartOfACutLine_data() {
-    // A line of 2 × BlockChars + 10 letters shows as three blocks, so the
-    // view's positions past a cut are one more than the line's: a cut takes
-    // a position of its own, as a line end does.
-    QTest::addColumn<int>("from"); // positions in the view
-    QTest::addColumn<int>("to");
-    QTest::addColumn<int>("start"); // the copied part of the line
-    QTest::addColumn<int>("length");
-    const int block = TPreviewView::BlockChars;
-    QTest::newRow("inside the first piece") << 10 << 20 << 10 << 10;
-    QTest::newRow("up to a cut") << block - 3 << block << block - 3 << 3;
-    QTest::newRow("across a cut") << block - 3 << block + 4 << block - 3 << 6;
-    QTest::newRow("from a cut") << block << block + 4 << block << 3;
-    QTest::newRow("across two cuts") << block - 1 << 2 * block + 3 << block - 1 << block + 2;
-    QTest::newRow("to the end") << 2 * block + 1 << 2 * block + 12 << 2 * block << 10;
+void TestPreview::largeSelectionIsCutWithABox() {
+    // Lines of 99 letters and CR LF, a little more than the limit.
+    const QByteArray line = QByteArray(99, 'x') + "\r\n";
+    const qint64 lines = TPreviewView::CopyLimitBytes / line.size() + 100;
+    {
+        QFile file(Path(QStringLiteral("big.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray chunk = line.repeated(10000);
+        for (qint64 i = 0; i < lines; i += 10000)
+            QCOMPARE(file.write(chunk), chunk.size());
+    }
+    Form1->Edit2->setText(Path(QStringLiteral("big.txt")));
+    Run(TCommand::Button);
+    BoxRecorder boxes;
+    const QString copied = CopyAll();
+    const TMessageBox cutBox{QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
+                             QStringLiteral("复制"), TMessageButtons::Ok};
+    QCOMPARE(boxes.Boxes(), QList{cutBox});
+    // The limit's bytes, each CR LF now one LF.
+    const qint64 whole = TPreviewView::CopyLimitBytes / line.size();
+    const qint64 rest = TPreviewView::CopyLimitBytes % line.size();
+    QCOMPARE(copied.size(), whole * 100 + qMin<qint64>(rest, 100));
+    QVERIFY(copied.startsWith(QString(99, u'x') + u'\n'));
 }
 
-void TestPreview::copyOfPartOfACutLine() {
-    QFETCH(int, from);
-    QFETCH(int, to);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    const QString line = Letters(2 * TPreviewView::BlockChars + 10);
-    Open(QStringLiteral("a.txt"), line.toLatin1());
-    QTextCursor cursor = Form2->RichEdit1->textCursor();
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    Form2->RichEdit1->setTextCursor(cursor);
-    QTest::keyClick(Form2->RichEdit1, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(start, length));
+void TestPreview::fileThatChangesWhileShown_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray novel = EncodeText(Novel(3000), TSourceEncoding::Gb18030);
+    const qsizetype lineStart = novel.indexOf('\n', novel.size() / 2) + 1;
+    // Just past a lead byte: the cut leaves half a character.
+    qsizetype halfCharacter = lineStart;
+    while (static_cast<unsigned char>(novel[halfCharacter]) < 0x80)
+        ++halfCharacter;
+    ++halfCharacter;
+    QTest::newRow("shrinks to nothing") << novel << QByteArray();
+    QTest::newRow("shrinks to half") << novel << novel.left(lineStart);
+    QTest::newRow("shrinks inside a character") << novel << novel.left(halfCharacter);
+    QTest::newRow("grows") << novel << novel + novel;
 }
 
-void TestPreview::characterIsNotCutInTwo() {
-    // The emoji takes two positions and would straddle the cut of the line.
-    const QString emoji = QStringLiteral("😀");
-    Open(QStringLiteral("a.txt"),
-         (QString(TPreviewView::BlockChars - 1, u'a') + emoji + QStringLiteral("b")).toUtf8());
-    QVERIFY(Form2->RichEdit1->toPlainText().contains(emoji));
+void TestPreview::fileThatChangesWhileShown() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Open(QStringLiteral("a.txt"), before);
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    TPreviewView* view = Form2->RichEdit1;
+    Press(Qt::Key_End, Qt::ControlModifier);
+    // Rewritten in place: the view reads the same file on.
+    WriteFile(Path(QStringLiteral("a.txt")), after);
+    const QString text = Decoded(after, TSourceEncoding::Gb18030);
+
+    Press(Qt::Key_Up);
+    QVERIFY(text.contains(view->ShownText()));
+    QVERIFY(view->CaretOffset() <= after.size());
+    view->viewport()->grab(); // paints what it shows
+    Wheel(-3);
+    Press(Qt::Key_PageDown);
+    Press(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->CaretOffset(), after.size());
+    QVERIFY(text.endsWith(view->ShownText()));
+    Press(Qt::Key_PageUp);
+    QVERIFY(text.contains(view->ShownText()));
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view->ShownText(), text.left(view->ShownText().size()));
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(CopyAll(), text);
 }
 
 TARNU_WINDOW_TEST_MAIN(TestPreview)

@@ -41,6 +41,8 @@ private slots:
     void helpAndHintForEachPlace();
     void fieldHintIsItsTextAtTheLastMove();
     void reportStaysUntilTheMouseMovesOverAControl();
+    void longHelpIsElidedWithTheWholeTextAsTooltip_data();
+    void longHelpIsElidedWithTheWholeTextAsTooltip();
 
 private:
     QList<QWidget*> hinted_;
@@ -121,6 +123,42 @@ void TestStatusHelp::reportStaysUntilTheMouseMovesOverAControl() {
     QCOMPARE(Form1->HelpLine(), QStringLiteral("总共分割成3个文件！"));
     MoveOver(Form1->BitBtn4);
     QCOMPARE(Form1->HelpLine(), QStringLiteral("如很大，建议不要预览！"));
+}
+
+void TestStatusHelp::longHelpIsElidedWithTheWholeTextAsTooltip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("fits") << QStringLiteral("总共分割成3个文件！") << false;
+    QTest::newRow("start-up text")
+        << QStringLiteral("文件分割器，由Mavrin设计，欢迎测试！") << false;
+    QTest::newRow("a failure with a long path")
+        << QStringLiteral(
+               "无法写入文件“/home/user/文档/小说/第一部/chapter17”（磁盘已满），分割在此停止！")
+        << true;
+    QTest::newRow("one long word") << QString(200, QLatin1Char('x')) << true;
+}
+
+void TestStatusHelp::longHelpIsElidedWithTheWholeTextAsTooltip() {
+    QFETCH(QString, text);
+    QFETCH(bool, elided);
+    auto* panel = Form1->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"));
+    QVERIFY(panel);
+    Form1->SetHelpLine(text);
+
+    QCOMPARE(Form1->HelpLine(), text);
+    const QString shown = panel->text();
+    QVERIFY(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width());
+    if (elided) {
+        QVERIFY(shown.endsWith(QChar(0x2026))); // "…"
+        QVERIFY(text.startsWith(shown.chopped(1)));
+        QCOMPARE(Form1->StatusBar1->toolTip(), text);
+    } else {
+        QCOMPARE(shown, text);
+        QCOMPARE(Form1->StatusBar1->toolTip(), QString());
+    }
+    // A shorter text afterwards takes the tooltip away again.
+    Form1->SetHelpLine(QStringLiteral("查看说明！"));
+    QCOMPARE(Form1->StatusBar1->toolTip(), QString());
 }
 
 TARNU_WINDOW_TEST_MAIN(TestStatusHelp)

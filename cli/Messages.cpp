@@ -1,0 +1,16 @@
+#include "Messages.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tarnu::cli {
+
+void Complain(const std::string& reason) {
+    std::fprintf(stderr, "tarnu-divide: %s\n", reason.c_str());
+}
+
+std::string SystemReason(int errorCode) {
+    return std::strerror(errorCode);
+}
+
+} // namespace tarnu::cli

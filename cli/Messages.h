@@ -1,0 +1,17 @@
+#pragma once
+
+// The divider's words on standard error: one line each, names quoted.
+
+#include "QuoteName.h"
+
+#include <string>
+
+namespace tarnu::cli {
+
+// "tarnu-divide: " and the reason, as one line on standard error.
+void Complain(const std::string& reason);
+
+// The system's reason for an errno value, as strerror gives it.
+std::string SystemReason(int errorCode);
+
+} // namespace tarnu::cli

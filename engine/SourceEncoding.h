@@ -1,0 +1,68 @@
+#pragma once
+
+// Which encoding a source text is in, and how a marker typed as UTF-8 becomes
+// the bytes that begin a marker line of that source. The window and the
+// command line take a marker by this one rule.
+
+#include "TextLineReader.h" // MaxLineLength
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace tarnu {
+
+// The encodings a source is read in.
+enum class TSourceEncoding {
+    Utf8,    // its first MiB is valid UTF-8
+    Gb18030, // anything else: GB18030, the superset of GBK
+};
+
+// The bytes looked at to tell a source's encoding.
+inline constexpr std::size_t EncodingSampleSize = 1024 * 1024;
+
+// The length of the valid UTF-8 sequence at the start of the bytes: 0 when
+// they do not begin with one (an overlong form, a surrogate, a value past
+// U+10FFFF, a stray or missing continuation byte), -1 when they end inside
+// one that is valid so far. `available` is at least 1.
+std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t available);
+
+// True when every byte belongs to a whole, valid UTF-8 sequence.
+bool IsValidUtf8(std::string_view bytes);
+
+// UTF-8 when the sample is valid UTF-8, a character cut at its end counting
+// as valid; GB18030 otherwise.
+TSourceEncoding DetectEncoding(std::string_view sample);
+
+// The encoding of the first MiB of the open file, read from `position` on
+// without moving the descriptor's offset. UTF-8 when nothing can be read.
+TSourceEncoding DetectFileEncoding(int fd, off_t position = 0);
+
+// UTF-8 text as the bytes a text in the encoding holds; nothing when the
+// text is not valid UTF-8 or cannot be encoded.
+std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding encoding);
+
+// The bytes a marker stands for in a source of the encoding: a marker that is
+// valid UTF-8 text is encoded, any other marker is taken as the bytes given.
+std::string MarkerBytes(std::string_view marker, TSourceEncoding encoding);
+
+// Why a marker can never begin a line, if it cannot.
+enum class TMarkerFault {
+    None,
+    Empty,          // every line would begin with it; not a marker
+    HoldsLineEnd,   // an LF: lines never hold one
+    HoldsEndOfText, // a 0x1A: the text ends at the first one
+    HoldsNul,       // a line's text ends at its first NUL
+    TooLong,        // longer than MaxMarkerLength
+};
+
+// The longest marker that can match: the division compares no more of a
+// line than a line buffer holds.
+inline constexpr std::size_t MaxMarkerLength = MaxLineLength;
+
+// The fault of the marker's bytes as they are compared with lines.
+TMarkerFault MarkerFault(std::string_view markerBytes);
+
+} // namespace tarnu

@@ -1,0 +1,142 @@
+// Telling a source's encoding, and the bytes a marker stands for in it.
+
+#include "SourceEncoding.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+using namespace tarnu;
+using namespace tarnu::testing;
+using namespace std::string_literals;
+
+namespace {
+
+struct SampleCase {
+    const char* name;
+    std::string sample;
+    TSourceEncoding encoding;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string Di = "\xE7\xAC\xAC";                    // 第 in UTF-8
+const std::string GbDi = "\xB5\xDA";                      // 第 in GB18030
+const std::string GbChapter = "\xB5\xDA\xD2\xBB\xD5\xC2"; // 第一章 in GB18030
+
+class DetectEncodingTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(DetectEncodingTest, TellsTheEncoding) {
+    EXPECT_EQ(DetectEncoding(GetParam().sample), GetParam().encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DetectEncodingTest,
+    ::testing::Values(
+        SampleCase{"Empty", "", TSourceEncoding::Utf8},
+        SampleCase{"Ascii", "\\E one\r\ntext\n", TSourceEncoding::Utf8},
+        SampleCase{"Chinese", Di + "\xE4\xB8\x80\xE7\xAB\xA0\n", TSourceEncoding::Utf8},
+        SampleCase{"FourByteCharacter", "\xF0\x9F\x98\x80", TSourceEncoding::Utf8},
+        SampleCase{"LargestCharacter", "\xF4\x8F\xBF\xBF", TSourceEncoding::Utf8},
+        SampleCase{"Gbk", GbChapter + "\r\n", TSourceEncoding::Gb18030},
+        SampleCase{"OverlongTwoBytes", "a\xC0\x80", TSourceEncoding::Gb18030},
+        SampleCase{"OverlongC1", "a\xC1\xBF", TSourceEncoding::Gb18030},
+        SampleCase{"OverlongThreeBytes", "\xE0\x80\xAF", TSourceEncoding::Gb18030},
+        SampleCase{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", TSourceEncoding::Gb18030},
+        SampleCase{"Surrogate", "\xED\xA0\x80", TSourceEncoding::Gb18030},
+        SampleCase{"LastSurrogate", "\xED\xBF\xBF", TSourceEncoding::Gb18030},
+        SampleCase{"PastLargestCharacter", "\xF4\x90\x80\x80", TSourceEncoding::Gb18030},
+        SampleCase{"LeadByteF5", "\xF5\x80\x80\x80", TSourceEncoding::Gb18030},
+        SampleCase{"LoneContinuation", "a\x80", TSourceEncoding::Gb18030},
+        SampleCase{"CutAtEnd", "a"s + Di.substr(0, 2), TSourceEncoding::Utf8},
+        SampleCase{"FourByteCutAtEnd", "a\xF0\x9F\x98", TSourceEncoding::Utf8},
+        SampleCase{"CutBeforeMore", Di.substr(0, 2) + "a", TSourceEncoding::Gb18030},
+        SampleCase{"CutSurrogateAtEnd", "a\xED\xA0", TSourceEncoding::Gb18030}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The first MiB decides, and a character cut at its end counts as valid.
+TEST(DetectFileEncoding, LooksAtTheFirstMiBOnly) {
+    TempDir dir;
+    const std::string firstMiB = std::string(EncodingSampleSize - 1, 'a') + Di;
+    WriteBytes(dir / "cut", firstMiB + GbChapter);
+    WriteBytes(dir / "gbk", "a"s + GbChapter + std::string(EncodingSampleSize, 'a'));
+    const int cut = ::open((dir / "cut").c_str(), O_RDONLY);
+    const int gbk = ::open((dir / "gbk").c_str(), O_RDONLY);
+    EXPECT_EQ(DetectFileEncoding(cut), TSourceEncoding::Utf8);
+    EXPECT_EQ(DetectFileEncoding(gbk), TSourceEncoding::Gb18030);
+    // From a later position: the GBK bytes are then at the start.
+    EXPECT_EQ(DetectFileEncoding(cut, EncodingSampleSize), TSourceEncoding::Gb18030);
+    // The descriptor's own offset does not move.
+    EXPECT_EQ(::lseek(cut, 0, SEEK_CUR), 0);
+    ::close(cut);
+    ::close(gbk);
+}
+
+struct MarkerCase {
+    const char* name;
+    std::string marker;
+    TSourceEncoding encoding;
+    std::string bytes;
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MarkerBytesTest : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerBytesTest, GivesTheBytesALineBeginsWith) {
+    EXPECT_EQ(MarkerBytes(GetParam().marker, GetParam().encoding), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, MarkerBytesTest,
+    ::testing::Values(MarkerCase{"AsciiInUtf8", "\\E", TSourceEncoding::Utf8, "\\E"},
+                      MarkerCase{"AsciiInGb18030", "\\E", TSourceEncoding::Gb18030, "\\E"},
+                      MarkerCase{"ChineseInUtf8", Di, TSourceEncoding::Utf8, Di},
+                      MarkerCase{"ChineseInGb18030", Di, TSourceEncoding::Gb18030, GbDi},
+                      MarkerCase{"MixedInGb18030", "## "s + Di, TSourceEncoding::Gb18030,
+                                 "## "s + GbDi},
+                      // A character outside GBK takes GB18030's four-byte form.
+                      MarkerCase{"EmojiInGb18030", "\xF0\x9F\x98\x80", TSourceEncoding::Gb18030,
+                                 "\x94\x39\xFC\x36"},
+                      MarkerCase{"GbkBytesTakenAsGiven", GbDi, TSourceEncoding::Gb18030, GbDi},
+                      MarkerCase{"GbkBytesInUtf8TakenAsGiven", GbDi, TSourceEncoding::Utf8, GbDi},
+                      MarkerCase{"InvalidByteTakenAsGiven", "\xFF"s + Di, TSourceEncoding::Gb18030,
+                                 "\xFF"s + Di}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FaultCase {
+    const char* name;
+    std::string bytes;
+    TMarkerFault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MarkerFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(MarkerFaultTest, TellsWhyNoLineCanBeginWithIt) {
+    EXPECT_EQ(MarkerFault(GetParam().bytes), GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, MarkerFaultTest,
+    ::testing::Values(FaultCase{"Usual", "\\E", TMarkerFault::None},
+                      FaultCase{"CarriageReturn", "a\r", TMarkerFault::None},
+                      FaultCase{"Longest", std::string(299, 'x'), TMarkerFault::None},
+                      FaultCase{"Empty", "", TMarkerFault::Empty},
+                      FaultCase{"LineFeed", "a\nb", TMarkerFault::HoldsLineEnd},
+                      FaultCase{"EndOfText", "\x1A", TMarkerFault::HoldsEndOfText},
+                      FaultCase{"Nul", "a\0b"s, TMarkerFault::HoldsNul},
+                      FaultCase{"TooLong", std::string(300, 'x'), TMarkerFault::TooLong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

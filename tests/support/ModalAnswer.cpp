@@ -1,0 +1,32 @@
+#include "ModalAnswer.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int LookInterval = 10; // ms between two looks
+
+} // namespace
+
+ModalAnswer::ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    Look();
+}
+
+void ModalAnswer::Look() {
+    QTimer::singleShot(LookInterval, this, [this] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible()) {
+            Look();
+            return;
+        }
+        answered_ = true;
+        window_ = window;
+        answer_(window);
+    });
+}
+
+std::function<void(QWidget*)> PressKey(int key) {
+    return [key](QWidget* window) { QTest::keyClick(window, Qt::Key(key)); };
+}

@@ -1,0 +1,96 @@
+#include "DivisionReport.h"
+
+#include "TextEncoding.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The reason in full-width parentheses, as it follows a file name or a
+// phrase; nothing when the system gave no reason.
+QString InParentheses(const QString& reason) {
+    return reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason);
+}
+
+// Creating a piece fails with ENOENT only when a folder on its path is
+// missing; for the source it is the file itself that is missing.
+QString PieceReason(int errorCode) {
+    return errorCode == ENOENT ? QStringLiteral("文件夹不存在") : FailureReason(errorCode);
+}
+
+QString SourceReason(int errorCode) {
+    return errorCode == ENOENT ? QStringLiteral("文件不存在") : FailureReason(errorCode);
+}
+
+} // namespace
+
+QString FailureReason(int errorCode) {
+    switch (errorCode) {
+    case 0:
+        return {};
+    case ENOSPC:
+        return QStringLiteral("磁盘已满");
+    case EDQUOT:
+        return QStringLiteral("超出磁盘配额");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有权限");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一段不是文件夹");
+    case EROFS:
+        return QStringLiteral("只读文件系统");
+    case EISDIR:
+        return QStringLiteral("这是一个文件夹");
+    case EFBIG:
+        return QStringLiteral("文件过大");
+    case EIO:
+        return QStringLiteral("输入输出错误");
+    case ELOOP:
+        return QStringLiteral("这是一个符号链接");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名过长");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errorCode));
+    }
+}
+
+TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
+    using tarnu::TDivisionStatus;
+    const QString pieces = QString::number(result.PieceCount);
+    const QString pieceName = PathText(QByteArrayView(result.PieceName));
+    QString text;
+    switch (result.Status) {
+    case TDivisionStatus::Completed:
+        return {.Text = QStringLiteral("总共分割成%1个文件！").arg(pieces),
+                .Caption = QStringLiteral("分割成功！"),
+                .Buttons = TMessageButtons::Ok};
+    case TDivisionStatus::SourceUnreadable:
+        text =
+            QStringLiteral("无法读取源文件%1！").arg(InParentheses(SourceReason(result.ErrorCode)));
+        break;
+    case TDivisionStatus::SourceReadFailed:
+        text = QStringLiteral("读取源文件出错%1，分割在此停止，已分割成%2个文件！")
+                   .arg(InParentheses(SourceReason(result.ErrorCode)), pieces);
+        break;
+    case TDivisionStatus::PieceNotWritten:
+        text = QStringLiteral("无法写入文件“%1”%2，分割在此停止！")
+                   .arg(pieceName, InParentheses(PieceReason(result.ErrorCode)));
+        break;
+    case TDivisionStatus::PieceIsSource:
+        text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);
+        break;
+    case TDivisionStatus::Interrupted:
+    case TDivisionStatus::LineTooLong:
+        // The window asks no division to stop; said plainly should it happen.
+        text = QStringLiteral("分割在第%1行后停止，已分割成%2个文件！")
+                   .arg(QString::number(result.LineNumber), pieces);
+        break;
+    }
+    return {.Text = text,
+            .Caption = QStringLiteral("分割未完成！"),
+            .Buttons = TMessageButtons::Ok,
+            .Icon = TMessageIcon::Warning};
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The words for how a division ended: the box the divide command shows, its
+// text also going to the help line.
+
+#include "DivideFile.h"
+#include "MessageBox.h"
+
+// A short Chinese reason for the common system errors (errno), the system's
+// own text for the others, and an empty text for 0, which names no reason.
+QString FailureReason(int errorCode);
+
+// The result box for the division's result: "分割成功！" with the piece
+// count, or "分割未完成！" with a warning icon, saying where and why the
+// division stopped. No owner is set.
+TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result);

@@ -1,0 +1,316 @@
+#include "PreviewSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One character as the bytes hold it: how many bytes it takes and how many
+// UTF-16 units it decodes to. Bytes 0 when the bytes end inside it.
+struct TCharacter {
+    int Bytes;
+    int Units;
+};
+
+constexpr TCharacter Incomplete{0, 0};
+constexpr TCharacter SingleByte{1, 1}; // ASCII, or a byte that starts no character
+
+bool Between(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
+
+TCharacter Utf8Character(const unsigned char* bytes, qsizetype available) {
+    const unsigned char lead = bytes[0];
+    int length;
+    unsigned char low = 0x80;  // bounds of the second byte, which rule out overlong
+    unsigned char high = 0xBF; // forms, surrogates and values past U+10FFFF
+    if (lead < 0x80)
+        return SingleByte;
+    if (Between(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (Between(lead, 0xE0, 0xEF)) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (Between(lead, 0xF0, 0xF4)) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return SingleByte;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (i == available)
+            return Incomplete;
+        if (!Between(bytes[i], i == 1 ? low : 0x80, i == 1 ? high : 0xBF))
+            return SingleByte;
+    }
+    return {length, length == 4 ? 2 : 1};
+}
+
+TCharacter Gb18030Character(const unsigned char* bytes, qsizetype available) {
+    const unsigned char lead = bytes[0];
+    if (!Between(lead, 0x81, 0xFE))
+        return SingleByte;
+    if (available < 2)
+        return Incomplete;
+    const unsigned char second = bytes[1];
+    if (Between(second, 0x30, 0x39)) {
+        if (available < 4)
+            return Incomplete;
+        if (Between(bytes[2], 0x81, 0xFE) && Between(bytes[3], 0x30, 0x39))
+            return {4, lead >= 0x90 ? 2 : 1}; // from 0x90308130 on, past the BMP
+        return SingleByte;
+    }
+    if (Between(second, 0x40, 0x7E) || Between(second, 0x80, 0xFE))
+        return {2, 1};
+    return SingleByte;
+}
+
+TCharacter CharacterAt(TSourceEncoding encoding, const unsigned char* bytes, qsizetype available) {
+    return encoding == TSourceEncoding::Utf8 ? Utf8Character(bytes, available)
+                                             : Gb18030Character(bytes, available);
+}
+
+bool IsLineEndByte(char byte) {
+    return byte == '\n' || byte == '\r';
+}
+
+// Why a file could not be opened, from the error number.
+QString OpenFailure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件不存在");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有权限");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    default:
+        return QStringLiteral("系统错误（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+[[noreturn]] void ThrowCannotOpen(const QByteArray& path, const QString& reason) {
+    throw std::runtime_error(
+        QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason).toStdString());
+}
+
+// Reads up to length bytes at the offset into buffer; the count read, or -1
+// on a read error.
+qint64 ReadAt(int descriptor, char* buffer, qint64 length, qint64 offset) {
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(descriptor, buffer + got, static_cast<size_t>(length - got),
+                                  static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return got > 0 ? got : -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+qsizetype TDecodedRun::IndexOf(qint64 offset) const {
+    const qint64 relative = offset - Begin;
+    const auto found = std::lower_bound(Offsets.begin(), Offsets.end(), relative);
+    return found - Offsets.begin();
+}
+
+TPreviewSource::TPreviewSource(int descriptor, TSourceEncoding encoding)
+    : descriptor_(descriptor), encoding_(encoding) {}
+
+TPreviewSource::~TPreviewSource() {
+    ::close(descriptor_);
+}
+
+std::unique_ptr<TPreviewSource> TPreviewSource::Open(const QByteArray& path) {
+    if (path.contains('\0'))
+        ThrowCannotOpen(path, QStringLiteral("文件名无效"));
+    // Looked at before opening: opening a FIFO would wait for a writer.
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        ThrowCannotOpen(path, OpenFailure(errno));
+    if (S_ISDIR(status.st_mode))
+        ThrowCannotOpen(path, QStringLiteral("这是文件夹，不是文件"));
+    if (!S_ISREG(status.st_mode))
+        ThrowCannotOpen(path, QStringLiteral("这不是普通文件"));
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        ThrowCannotOpen(path, OpenFailure(errno));
+    QByteArray sample(EncodingSampleSize, Qt::Uninitialized);
+    const qint64 got = ReadAt(descriptor, sample.data(), sample.size(), 0);
+    if (got < 0) {
+        ::close(descriptor);
+        throw std::runtime_error(
+            QStringLiteral("无法读取文件“%1”：读取出错").arg(PathText(path)).toStdString());
+    }
+    sample.truncate(got);
+    return std::unique_ptr<TPreviewSource>(new TPreviewSource(descriptor, DetectEncoding(sample)));
+}
+
+qint64 TPreviewSource::Size() const {
+    struct stat status {};
+    return ::fstat(descriptor_, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
+}
+
+QByteArray TPreviewSource::Read(qint64 offset, qint64 length) const {
+    if (offset < 0 || length <= 0)
+        return {};
+    QByteArray bytes(length, Qt::Uninitialized);
+    const qint64 got = ReadAt(descriptor_, bytes.data(), length, offset);
+    bytes.truncate(std::max<qint64>(got, 0)); // what cannot be read is not there
+    return bytes;
+}
+
+bool TPreviewSource::IsLineStart(qint64 offset) const {
+    if (offset <= 0)
+        return true;
+    const QByteArray around = Read(offset - 1, 2);
+    if (around.isEmpty() || !IsLineEndByte(around[0]))
+        return false;
+    return !(around[0] == '\r' && around.size() == 2 && around[1] == '\n');
+}
+
+int TPreviewSource::LineEndLengthBefore(qint64 lineStart) const {
+    if (lineStart <= 0)
+        return 0;
+    const qint64 from = std::max<qint64>(lineStart - 2, 0);
+    const QByteArray before = Read(from, lineStart - from);
+    if (before.isEmpty() || !IsLineEndByte(before.back()))
+        return 0;
+    return before.size() == 2 && before[0] == '\r' && before[1] == '\n' ? 2 : 1;
+}
+
+qint64 TPreviewSource::LineStartWithin(qint64 offset, qint64 reach) const {
+    const qint64 from = std::max<qint64>(offset - reach, 0);
+    const QByteArray before = Read(from, offset - from);
+    for (qsizetype i = before.size(); i > 0; --i) {
+        if (IsLineEndByte(before[i - 1]))
+            return from + i;
+    }
+    return from == 0 ? 0 : -1;
+}
+
+TLineEnd TPreviewSource::LineEndWithin(qint64 offset, qint64 reach) const {
+    // One byte more, to see the LF of a CR LF.
+    const QByteArray ahead = Read(offset, reach + 1);
+    const qsizetype size = ahead.size();
+    const char* bytes = ahead.constData();
+    const qsizetype scanned = std::min<qsizetype>(size, reach);
+    for (qsizetype i = 0; i < scanned; ++i) {
+        if (!IsLineEndByte(bytes[i]))
+            continue;
+        const bool crLf = bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n';
+        return {offset + i, offset + i + (crLf ? 2 : 1)};
+    }
+    if (size <= reach)
+        return {offset + size, -1}; // the file ends on this line
+    return {};
+}
+
+qint64 TPreviewSource::CharacterBoundaryBefore(qint64 offset, qint64 floor) const {
+    if (offset <= floor)
+        return floor;
+    if (encoding_ == TSourceEncoding::Utf8) {
+        // A character starts at every byte that is not a continuation byte.
+        const qint64 from = std::max(offset - 3, floor);
+        const QByteArray before = Read(from, offset - from + 1);
+        qint64 boundary = offset;
+        while (boundary > from && boundary - from < before.size() &&
+               (static_cast<unsigned char>(before[boundary - from]) & 0xC0) == 0x80)
+            --boundary;
+        return boundary;
+    }
+    // In GB18030 a byte below 0x80 ends a character, and a run of bytes from
+    // 0x80 up is double-byte characters: count pairs from the run's start.
+    constexpr qint64 Reach = 64 * 1024;
+    const qint64 from = std::max(offset - Reach, floor);
+    const QByteArray before = Read(from, offset - from);
+    qint64 runStart = from;
+    for (qsizetype i = before.size(); i > 0; --i) {
+        if (static_cast<unsigned char>(before[i - 1]) < 0x80) {
+            runStart = from + i;
+            break;
+        }
+    }
+    return offset - (offset - runStart) % 2;
+}
+
+TDecodedRun TPreviewSource::Decode(qint64 begin, qint64 end, bool endsLine) const {
+    TDecodedRun run;
+    run.Begin = begin;
+    const QByteArray bytes = Read(begin, end - begin);
+    if (bytes.size() < end - begin)
+        endsLine = true; // the file is shorter now: what there is ends it
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+
+    // Where each character starts, and how many units it becomes.
+    std::vector<qint32>& offsets = run.Offsets;
+    offsets.reserve(size + 1);
+    qsizetype taken = 0;
+    while (taken < size) {
+        TCharacter character = CharacterAt(encoding_, data + taken, size - taken);
+        if (character.Bytes == 0) {
+            if (!endsLine)
+                break; // the rest of it lies past the run
+            character = SingleByte;
+        }
+        for (int unit = 0; unit < character.Units; ++unit)
+            offsets.push_back(static_cast<qint32>(taken));
+        taken += character.Bytes;
+    }
+    run.End = begin + taken;
+    const QByteArrayView decoded = QByteArrayView(bytes).first(taken);
+    run.Text = DecodeText(decoded, encoding_);
+    if (run.Text.size() != static_cast<qsizetype>(offsets.size())) {
+        // Bytes that are no character can decode to more or fewer units than
+        // counted: decode them one character at a time to keep every offset.
+        run.Text.clear();
+        offsets.clear();
+        for (qsizetype at = 0; at < taken;) {
+            TCharacter character = CharacterAt(encoding_, data + at, taken - at);
+            if (character.Bytes == 0)
+                character = SingleByte;
+            const QString piece = DecodeText(decoded.sliced(at, character.Bytes), encoding_);
+            for (qsizetype unit = 0; unit < piece.size(); ++unit)
+                offsets.push_back(static_cast<qint32>(at));
+            run.Text += piece;
+            at += character.Bytes;
+        }
+    }
+    offsets.push_back(static_cast<qint32>(taken));
+    return run;
+}
+
+QString TPreviewSource::TextBetween(qint64 begin, qint64 end) const {
+    QByteArray bytes = Read(begin, end - begin);
+    // CR LF and a lone CR become LF; neither byte is ever part of a character.
+    char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        char byte = data[i];
+        if (byte == '\r') {
+            if (i + 1 < size && data[i + 1] == '\n')
+                ++i;
+            byte = '\n';
+        }
+        data[kept++] = byte;
+    }
+    bytes.truncate(kept);
+    return DecodeText(bytes, encoding_);
+}

@@ -1,0 +1,725 @@
+#include "PreviewView.h"
+
+#include "BusyCursor.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The space between the view's border and its text, as a text document keeps it.
+constexpr qreal Margin = 4;
+
+} // namespace
+
+TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false); // nothing can be typed into it
+    setAcceptDrops(false);                          // only the main window takes drops
+    viewport()->setAcceptDrops(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+TPreviewView::~TPreviewView() = default;
+
+void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
+    source_ = std::move(source);
+    breaks_.clear();
+    top_ = caret_ = anchor_ = 0;
+    preferredX_ = -1;
+    wheelRemainder_ = 0;
+    Rebuild();
+    viewport()->update();
+}
+
+qreal TPreviewView::TextWidth() const {
+    return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
+}
+
+void TPreviewView::LayOut(TLaidOutRun& run) const {
+    run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    run.Layout->setTextOption(option);
+    run.Layout->setCacheEnabled(true);
+    const qreal width = TextWidth();
+    qreal y = 0;
+    run.Layout->beginLayout();
+    for (QTextLine line = run.Layout->createLine(); line.isValid();
+         line = run.Layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    run.Layout->endLayout();
+}
+
+TPreviewView::TLaidOutRun TPreviewView::LayOutRun(qint64 begin, qint64 reach) const {
+    TLaidOutRun laid;
+    const TLineEnd end = source_->LineEndWithin(begin, reach);
+    const auto breakAfter = breaks_.upper_bound(begin);
+    const qint64 stop = breakAfter == breaks_.end() ? -1 : *breakAfter;
+    const qint64 limit = end.End >= 0 ? end.End : begin + reach;
+    if (stop >= 0 && stop < limit) {
+        laid.Run = source_->Decode(begin, stop, true);
+        laid.EndsAtBreak = laid.Run.End == stop;
+        laid.EndsLine = !laid.EndsAtBreak; // the file shrank meanwhile
+    } else if (end.End >= 0) {
+        laid.Run = source_->Decode(begin, end.End, true);
+        laid.EndsLine = true;
+        laid.NextLine = laid.Run.End < end.End ? -1 : end.Next; // -1: the file shrank meanwhile
+    } else {
+        laid.Run = source_->Decode(begin, begin + reach, false);
+        // Far less than asked for: the file ends here now.
+        laid.EndsLine = laid.Run.End - begin < reach - 4;
+    }
+    LayOut(laid);
+    if (!laid.EndsLine && !laid.EndsAtBreak)
+        AddBreak(NextStart(laid)); // a row start already: breaking there changes nothing
+    return laid;
+}
+
+int TPreviewView::KeptRows(const TLaidOutRun& laid) {
+    const int lines = laid.Layout->lineCount();
+    // The last row of a window cut from a line may go on past it: the next run starts there.
+    return laid.EndsLine || laid.EndsAtBreak ? lines : std::max(lines - 1, 1);
+}
+
+qint64 TPreviewView::NextStart(const TLaidOutRun& laid) {
+    if (laid.EndsLine)
+        return laid.NextLine;
+    const int kept = KeptRows(laid);
+    if (laid.EndsAtBreak || kept == laid.Layout->lineCount())
+        return laid.Run.End;
+    return laid.Run.OffsetOf(laid.Layout->lineAt(kept).textStart());
+}
+
+void TPreviewView::AddBreak(qint64 offset) const {
+    if (breaks_.size() >= MaxBreaks)
+        breaks_.clear(); // scrolling up may then show a row break once more
+    breaks_.insert(offset);
+}
+
+TPreviewView::TLaidOutRun TPreviewView::LayOutFrom(qint64 rowStart) const {
+    return LayOutRun(rowStart, RunBytes);
+}
+
+TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
+    // The nearest place before the offset from which rows are laid out: its
+    // line's start or a break, whichever is nearer.
+    constexpr qint64 Reach = 32 * RunBytes;
+    qint64 begin = source_->LineStartWithin(offset, Reach);
+    const auto breakAfter = breaks_.lower_bound(offset);
+    if (breakAfter != breaks_.begin())
+        begin = std::max(begin, *std::prev(breakAfter));
+    if (begin < 0 || offset - begin > Reach) {
+        // Deep inside a long line: rows from a character boundary before the
+        // offset, which breaks the line there from now on; far enough back
+        // that scrolling up meets such a break seldom.
+        begin = source_->CharacterBoundaryBefore(offset - 4 * RunBytes, std::max<qint64>(begin, 0));
+        AddBreak(begin);
+    }
+    // Windows of the line up to the offset, each starting where a row starts.
+    while (offset - begin > RunBytes) {
+        const qint64 next = NextStart(LayOutFrom(begin));
+        if (next <= begin || next >= offset)
+            break;
+        begin = next;
+    }
+    return LayOutRun(begin, std::max(RunBytes, offset - begin + RunBytes / 2));
+}
+
+namespace {
+
+// The layout's last line that starts at or before the index.
+QTextLine LineAtIndex(const QTextLayout& layout, qsizetype index) {
+    int found = 0;
+    for (int i = 1; i < layout.lineCount() && layout.lineAt(i).textStart() <= index; ++i)
+        found = i;
+    return layout.lineAt(found);
+}
+
+} // namespace
+
+TPreviewView::TRowStart TPreviewView::RowContaining(qint64 offset) const {
+    if (breaks_.contains(offset) || source_->IsLineStart(offset)) {
+        const TLaidOutRun laid = LayOutFrom(offset);
+        return {offset, laid.Layout->lineAt(0).height()};
+    }
+    const TLaidOutRun laid = LayOutAround(offset);
+    const QTextLine line = LineAtIndex(*laid.Layout, laid.Run.IndexOf(offset));
+    return {laid.Run.OffsetOf(line.textStart()), line.height()};
+}
+
+std::vector<TPreviewView::TRowStart> TPreviewView::RowsBefore(qint64 rowStart, int count) const {
+    std::vector<TRowStart> rows; // the nearest first, turned round at the end
+    qint64 at = rowStart;
+    while (static_cast<int>(rows.size()) < count && at > 0) {
+        // From a line start the rows before are the line before's; inside a
+        // line they are the rows of the same line that start before it.
+        const qint64 probe = source_->IsLineStart(at) ? at - source_->LineEndLengthBefore(at) : at;
+        const TLaidOutRun laid = LayOutAround(probe);
+        for (int i = laid.Layout->lineCount() - 1; i >= 0 && static_cast<int>(rows.size()) < count;
+             --i) {
+            const QTextLine line = laid.Layout->lineAt(i);
+            const qint64 begin = laid.Run.OffsetOf(line.textStart());
+            if (begin < at)
+                rows.push_back({begin, line.height()});
+        }
+        if (laid.Run.Begin >= at)
+            break; // no way further back
+        at = laid.Run.Begin;
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int count) const {
+    std::vector<TRowStart> rows;
+    qint64 at = rowStart;
+    while (static_cast<int>(rows.size()) < count) {
+        const TLaidOutRun laid = LayOutFrom(at);
+        const int kept = KeptRows(laid);
+        for (int i = 0; i < kept && static_cast<int>(rows.size()) < count; ++i) {
+            const QTextLine line = laid.Layout->lineAt(i);
+            rows.push_back({laid.Run.OffsetOf(line.textStart()), line.height()});
+        }
+        const qint64 next = NextStart(laid);
+        if (next <= at)
+            break; // the end of the text
+        at = next;
+    }
+    return rows;
+}
+
+int TPreviewView::RowsToFill(qreal height) const {
+    // Rows of characters from a fallback font can be lower than the font's own.
+    return static_cast<int>(height / (0.75 * QFontMetricsF(font()).lineSpacing())) + 2;
+}
+
+qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
+    const qreal room = viewport()->height() - Margin - row.Height;
+    if (room <= 0)
+        return row.Begin;
+    const std::vector<TRowStart> before = RowsBefore(row.Begin, RowsToFill(room));
+    qint64 top = row.Begin;
+    qreal used = 0;
+    for (auto it = before.rbegin(); it != before.rend() && used + it->Height <= room; ++it) {
+        used += it->Height;
+        top = it->Begin;
+    }
+    return top;
+}
+
+qint64 TPreviewView::TopShowingEnd() const {
+    return TopShowingAtBottom(RowContaining(size_));
+}
+
+void TPreviewView::Rebuild() {
+    runs_.clear();
+    rows_.clear();
+    endShown_ = false;
+    if (!source_)
+        return;
+    const qint64 size = source_->Size();
+    if (size != size_)
+        breaks_.clear(); // the text changed: its rows may lie elsewhere now
+    size_ = size;
+    if (top_ > size_) // the file shrank under the view
+        top_ = TopShowingEnd();
+    caret_ = std::min(caret_, size_);
+    anchor_ = std::min(anchor_, size_);
+
+    const qreal bottom = viewport()->height();
+    qreal y = Margin;
+    qint64 at = top_;
+    while (y < bottom) {
+        TLaidOutRun laid = LayOutFrom(at);
+        const QTextLayout& layout = *laid.Layout;
+        const int lines = layout.lineCount();
+        const int kept = KeptRows(laid);
+        const int runIndex = static_cast<int>(runs_.size());
+        for (int i = 0; i < kept && y < bottom; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qint64 begin = laid.Run.OffsetOf(line.textStart());
+            const qint64 end =
+                i + 1 < lines ? laid.Run.OffsetOf(layout.lineAt(i + 1).textStart()) : laid.Run.End;
+            rows_.push_back(
+                {runIndex, i, y, line.height(), begin, end, laid.EndsLine && i == lines - 1});
+            y += line.height();
+        }
+        const qint64 next = NextStart(laid);
+        runs_.push_back(std::move(laid));
+        if (next <= at) {
+            endShown_ = y <= bottom; // the text ends on screen
+            break;
+        }
+        at = next;
+    }
+}
+
+int TPreviewView::FullRowCount() const {
+    const qreal bottom = viewport()->height();
+    int count = 0;
+    for (const TScreenRow& row : rows_) {
+        if (row.Y + row.Height > bottom)
+            break;
+        ++count;
+    }
+    return std::max(count, rows_.empty() ? 0 : 1);
+}
+
+int TPreviewView::ScreenRowOf(qint64 offset) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const TScreenRow& row = rows_[i];
+        if (row.Begin <= offset && (offset < row.End || (offset == row.End && row.EndsLine)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TPreviewView::ScrollBy(int rows) {
+    if (!source_ || rows == 0)
+        return 0;
+    int moved = 0;
+    if (rows > 0) {
+        if (endShown_)
+            return 0;
+        // The rows from the top on, with a screen of them beyond where it goes.
+        const qreal room = viewport()->height() - Margin;
+        const int screen = RowsToFill(room);
+        const std::vector<TRowStart> ahead = RowsFrom(top_, rows + 1 + screen);
+        int target = std::min(rows, static_cast<int>(ahead.size()) - 1);
+        if (static_cast<int>(ahead.size()) < rows + 1 + screen) {
+            // The text ends among them: no further than its end at the bottom.
+            int first = static_cast<int>(ahead.size());
+            qreal used = 0;
+            while (first > 0 && used + ahead[first - 1].Height <= room)
+                used += ahead[--first].Height;
+            target = std::min(target, first);
+        }
+        if (target <= 0)
+            return 0;
+        top_ = ahead[target].Begin;
+        moved = target;
+    } else {
+        const std::vector<TRowStart> before = RowsBefore(top_, -rows);
+        if (before.empty())
+            return 0;
+        top_ = before.front().Begin;
+        moved = -static_cast<int>(before.size());
+    }
+    Rebuild();
+    viewport()->update();
+    return moved;
+}
+
+void TPreviewView::EnsureCaretVisible() {
+    if (!source_)
+        return;
+    const int row = ScreenRowOf(caret_);
+    if (row == 0 || (row > 0 && rows_[row].Y + rows_[row].Height <= viewport()->height()))
+        return;
+    if (row > 0)
+        top_ = TopShowingAtBottom({rows_[row].Begin, rows_[row].Height});
+    else if (caret_ < top_)
+        top_ = RowContaining(caret_).Begin;
+    else
+        top_ = TopShowingAtBottom(RowContaining(caret_));
+    Rebuild();
+    viewport()->update();
+}
+
+qint64 TPreviewView::OffsetInRow(int screenRow, qreal x) const {
+    const TScreenRow& row = rows_[screenRow];
+    const TLaidOutRun& laid = runs_[row.RunIndex];
+    const QTextLine line = laid.Layout->lineAt(row.Line);
+    int index = line.xToCursor(x - Margin);
+    const int rowEnd = line.textStart() + line.textLength();
+    if (!row.EndsLine && index >= rowEnd) // the end of a wrapped row is the next row's start
+        index = laid.Layout->previousCursorPosition(rowEnd);
+    return laid.Run.OffsetOf(std::max(index, line.textStart()));
+}
+
+qint64 TPreviewView::OffsetAt(const QPointF& point) const {
+    if (rows_.empty())
+        return 0;
+    int row = static_cast<int>(rows_.size()) - 1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (point.y() < rows_[i].Y + rows_[i].Height) {
+            row = static_cast<int>(i);
+            break;
+        }
+    }
+    return OffsetInRow(row, point.x());
+}
+
+qreal TPreviewView::CaretX() const {
+    const int row = ScreenRowOf(caret_);
+    if (row < 0)
+        return Margin;
+    const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
+    const QTextLine line = laid.Layout->lineAt(rows_[row].Line);
+    return Margin + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
+}
+
+void TPreviewView::MoveCaret(qint64 offset, bool select) {
+    caret_ = offset;
+    if (!select)
+        anchor_ = offset;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) const {
+    if (forward && offset >= size_)
+        return size_;
+    if (!forward && offset <= 0)
+        return 0;
+    if (!forward && source_->IsLineStart(offset))
+        return offset - source_->LineEndLengthBefore(offset);
+    const TLaidOutRun laid = LayOutAround(offset);
+    const qsizetype index = laid.Run.IndexOf(offset);
+    if (!forward)
+        return laid.Run.OffsetOf(laid.Layout->previousCursorPosition(static_cast<int>(index)));
+    if (index < laid.Run.Text.size())
+        return laid.Run.OffsetOf(laid.Layout->nextCursorPosition(static_cast<int>(index)));
+    return laid.NextLine >= 0 ? laid.NextLine : offset; // over the line end
+}
+
+void TPreviewView::MoveVertically(int rows, bool select) {
+    EnsureCaretVisible();
+    if (preferredX_ < 0)
+        preferredX_ = CaretX();
+    int row = ScreenRowOf(caret_);
+    if (row < 0)
+        return;
+    int target = row + rows;
+    if (target < 0 || target >= FullRowCount()) {
+        const bool scrolled = ScrollBy(rows) != 0;
+        row = ScreenRowOf(caret_);
+        if (scrolled && row >= 0)
+            target = row + rows;
+    }
+    if (target < 0 || target >= static_cast<int>(rows_.size()))
+        return;
+    caret_ = OffsetInRow(target, preferredX_);
+    if (!select)
+        anchor_ = caret_;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void TPreviewView::MoveByPage(bool down, bool select) {
+    EnsureCaretVisible();
+    if (rows_.empty())
+        return; // too low a view for a row
+    if (preferredX_ < 0)
+        preferredX_ = CaretX();
+    const int row = std::max(ScreenRowOf(caret_), 0);
+    const int page = std::max(FullRowCount() - 1, 1);
+    const int moved = std::abs(ScrollBy(down ? page : -page));
+    // What the view could not scroll, the caret moves on the screen.
+    const int target = row + (down ? page - moved : moved - page);
+    if (target < 0)
+        caret_ = 0;
+    else if (target >= FullRowCount() && endShown_)
+        caret_ = size_;
+    else
+        caret_ = OffsetInRow(std::min(target, FullRowCount() - 1), preferredX_);
+    if (!select)
+        anchor_ = caret_;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {
+    QList<TShownRow> shown;
+    for (const TScreenRow& row : rows_) {
+        const TLaidOutRun& laid = runs_[row.RunIndex];
+        const QTextLine line = laid.Layout->lineAt(row.Line);
+        const qsizetype from = laid.Run.IndexOf(row.Begin);
+        const qsizetype to = laid.Run.IndexOf(row.End);
+        shown.append({row.Begin, row.End, laid.Run.Text.sliced(from, to - from),
+                      line.naturalTextWidth(), row.EndsLine,
+                      QRectF(0, row.Y, viewport()->width(), row.Height)});
+    }
+    return shown;
+}
+
+QString TPreviewView::ShownText() const {
+    QString text;
+    const QList<TShownRow> rows = ShownRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        text += rows[i].Text;
+        if (rows[i].EndsLine && i + 1 < rows.size())
+            text += u'\n';
+    }
+    return text;
+}
+
+QString TPreviewView::SelectedText() const {
+    if (!source_ || caret_ == anchor_)
+        return {};
+    const qint64 begin = std::min(caret_, anchor_);
+    qint64 end = std::max(caret_, anchor_);
+    if (end - begin > CopyLimitBytes)
+        end = source_->CharacterBoundaryBefore(begin + CopyLimitBytes, begin);
+    return source_->TextBetween(begin, end);
+}
+
+void TPreviewView::SelectAll() {
+    if (!source_)
+        return;
+    size_ = source_->Size();
+    anchor_ = 0;
+    caret_ = size_;
+    viewport()->update();
+}
+
+void TPreviewView::Copy() {
+    if (!source_ || caret_ == anchor_)
+        return;
+    const bool cut = std::abs(caret_ - anchor_) > CopyLimitBytes;
+    {
+        TBusyCursor busy;
+        QGuiApplication::clipboard()->setText(SelectedText());
+    }
+    if (cut)
+        ShowMessageBox({.Text = QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
+                        .Caption = QStringLiteral("复制"),
+                        .Buttons = TMessageButtons::Ok});
+}
+
+void TPreviewView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const qint64 selectionBegin = std::min(caret_, anchor_);
+    const qint64 selectionEnd = std::max(caret_, anchor_);
+    const qreal width = viewport()->width();
+    for (std::size_t first = 0; first < rows_.size();) {
+        // The screen rows of one run: first up to last.
+        std::size_t last = first;
+        while (last + 1 < rows_.size() && rows_[last + 1].RunIndex == rows_[first].RunIndex)
+            ++last;
+        const TLaidOutRun& laid = runs_[rows_[first].RunIndex];
+        const QPointF origin(Margin, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionBegin < selectionEnd && selectionBegin <= laid.Run.End &&
+            selectionEnd >= laid.Run.Begin) {
+            const qsizetype from = laid.Run.IndexOf(std::max(selectionBegin, laid.Run.Begin));
+            const qsizetype to = laid.Run.IndexOf(std::min(selectionEnd, laid.Run.End));
+            if (to > from) {
+                QTextLayout::FormatRange range;
+                range.start = static_cast<int>(from);
+                range.length = static_cast<int>(to - from);
+                range.format.setBackground(palette().highlight());
+                range.format.setForeground(palette().highlightedText());
+                selections.append(range);
+            }
+        }
+        const QRectF band(0, rows_[first].Y, width,
+                          rows_[last].Y + rows_[last].Height - rows_[first].Y);
+        painter.save();
+        painter.setClipRect(band);
+        laid.Layout->draw(&painter, origin, selections, band);
+        painter.restore();
+        first = last + 1;
+    }
+    const int caretRow = ScreenRowOf(caret_);
+    if (hasFocus() && caretShown_ && caretRow >= 0) {
+        const TScreenRow& row = rows_[caretRow];
+        const TLaidOutRun& laid = runs_[row.RunIndex];
+        const QPointF origin(Margin, row.Y - laid.Layout->lineAt(row.Line).y());
+        laid.Layout->drawCursor(&painter, origin, static_cast<int>(laid.Run.IndexOf(caret_)));
+    }
+}
+
+void TPreviewView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (source_ && event->size().width() != event->oldSize().width()) {
+        // Rows of another width: the top row becomes the one that holds its start.
+        breaks_.clear();
+        if (!source_->IsLineStart(top_))
+            top_ = RowContaining(top_).Begin;
+    }
+    Rebuild();
+}
+
+void TPreviewView::keyPressEvent(QKeyEvent* event) {
+    if (!source_) {
+        event->ignore();
+        return;
+    }
+    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    Rebuild(); // the file may have changed since the screen was laid out
+    RestartCaretBlink();
+    const qreal preferredX = preferredX_;
+    preferredX_ = -1; // kept only by moves up and down
+    if (is(QKeySequence::Copy)) {
+        Copy();
+    } else if (is(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
+        MoveCaret(CharacterStep(caret_, true), is(QKeySequence::SelectNextChar));
+    } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
+        MoveCaret(CharacterStep(caret_, false), is(QKeySequence::SelectPreviousChar));
+    } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
+        preferredX_ = preferredX;
+        MoveVertically(1, is(QKeySequence::SelectNextLine));
+    } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
+        preferredX_ = preferredX;
+        MoveVertically(-1, is(QKeySequence::SelectPreviousLine));
+    } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
+        preferredX_ = preferredX;
+        MoveByPage(true, is(QKeySequence::SelectNextPage));
+    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
+        preferredX_ = preferredX;
+        MoveByPage(false, is(QKeySequence::SelectPreviousPage));
+    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
+        EnsureCaretVisible();
+        const int row = ScreenRowOf(caret_);
+        if (row >= 0)
+            MoveCaret(rows_[row].Begin, is(QKeySequence::SelectStartOfLine));
+    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
+        EnsureCaretVisible();
+        const int row = ScreenRowOf(caret_);
+        if (row >= 0)
+            MoveCaret(OffsetInRow(row, viewport()->width()), is(QKeySequence::SelectEndOfLine));
+    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
+        top_ = 0;
+        Rebuild();
+        MoveCaret(0, is(QKeySequence::SelectStartOfDocument));
+    } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
+        TBusyCursor busy;
+        top_ = TopShowingEnd();
+        Rebuild();
+        MoveCaret(size_, is(QKeySequence::SelectEndOfDocument));
+    } else {
+        preferredX_ = preferredX;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TPreviewView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !source_)
+        return;
+    preferredX_ = -1;
+    Rebuild();
+    RestartCaretBlink();
+    MoveCaret(OffsetAt(event->position()), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TPreviewView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !source_)
+        return;
+    dragPoint_ = event->position();
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height();
+    if (outside && !dragScroll_.isActive())
+        dragScroll_.start(50, this);
+    else if (!outside)
+        dragScroll_.stop();
+    caret_ = OffsetAt(dragPoint_);
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+void TPreviewView::mouseReleaseEvent(QMouseEvent*) {
+    dragScroll_.stop();
+}
+
+void TPreviewView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == caretBlink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update();
+    } else if (event->timerId() == dragScroll_.timerId()) {
+        ScrollBy(dragPoint_.y() < 0 ? -1 : 1);
+        caret_ = OffsetAt(dragPoint_);
+        viewport()->update();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TPreviewView::RestartCaretBlink() {
+    caretShown_ = true;
+    const int flashTime = QApplication::cursorFlashTime();
+    if (hasFocus() && flashTime > 0)
+        caretBlink_.start(flashTime / 2, this);
+    else
+        caretBlink_.stop();
+}
+
+void TPreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !source_)
+        return;
+    // Selects the word under the mouse, within its row.
+    const qint64 offset = OffsetAt(event->position());
+    const int row = ScreenRowOf(offset);
+    if (row < 0)
+        return;
+    const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, laid.Run.Text);
+    words.setPosition(laid.Run.IndexOf(offset));
+    const qsizetype start = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
+    const qsizetype end = words.toNextBoundary();
+    if (start < 0 || end < 0)
+        return;
+    anchor_ = laid.Run.OffsetOf(start);
+    caret_ = laid.Run.OffsetOf(end);
+    viewport()->update();
+}
+
+void TPreviewView::wheelEvent(QWheelEvent* event) {
+    Rebuild();
+    wheelRemainder_ += event->angleDelta().y();
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ %= 120;
+    if (steps != 0)
+        ScrollBy(-steps * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
+    // The commands of a read-only text view, in the words of Qt's own translation.
+    QMenu menu;
+    QAction* copy = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
+                                   QKeySequence::Copy, this, &TPreviewView::Copy);
+    copy->setEnabled(caret_ != anchor_);
+    menu.addSeparator();
+    menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
+                   QKeySequence::SelectAll, this, &TPreviewView::SelectAll)
+        ->setEnabled(source_ != nullptr);
+    menu.exec(event->globalPos());
+}
+
+void TPreviewView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+void TPreviewView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    caretBlink_.stop();
+    dragScroll_.stop();
+    viewport()->update();
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+// A read-only view of a text file of any size, read as it is shown, the way
+// a pager reads: only the rows on screen are read, decoded and laid out.
+
+#include "PreviewSource.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QList>
+#include <QTextLayout>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+// Shows the file's lines as plain text wrapped at the view's width, with no
+// scroll bars; the caret moves by keys and mouse, and selection and copy work
+// on the file's bytes. A line longer than RunBytes is read and laid out a
+// window of it at a time, each window starting where a row of the one before
+// starts, so it stays one paragraph wrapped only at the width. Where the view
+// lands deep inside such a line, as at its end, it lays the rows out from a
+// character boundary shortly before; that place stays a row start, a break,
+// so that the rows around it are the same whichever way the view scrolls.
+class TPreviewView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // The most of a line laid out at once.
+    static constexpr qint64 RunBytes = 16 * 1024;
+    // The most of a selection that goes to the clipboard.
+    static constexpr qint64 CopyLimitBytes = qint64{64} << 20;
+
+    explicit TPreviewView(QWidget* parent = nullptr);
+    ~TPreviewView() override;
+
+    // Shows the file from its start, the caret there and nothing selected.
+    void SetSource(std::unique_ptr<TPreviewSource> source);
+
+    // One row on screen: the bytes it shows and its text.
+    struct TShownRow {
+        qint64 Begin = 0;
+        qint64 End = 0;
+        QString Text;
+        qreal Width = 0;       // of its text as laid out
+        bool EndsLine = false; // its line ends with it
+        QRectF Area;           // where it is in the viewport
+    };
+    QList<TShownRow> ShownRows() const;
+
+    // The text on screen, rows of one line run together, lines ended by LF.
+    QString ShownText() const;
+
+    qint64 CaretOffset() const { return caret_; }
+    qint64 AnchorOffset() const { return anchor_; }
+
+    // The selected text, lines ending in LF, at most CopyLimitBytes of the file.
+    QString SelectedText() const;
+
+    void SelectAll();
+
+    // Puts the selection on the clipboard; a selection larger than
+    // CopyLimitBytes is cut there, and a box says so.
+    void Copy();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // A run of a line, laid out at the view's width.
+    struct TLaidOutRun {
+        TDecodedRun Run;
+        std::unique_ptr<QTextLayout> Layout;
+        bool EndsLine = false;    // the run reaches its line's end
+        bool EndsAtBreak = false; // the run reaches a break inside its line
+        qint64 NextLine = -1;     // the start of the line after; -1 when none
+    };
+    // A row as laid out: where it starts and how tall it is.
+    struct TRowStart {
+        qint64 Begin;
+        qreal Height;
+    };
+    // One row on screen.
+    struct TScreenRow {
+        int RunIndex;
+        int Line; // of the run's layout
+        qreal Y;  // of its top in the viewport
+        qreal Height;
+        qint64 Begin;
+        qint64 End;
+        bool EndsLine;
+    };
+
+    qreal TextWidth() const;
+    void LayOut(TLaidOutRun& run) const;
+    // The run from a row start to its line's end or the next break, at most
+    // reach bytes of it.
+    TLaidOutRun LayOutRun(qint64 begin, qint64 reach) const;
+    static int KeptRows(const TLaidOutRun& laid);
+    // Where the run after it starts; -1 at the text's end.
+    static qint64 NextStart(const TLaidOutRun& laid);
+    void AddBreak(qint64 offset) const;
+    // The run from a row start: to its line's end, or RunBytes of it.
+    TLaidOutRun LayOutFrom(qint64 rowStart) const;
+    // A run around the offset, from its line's start when that is near.
+    TLaidOutRun LayOutAround(qint64 offset) const;
+
+    TRowStart RowContaining(qint64 offset) const;
+    // Up to count rows before the row start, the nearest last.
+    std::vector<TRowStart> RowsBefore(qint64 rowStart, int count) const;
+    // Up to count rows from the row start on, that row first.
+    std::vector<TRowStart> RowsFrom(qint64 rowStart, int count) const;
+    // Enough rows to fill the height, a few more rather than fewer.
+    int RowsToFill(qreal height) const;
+    // The top row from which the row at rowStart is the last row shown whole.
+    qint64 TopShowingAtBottom(const TRowStart& row) const;
+    qint64 TopShowingEnd() const;
+
+    // Lays out the rows from top_ down to the bottom of the view.
+    void Rebuild();
+    int FullRowCount() const;
+    bool ShowsEnd() const;
+    // The screen row that holds the offset, -1 when none does.
+    int ScreenRowOf(qint64 offset) const;
+    // Scrolls by rows, down when positive; the rows it moved.
+    int ScrollBy(int rows);
+    void EnsureCaretVisible();
+
+    qint64 OffsetAt(const QPointF& point) const;
+    qint64 OffsetInRow(int screenRow, qreal x) const;
+    void MoveCaret(qint64 offset, bool select);
+    qint64 CharacterStep(qint64 offset, bool forward) const;
+    void MoveVertically(int rows, bool select);
+    void MoveByPage(bool down, bool select);
+    qreal CaretX() const;
+    // Shows the caret and blinks it from now on while the view has the focus.
+    void RestartCaretBlink();
+
+    std::unique_ptr<TPreviewSource> source_;
+    qint64 size_ = 0;
+    qint64 top_ = 0; // the first row shown starts here
+    qint64 caret_ = 0;
+    qint64 anchor_ = 0;
+    qreal preferredX_ = -1; // where the caret goes on moving up and down; -1: where it is
+    int wheelRemainder_ = 0;
+    // Row starts inside long lines from which rows were laid out, for the
+    // current width; a cache that only keeps rows the same.
+    static constexpr std::size_t MaxBreaks = 1 << 20;
+    mutable std::set<qint64> breaks_;
+    std::vector<TLaidOutRun> runs_;
+    std::vector<TScreenRow> rows_;
+    bool endShown_ = false; // the text's end is on screen
+    QBasicTimer caretBlink_;
+    bool caretShown_ = true;
+    // While the mouse selects beyond the top or the bottom, the view scrolls
+    // on by itself towards it.
+    QBasicTimer dragScroll_;
+    QPointF dragPoint_;
+};
