@@ -1,11 +1,16 @@
 #include "SourceGenerator.h"
 
-#include "Interruption.h"
-#include "PosixFile.h"
+#include "PosixIO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <stdexcept>
 #include <string_view>
+#include <unistd.h>
 
 namespace tarnu::bench {
 
@@ -36,12 +41,9 @@ private:
 
 constexpr std::uint64_t Seed = 0x5441524E55; // "TARNU"
 constexpr std::size_t WriteChunk = 4 << 20;  // large writes keep the system calls few
-constexpr std::size_t MinTextBytes = 18;     // line bytes before the CR LF
-constexpr std::size_t MaxTextBytes = 198;
-constexpr std::size_t MinLinesBetweenMarkers = 800;
-constexpr std::size_t MaxLinesBetweenMarkers = 1200;
 
-// Appends count double-byte characters from the GB2312 area of GBK.
+// Appends count double-byte characters from the GB2312 area, which GBK and
+// GB18030 share.
 void AppendDoubleByteChars(std::string& line, std::size_t count, TRandom& random) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t bits = random.Next();
@@ -70,64 +72,97 @@ void AppendAsciiToken(std::string& line, std::size_t room, TRandom& random) {
     }
 }
 
-// Appends an ordinary line of 18 to 198 bytes, without its line end.
-void AppendTextLine(std::string& line, TRandom& random) {
-    const std::size_t length = random.Between(MinTextBytes, MaxTextBytes);
-    while (line.size() < length) {
-        const std::size_t room = length - line.size();
-        if (room == 1) {
-            // A double-byte character would not fit in the last byte.
-            line += '.';
-        } else if (random.Between(0, 9) < 7) {
-            AppendDoubleByteChars(line, std::min(room / 2, random.Between(1, 8)), random);
-        } else {
-            AppendAsciiToken(line, room, random);
-        }
-    }
-}
-
-// Appends the marker line of a chapter: \E, its number and a short title.
-void AppendMarkerLine(std::string& line, std::uint64_t chapter, TRandom& random) {
-    line += "\\E Chapter ";
-    line += std::to_string(chapter);
-    line += ' ';
-    AppendDoubleByteChars(line, random.Between(4, 12), random);
-}
-
-} // namespace
-
-TSourceStats GenerateSource(const std::string& path, std::uint64_t targetBytes) {
-    TRandom random(Seed);
-    TPosixFile file = TPosixFile::Create(path);
+// Writes lines until the file holds targetBytes bytes; nextLine appends one
+// line without its line end and says whether it is a marker line.
+TSourceStats WriteLines(const std::string& path, std::uint64_t targetBytes,
+                        const std::function<bool(std::string&)>& nextLine) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create '" + path + "': " + std::strerror(errno));
     std::string chunk;
-    chunk.reserve(WriteChunk);
+    chunk.reserve(WriteChunk + 4096);
     std::string line;
-    line.reserve(MaxTextBytes + 2);
-
     TSourceStats stats;
-    std::size_t linesUntilMarker = random.Between(MinLinesBetweenMarkers, MaxLinesBetweenMarkers);
-    while (stats.Bytes < targetBytes) {
+    int reason = 0;
+    while (stats.Bytes < targetBytes && reason == 0) {
         line.clear();
-        if (linesUntilMarker == 0) {
-            AppendMarkerLine(line, ++stats.MarkerLines, random);
-            linesUntilMarker = random.Between(MinLinesBetweenMarkers, MaxLinesBetweenMarkers);
-        } else {
-            AppendTextLine(line, random);
-            --linesUntilMarker;
-        }
+        stats.MarkerLines += nextLine(line);
         line += "\r\n";
         chunk += line;
         stats.Bytes += line.size();
         ++stats.Lines;
-        if (chunk.size() > WriteChunk - (MaxTextBytes + 2)) {
-            file.WriteAll(chunk.data(), chunk.size());
+        if (chunk.size() >= WriteChunk || stats.Bytes >= targetBytes) {
+            reason = WriteAll(fd, chunk.data(), chunk.size());
             chunk.clear();
-            ThrowIfInterrupted();
         }
     }
-    file.WriteAll(chunk.data(), chunk.size());
-    file.Close();
+    if (::close(fd) != 0 && reason == 0)
+        reason = errno;
+    if (reason != 0)
+        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(reason));
     return stats;
+}
+
+} // namespace
+
+TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targetBytes) {
+    TRandom random(Seed);
+    std::uint64_t chapter = 0;
+    std::size_t linesUntilMarker = random.Between(800, 1200);
+    return WriteLines(path, targetBytes, [&](std::string& line) {
+        if (linesUntilMarker-- == 0) {
+            line += "\\E Chapter " + std::to_string(++chapter) + ' ';
+            AppendDoubleByteChars(line, random.Between(4, 12), random);
+            linesUntilMarker = random.Between(800, 1200);
+            return true;
+        }
+        const std::size_t length = random.Between(18, 198);
+        while (line.size() < length) {
+            const std::size_t room = length - line.size();
+            if (room == 1)
+                line += '.'; // a double-byte character would not fit
+            else if (random.Between(0, 9) < 7)
+                AppendDoubleByteChars(line, std::min(room / 2, random.Between(1, 8)), random);
+            else
+                AppendAsciiToken(line, room, random);
+        }
+        return false;
+    });
+}
+
+TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBytes) {
+    constexpr std::string_view IdeographicSpaces = "\xA1\xA1\xA1\xA1";
+    constexpr std::string_view Comma = "\xA3\xAC";      // ，
+    constexpr std::string_view FullStop = "\xA1\xA3";   // 。
+    constexpr std::string_view Chapter = "\xB5\xDA";    // 第
+    constexpr std::string_view ChapterEnd = "\xD5\xC2"; // 章
+    TRandom random(Seed + 1);
+    std::uint64_t chapter = 0;
+    std::size_t linesUntilMarker = random.Between(30, 50);
+    return WriteLines(path, targetBytes, [&](std::string& line) {
+        if (linesUntilMarker-- == 0) {
+            line += Chapter;
+            line += std::to_string(++chapter);
+            line += ChapterEnd;
+            line += "\xA1\xA1"; // an ideographic space before the title
+            AppendDoubleByteChars(line, random.Between(2, 10), random);
+            linesUntilMarker = random.Between(30, 50);
+            return true;
+        }
+        // 40 to 3000 bytes with the CR LF: sentences of characters, commas
+        // and a full stop, some with a number in them.
+        const std::size_t length = random.Between(38, 2998);
+        line += IdeographicSpaces;
+        while (line.size() + 2 <= length) {
+            const std::size_t room = (length - line.size()) / 2;
+            AppendDoubleByteChars(line, std::min(room, random.Between(4, 16)), random);
+            if (line.size() + 2 <= length)
+                line += random.Between(0, 3) == 0 ? FullStop : Comma;
+        }
+        if (line.size() < length)
+            line += '0' + static_cast<char>(random.Between(0, 9));
+        return false;
+    });
 }
 
 } // namespace tarnu::bench

@@ -1,7 +1,8 @@
 #pragma once
 
-// The benchmark's source: a text file that looks like a GBK-encoded book,
-// the same bytes on every run and machine for a given size.
+// The divider benchmark's sources: text files that look like Chinese books,
+// the same bytes on every run and machine for a given kind and size. Every
+// line ends in CR LF, so the pieces put together give the source back.
 
 #include <cstdint>
 #include <string>
@@ -11,15 +12,20 @@ namespace tarnu::bench {
 struct TSourceStats {
     std::uint64_t Bytes = 0;
     std::uint64_t Lines = 0;
-    std::uint64_t MarkerLines = 0; // lines beginning with \E
+    std::uint64_t MarkerLines = 0;
 };
 
-// Writes a new file at path of targetBytes bytes or slightly more (the last
-// line is finished). Every line is 20 to 200 bytes including its CR LF, and
-// holds double-byte characters (lead 0xB0-0xF7, trail 0xA1-0xFE) mixed with
-// ASCII words, numbers and punctuation, but never a backslash, NUL or 0x1A.
+// A GBK-like book of short lines: every line is 20 to 200 bytes including
+// its CR LF, double-byte characters (lead 0xB0-0xF7, trail 0xA1-0xFE) mixed
+// with ASCII words, numbers and punctuation, never a backslash, NUL or 0x1A.
 // About every 1000th line is a chapter line beginning with \E; the file
-// opens with ordinary lines, so the first marker line never comes first.
-TSourceStats GenerateSource(const std::string& path, std::uint64_t targetBytes);
+// opens with ordinary lines.
+TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targetBytes);
+
+// A GB18030 novel with one paragraph per line: paragraphs of 40 to 3000
+// bytes including CR LF, each opening with two ideographic spaces, and about
+// every 40th line a chapter line "第N章" and a title. The marker 第 is the
+// bytes B5 DA; the file opens with a paragraph.
+TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBytes);
 
 } // namespace tarnu::bench

@@ -51,6 +51,7 @@ public:
             reader_.ReadFrom(request_.SourceDescriptor);
         else
             reader_.Open(request_.SourcePath.c_str());
+        reader_.StopWhen(request_.StopRequested);
         if (reader_.Failed())
             return Stop(TDivisionStatus::SourceUnreadable, reader_.ErrorCode());
         if (!OpenPiece(1))
@@ -75,8 +76,8 @@ public:
             } else if (run.End == TRunEnd::LineGoesOn) {
                 if (!CopyLongLine(run))
                     return result_;
-            } else if (run.End == TRunEnd::ReadFailed) {
-                StopAtReadFailure();
+            } else if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
+                StopWithoutCutLine(run.End);
                 return result_;
             }
             if (reader_.AtEnd())
@@ -94,9 +95,11 @@ private:
     }
 
     // The text ends at the line's first NUL, so a NUL among the marker's
-    // first bytes keeps a line from being a marker line.
+    // first bytes keeps a line from being a marker line. Looking at the
+    // first byte before all of them spares most lines a call to memcmp.
     bool IsMarkerLine(std::string_view text) const {
-        return markerCanMatch_ && text.starts_with(marker_);
+        return markerCanMatch_ && !text.empty() && text.front() == marker_.front() &&
+               text.starts_with(marker_);
     }
 
     // A line that does not lie whole in one run: it crosses a block end, or
@@ -114,8 +117,8 @@ private:
                 break;
             run = reader_.ReadRun();
         }
-        if (run.End == TRunEnd::ReadFailed) {
-            StopAtReadFailure();
+        if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
+            StopWithoutCutLine(run.End);
             return false;
         }
         if (IsMarkerLine({head, headLength}) && !StartPiece())
@@ -131,10 +134,10 @@ private:
                 break;
             run = reader_.ReadRun();
         }
-        if (run.End == TRunEnd::ReadFailed) {
+        if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
             // Nothing of a line cut short stays in the piece.
             writer_.TakeBackLine();
-            StopAtReadFailure();
+            StopWithoutCutLine(run.End);
             return false;
         }
         // An empty text at the end of the source is not a line.
@@ -172,7 +175,8 @@ private:
             Stop(TDivisionStatus::PieceIsSource);
             return false;
         }
-        writer_.Open(result_.PieceName.c_str());
+        // A numbered name was free when PieceName looked.
+        writer_.Open(result_.PieceName.c_str(), result_.PieceName.back() != '@');
         if (writer_.Failed()) {
             Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
             return false;
@@ -192,9 +196,14 @@ private:
         return true;
     }
 
-    // The pieces keep the whole lines before the failed read.
-    void StopAtReadFailure() {
-        if (ClosePiece())
+    // A read failed, or a stop was asked for while a read waited: the pieces
+    // keep the whole lines before it.
+    void StopWithoutCutLine(TRunEnd end) {
+        if (!ClosePiece())
+            return;
+        if (end == TRunEnd::Stopped)
+            Stop(TDivisionStatus::Interrupted);
+        else
             Stop(TDivisionStatus::SourceReadFailed, reader_.ErrorCode());
     }
 

@@ -44,11 +44,11 @@ bool IsRegularFile(const std::string& path) {
     return true;
 }
 
-ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
+ssize_t ReadSome(int fd, void* buffer, std::size_t count, const volatile std::sig_atomic_t* stop) {
     ssize_t got;
     do {
         got = ::read(fd, buffer, count);
-    } while (got < 0 && errno == EINTR);
+    } while (got < 0 && errno == EINTR && !(stop && *stop != 0));
     return got;
 }
 

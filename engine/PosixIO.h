@@ -3,6 +3,7 @@
 // The engine's POSIX helpers: opening a source, whole reads and writes that
 // go on after a signal interrupts them, and which file a name refers to.
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -32,7 +33,10 @@ int OpenRegularFile(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
 // read(2): the count of bytes read, 0 at the end of the file, -1 on failure.
-ssize_t ReadSome(int fd, void* buffer, std::size_t count);
+// A read that a signal interrupts is made again, unless *stop is set then:
+// it gives -1 with errno EINTR.
+ssize_t ReadSome(int fd, void* buffer, std::size_t count,
+                 const volatile std::sig_atomic_t* stop = nullptr);
 
 // Writes all bytes, going on after short writes. 0, or the reason (errno)
 // the bytes could not all be written.

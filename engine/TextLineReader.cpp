@@ -14,6 +14,9 @@ constexpr char LF = 0x0A;
 constexpr char CR = 0x0D;
 constexpr char EndOfText = 0x1A;
 constexpr char LoneCR[] = {CR};
+// An empty run still points at bytes, so that it can be handed to memcpy.
+constexpr std::string_view NoText("", 0);
+constexpr std::size_t ManyLines = 16; // lines in a block that make indexing the next pay
 } // namespace
 
 TTextLineReader::~TTextLineReader() {
@@ -65,7 +68,7 @@ void TTextLineReader::Close() {
 // CR bytes stay in the block; the line readers drop the one CR that stands
 // right before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
-    if (fd_ < 0 || textEnded_ || errorCode_ != 0)
+    if (fd_ < 0 || textEnded_ || errorCode_ != 0 || stopped_)
         return false;
     if (!block_) {
         block_.reset(new (std::nothrow) char[FileBlockSize]);
@@ -74,8 +77,10 @@ bool TTextLineReader::ReadBlock() {
             return false;
         }
     }
-    const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize);
-    if (got < 0)
+    const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize, stop_);
+    if (got < 0 && errno == EINTR)
+        stopped_ = true;
+    else if (got < 0)
         errorCode_ = errno;
     if (got <= 0)
         return false;
@@ -86,10 +91,14 @@ bool TTextLineReader::ReadBlock() {
     }
     blockPosition_ = 0;
     blockCount_ = count;
-    if (count == 0)
-        return false;
-    blockHasNul_ = lineFeeds_.Build(block_.get(), count);
-    return true;
+    // After a block of many short lines the next block is indexed in one
+    // pass, so that each line end is a bit search; where lines are few and
+    // long, memchr finds their ends sooner.
+    blockIndexed_ = linesInBlock_ >= ManyLines;
+    linesInBlock_ = 0;
+    blockHasNul_ = blockIndexed_ ? lineFeeds_.Build(block_.get(), count)
+                                 : std::memchr(block_.get(), '\0', count) != nullptr;
+    return count > 0;
 }
 
 std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
@@ -165,18 +174,20 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
 
 TLineRun TTextLineReader::ReadRun() {
     if (atEnd_)
-        return {{}, TRunEnd::EndOfText};
+        return {NoText, TRunEnd::EndOfText};
     for (;;) {
         if (blockPosition_ == blockCount_ && !ReadBlock()) {
             if (errorCode_ != 0) {
                 failed_ = true;
-                return {{}, TRunEnd::ReadFailed};
+                return {NoText, TRunEnd::ReadFailed};
             }
+            if (stopped_)
+                return {NoText, TRunEnd::Stopped};
             atEnd_ = true;
             // A CR at the very end of the text stays.
             const bool lastCR = pendingCR_ && !skippingLine_;
             pendingCR_ = skippingLine_ = false;
-            return {lastCR ? std::string_view(LoneCR, 1) : std::string_view(), TRunEnd::EndOfText};
+            return {lastCR ? std::string_view(LoneCR, 1) : NoText, TRunEnd::EndOfText};
         }
         const char* const run = block_.get() + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
@@ -185,7 +196,7 @@ TLineRun TTextLineReader::ReadRun() {
             if (run[0] == LF) {
                 ++blockPosition_;
                 skippingLine_ = false;
-                return {{}, TRunEnd::LineFeed};
+                return {NoText, TRunEnd::LineFeed};
             }
             if (!skippingLine_)
                 return {{LoneCR, 1}, TRunEnd::LineGoesOn};
@@ -194,10 +205,16 @@ TLineRun TTextLineReader::ReadRun() {
         // Up to the LF, whose CR is dropped; without one, to the end of the
         // block, where a last CR waits for the next block to show whether
         // an LF follows it.
-        const std::size_t lf = LineFeedWithin(available);
+        std::size_t lf = available;
+        if (blockIndexed_) {
+            lf = LineFeedWithin(available);
+        } else if (const void* lineFeed = std::memchr(run, LF, available)) {
+            lf = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - run);
+        }
         std::size_t length = lf;
         TRunEnd end = TRunEnd::LineFeed;
         if (lf < available) {
+            ++linesInBlock_;
             blockPosition_ += lf + 1;
             if (lf > 0 && run[lf - 1] == CR)
                 --length;
@@ -214,7 +231,7 @@ TLineRun TTextLineReader::ReadRun() {
             if (end == TRunEnd::LineGoesOn)
                 continue;
             skippingLine_ = false;
-            return {{}, end};
+            return {NoText, end};
         }
         if (blockHasNul_) {
             if (const void* nul = std::memchr(run, '\0', length)) {

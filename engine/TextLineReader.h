@@ -6,6 +6,7 @@
 #include "LineFeedIndex.h"
 #include "PosixIO.h"
 
+#include <csignal>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,7 @@ enum class TRunEnd {
     LineFeed,   // the line ended with its LF, which is consumed
     EndOfText,  // the text ended: the line had no line end, or there was no line
     ReadFailed, // a read of the source failed; the line is cut
+    Stopped,    // a stop was asked for while a read waited; the line is cut
 };
 
 // Part of one line's text, in place in the reader's block: valid until the
@@ -69,6 +71,10 @@ public:
     // gives an empty run with EndOfText; after a failed read, with ReadFailed.
     TLineRun ReadRun();
 
+    // A read that waits (on a pipe, say) gives up with Stopped when a signal
+    // interrupts it while *stop is set.
+    void StopWhen(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+
     bool AtEnd() const { return atEnd_; }
     bool Failed() const { return failed_; }
 
@@ -88,7 +94,11 @@ private:
 
     // Where the next LF is among the `window` bytes from the block position,
     // counted from that position; `window` when there is none.
-    std::size_t LineFeedWithin(std::size_t window) const {
+    std::size_t LineFeedWithin(std::size_t window) {
+        if (!blockIndexed_) {
+            lineFeeds_.Build(block_.get(), blockCount_);
+            blockIndexed_ = true;
+        }
         return lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
     }
 
@@ -100,6 +110,8 @@ private:
     bool failed_ = false;
     bool textEnded_ = false; // a 0x1A byte was met: no later byte is text
     int errorCode_ = 0;
+    const volatile std::sig_atomic_t* stop_ = nullptr;
+    bool stopped_ = false; // a waiting read gave up on a stop request
     bool hasIdentity_ = false;
     FileIdentity identity_;
 
@@ -107,7 +119,9 @@ private:
     std::size_t blockPosition_ = 0; // next unconsumed byte
     std::size_t blockCount_ = 0;    // bytes of text in the block
     bool blockHasNul_ = false;      // so only then a line's text needs measuring
-    TLineFeedIndex lineFeeds_;      // where the block's LFs are
+    TLineFeedIndex lineFeeds_;      // where the block's LFs are, when indexed
+    bool blockIndexed_ = false;     // ReadLine indexes a block when it first needs to
+    std::size_t linesInBlock_ = 0;  // lines ReadRun ended in the block
 
     // ReadRun's place within a line.
     bool pendingCR_ = false;    // a CR ended the last block: what follows decides

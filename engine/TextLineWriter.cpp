@@ -14,29 +14,39 @@ TTextLineWriter::~TTextLineWriter() {
         Close();
 }
 
-void TTextLineWriter::Open(const char* path) {
+void TTextLineWriter::Open(const char* path, bool expectNew) {
     if (fd_ >= 0) {
         Fail(EBUSY);
         return;
     }
-    // O_NOFOLLOW: a piece never goes through a symbolic link. O_NONBLOCK
-    // keeps a FIFO without a reader from blocking the open; it is cleared
-    // right after, so that writes wait for a slow reader instead of failing.
-    fd_ = ::open(
-        path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+    bytesSent_ = 0;
+    lineStart_ = {};
+    // A piece never goes through a symbolic link (O_NOFOLLOW). A file made
+    // anew here is a regular file, written as it is.
+    constexpr int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    if (expectNew) {
+        fd_ = ::open(path, Flags | O_EXCL, 0666);
+        if (fd_ >= 0)
+            return;
+        if (errno != EEXIST) {
+            Fail(errno);
+            return;
+        }
+    }
+    // Something is there already. O_NONBLOCK keeps a FIFO without a reader
+    // from blocking the open; it is cleared right after, so that writes wait
+    // for a slow reader instead of failing. F_SETFL changes no other flag
+    // that this open set.
+    fd_ = ::open(path, Flags | O_TRUNC | O_NONBLOCK, 0666);
     if (fd_ < 0) {
         Fail(errno);
         return;
     }
-    if (const int flags = ::fcntl(fd_, F_GETFL);
-        flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fcntl(fd_, F_SETFL, 0) != 0) {
         Fail(errno);
         ::close(fd_);
         fd_ = -1;
-        return;
     }
-    bytesSent_ = 0;
-    lineStart_ = {};
 }
 
 void TTextLineWriter::Fail(int reason) {

@@ -32,7 +32,9 @@ public:
     // a reader fails rather than waits; once open, writes wait for a slow
     // reader. Fails (and sets Failed) when the file cannot be created or
     // cut, or when the writer still holds a file, which then stays open.
-    void Open(const char* path);
+    // expectNew: the caller found nothing at path a moment ago, so the file
+    // is first created exclusively, which takes one call instead of two.
+    void Open(const char* path, bool expectNew = false);
 
     // Queues the bytes of the text before its first NUL.
     void WriteText(const char* text);

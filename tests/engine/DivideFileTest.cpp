@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <pthread.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -564,6 +566,54 @@ TEST(DivideFile, StopRequestEndsTheJobBetweenLines) {
         EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size())) << c.atPump;
         EXPECT_EQ(FilesBeside(dir, "source"), c.pieces) << c.atPump;
     }
+}
+
+volatile std::sig_atomic_t StopFlag = 0;
+
+// A stop asked for while the job waits on a pipe that has gone quiet in the
+// middle of a line: the signal that sets the flag interrupts the read, and
+// the job ends with the whole lines before it.
+TEST(DivideFile, StopRequestEndsAWaitingRead) {
+    TempDir dir;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string bytes = "a\n\\E\nb"; // the line "b" never ends
+    ASSERT_EQ(WriteAll(ends[1], bytes.data(), bytes.size()), 0);
+    StopFlag = 0;
+    struct sigaction action {};
+    struct sigaction saved {};
+    action.sa_handler = [](int) { StopFlag = 1; }; // no SA_RESTART, so the read sees EINTR
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
+
+    std::atomic<bool> markerReached = false;
+    std::atomic<bool> done = false;
+    const pthread_t divider = ::pthread_self();
+    std::thread signaller([&] {
+        while (!markerReached)
+            std::this_thread::yield();
+        // Again and again until the job returns: a signal that comes before
+        // the read waits only sets the flag.
+        while (!done) {
+            ::pthread_kill(divider, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = ends[0];
+    request.StopRequested = &StopFlag;
+    request.PumpEvents = [&] { markerReached = true; };
+    const TDivisionResult result = DivideFile(request);
+    done = true;
+    signaller.join();
+    ::sigaction(SIGUSR1, &saved, nullptr);
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Interrupted);
+    EXPECT_EQ(result.LineNumber, 2);
+    const std::map<std::string, std::string> expected = {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}};
+    EXPECT_EQ(FilesBeside(dir, ""), expected);
 }
 
 TEST(DivideFile, ReportsEachClosedPieceWithItsBytes) {

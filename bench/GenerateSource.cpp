@@ -1,0 +1,34 @@
+// tarnu-bench-source: writes one of the divider benchmark's sources and
+// prints its bytes, lines and marker lines.
+
+#include "SourceGenerator.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+int main(int argc, char** argv) {
+    std::uint64_t bytes = 0;
+    const std::string_view size = argc == 4 ? argv[2] : "";
+    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
+    const std::string_view kind = argc == 4 ? argv[1] : "";
+    if (error != std::errc() || end != size.data() + size.size() ||
+        (kind != "short-lines" && kind != "novel")) {
+        std::fputs("Usage: tarnu-bench-source short-lines|novel BYTES PATH\n", stderr);
+        return 2;
+    }
+    try {
+        using namespace tarnu::bench;
+        const TSourceStats stats = kind == "novel" ? GenerateNovelSource(argv[3], bytes)
+                                                   : GenerateShortLineSource(argv[3], bytes);
+        std::printf("%llu %llu %llu\n", static_cast<unsigned long long>(stats.Bytes),
+                    static_cast<unsigned long long>(stats.Lines),
+                    static_cast<unsigned long long>(stats.MarkerLines));
+        return 0;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "tarnu-bench-source: %s\n", failure.what());
+        return 1;
+    }
+}
