@@ -36,7 +36,6 @@ enum class TDivisionStatus {
     Completed,        // every line of the source is in the pieces
     SourceUnreadable, // the source could not be opened; no piece was made
     SourceReadFailed, // a read of the source failed; the pieces hold the whole lines before it
-    LineTooLong,      // no longer returned; goes once no caller names it
     PieceNotWritten,  // piece PieceName could not be created, written or closed
     PieceIsSource,    // piece PieceName names the source file; it was left alone
     Interrupted,      // StopRequested was set; the pieces hold the whole lines before it

@@ -83,7 +83,6 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
         text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);
         break;
     case TDivisionStatus::Interrupted:
-    case TDivisionStatus::LineTooLong:
         // The window asks no division to stop; said plainly should it happen.
         text = QStringLiteral("分割在第%1行后停止，已分割成%2个文件！")
                    .arg(QString::number(result.LineNumber), pieces);
