@@ -165,4 +165,23 @@ TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBy
     });
 }
 
+TSourceStats GenerateLongLineSource(const std::string& path, std::uint64_t targetBytes,
+                                    std::size_t lineBytes, TLongLineText text) {
+    TRandom random(Seed + 2);
+    std::uint64_t written = 0;
+    return WriteLines(path, targetBytes, [&](std::string& line) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(lineBytes, targetBytes - written));
+        const std::size_t textBytes = length > 2 ? length - 2 : 0;
+        if (text == TLongLineText::Letters) {
+            for (std::size_t i = 0; i < textBytes; ++i)
+                line += static_cast<char>('a' + random.Between(0, 25));
+        } else {
+            AppendDoubleByteChars(line, textBytes / 2, random);
+        }
+        written += line.size() + 2;
+        return false;
+    });
+}
+
 } // namespace tarnu::bench

@@ -4,6 +4,7 @@
 // the same bytes on every run and machine for a given kind and size. Every
 // line ends in CR LF, so the pieces put together give the source back.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,5 +28,16 @@ TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targ
 // every 40th line a chapter line "第N章" and a title. The marker 第 is the
 // bytes B5 DA; the file opens with a paragraph.
 TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBytes);
+
+// What the lines of a long-line source are made of.
+enum class TLongLineText {
+    Letters,         // ASCII letters: no point to break a line at
+    DoubleByteChars, // GB2312 characters, no space or punctuation: breaks anywhere
+};
+
+// Lines of lineBytes bytes including CR LF (the last takes what is left):
+// text whose line ends were lost. No marker lines.
+TSourceStats GenerateLongLineSource(const std::string& path, std::uint64_t targetBytes,
+                                    std::size_t lineBytes, TLongLineText text);
 
 } // namespace tarnu::bench

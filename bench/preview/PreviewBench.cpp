@@ -4,7 +4,7 @@
 // Each source is opened in a fresh child process of this program, so that
 // each peak is that source's own.
 
-#include "PreviewSources.h"
+#include "SourceGenerator.h"
 
 #include "Application.h"
 #include "Startup.h"
@@ -30,6 +30,10 @@
 #include <unistd.h>
 
 namespace {
+
+using tarnu::bench::GenerateLongLineSource;
+using tarnu::bench::GenerateNovelSource;
+using tarnu::bench::TLongLineText;
 
 constexpr int ExitGoalsMet = 0;
 constexpr int ExitGoalMissed = 1;
@@ -72,17 +76,24 @@ struct TCase {
     double GoalGrowthMB; // peak resident memory above the start; 0: no goal
 };
 
+qint64 Novel(const QString& path, qint64 bytes) {
+    return static_cast<qint64>(GenerateNovelSource(path.toStdString(), bytes).Bytes);
+}
+
+qint64 LongLines(const QString& path, TLongLineText text) {
+    return static_cast<qint64>(
+        GenerateLongLineSource(path.toStdString(), 35 * MiB, LongLineBytes, text).Bytes);
+}
+
 const std::array<TCase, 4> Cases = {{
-    {"GBK novel 1 GiB, lines of 20-200 B",
-     [](const QString& path) { return WriteGbkNovel(path, 1024 * MiB); }, 0.5, 100},
-    {"GBK novel 35 MiB, lines of 20-200 B",
-     [](const QString& path) { return WriteGbkNovel(path, 35 * MiB); }, 0.3, 100},
+    {"GB18030 novel 1 GiB, lines of 40-3000 B",
+     [](const QString& path) { return Novel(path, 1024 * MiB); }, 0.5, 100},
+    {"GB18030 novel 35 MiB, lines of 40-3000 B",
+     [](const QString& path) { return Novel(path, 35 * MiB); }, 0.3, 100},
     {"4 MiB lines of letters",
-     [](const QString& path) { return WriteLongLetterLines(path, 35 * MiB, LongLineBytes); }, 0.5,
-     0},
+     [](const QString& path) { return LongLines(path, TLongLineText::Letters); }, 0.5, 0},
     {"4 MiB lines of Chinese, no spaces",
-     [](const QString& path) { return WriteLongChineseLines(path, 35 * MiB, LongLineBytes); }, 0.5,
-     0},
+     [](const QString& path) { return LongLines(path, TLongLineText::DoubleByteChars); }, 0.5, 0},
 }};
 
 // What one child measured.

@@ -1,10 +1,12 @@
 #pragma once
 
 // What every window test shares: its main(), which runs the test inside the
-// tool's own application object, and the check that nothing was left open.
+// tool's own application object, the check that nothing was left open, and
+// writing a test's files.
 
 #include "Application.h"
 
+#include <QFile>
 #include <QTest>
 
 // Fails the running test when a top-level window is still shown: a box or
@@ -12,6 +14,13 @@
 inline void VerifyNoWindowLeftOpen() {
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+}
+
+// Writes the bytes as the whole file; fails the running test when it cannot.
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Runs the test class with Qt's own dialogs, in the tool's application

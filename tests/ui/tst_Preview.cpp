@@ -64,12 +64,6 @@ void Run(TCommand command) {
     }
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Letters that do not repeat within 26 × 26 characters, so that a piece lost
 // or shown twice changes the text.
 QString Letters(qsizetype count) {
