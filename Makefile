@@ -20,8 +20,8 @@ RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arp
 # window tools for the end-to-end tests, and the formatter that CI checks the
 # sources with.
 TEST_PACKAGES := libgtest-dev xvfb openbox xdotool x11-utils clang-format
-# Measuring: commands timed in turns, and peak memory.
-BENCH_PACKAGES := hyperfine time
+# Measuring: commands timed in turns, peak memory, and reading the timings.
+BENCH_PACKAGES := hyperfine time jq
 # Packaging: dpkg-shlibdeps for the package's dependencies.
 PACKAGE_PACKAGES := dpkg-dev
 
