@@ -1,9 +1,9 @@
 #include "DivisionReport.h"
 
+#include "FailureReason.h"
 #include "TextEncoding.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -24,38 +24,6 @@ QString SourceReason(int errorCode) {
 }
 
 } // namespace
-
-QString FailureReason(int errorCode) {
-    switch (errorCode) {
-    case 0:
-        return {};
-    case ENOSPC:
-        return QStringLiteral("磁盘已满");
-    case EDQUOT:
-        return QStringLiteral("超出磁盘配额");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有权限");
-    case ENOENT:
-        return QStringLiteral("文件或文件夹不存在");
-    case ENOTDIR:
-        return QStringLiteral("路径中有一段不是文件夹");
-    case EROFS:
-        return QStringLiteral("只读文件系统");
-    case EISDIR:
-        return QStringLiteral("这是一个文件夹");
-    case EFBIG:
-        return QStringLiteral("文件过大");
-    case EIO:
-        return QStringLiteral("输入输出错误");
-    case ELOOP:
-        return QStringLiteral("这是一个符号链接");
-    case ENAMETOOLONG:
-        return QStringLiteral("文件名过长");
-    default:
-        return QString::fromLocal8Bit(std::strerror(errorCode));
-    }
-}
 
 TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
     using tarnu::TDivisionStatus;

@@ -6,10 +6,6 @@
 #include "DivideFile.h"
 #include "MessageBox.h"
 
-// A short Chinese reason for the common system errors (errno), the system's
-// own text for the others, and an empty text for 0, which names no reason.
-QString FailureReason(int errorCode);
-
 // The result box for the division's result: "分割成功！" with the piece
 // count, or "分割未完成！" with a warning icon, saying where and why the
 // division stopped. No owner is set.

@@ -1,11 +1,11 @@
 #include "PreviewSource.h"
 
+#include "FailureReason.h"
 #include "PosixIO.h"
 #include "SourceEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -67,18 +67,10 @@ bool IsLineEndByte(char byte) {
 
 // Why a file could not be opened, from the error number.
 QString OpenFailure(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
+    // A file under another file is as missing as any other.
+    if (error == ENOENT || error == ENOTDIR)
         return QStringLiteral("文件不存在");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有权限");
-    case ENAMETOOLONG:
-        return QStringLiteral("文件名太长");
-    default:
-        return QStringLiteral("系统错误（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
+    return FailureReason(error);
 }
 
 [[noreturn]] void ThrowCannotOpen(const QByteArray& path, const QString& reason) {
