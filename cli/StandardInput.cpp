@@ -2,60 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <pthread.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tarnu::cli {
-
-namespace {
-
-constexpr std::size_t FeedBlockSize = 16 * 1024;
-
-bool SendAll(int socket, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t sent = ::send(socket, bytes, count, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes += sent;
-        count -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-// Hands the held bytes and then the rest of standard input to the division.
-// A failing read of standard input becomes a failing read of the division:
-// a stream socket closed with unread bytes in its own queue resets its peer,
-// so the division reads what was handed on and then meets the failure.
-void Feed(std::unique_ptr<char[]> held, std::size_t heldSize, bool heldAll, int feedEnd,
-          int divisionEnd, std::shared_ptr<std::atomic<int>> feedError) {
-    bool sending = SendAll(feedEnd, held.get(), heldSize);
-    held.reset();
-    std::unique_ptr<char[]> block(new char[FeedBlockSize]);
-    while (sending && !heldAll) {
-        const ssize_t got = ::read(STDIN_FILENO, block.get(), FeedBlockSize);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0)
-            break;
-        if (got < 0) {
-            feedError->store(errno);
-            break;
-        }
-        sending = SendAll(feedEnd, block.get(), static_cast<std::size_t>(got));
-    }
-    if (feedError->load() != 0) {
-        const char unread = 0;
-        ::send(divisionEnd, &unread, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
-    ::close(feedEnd);
-}
-
-} // namespace
 
 std::string TStandardInput::Refusal() {
     struct stat status {};
@@ -76,7 +26,6 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
         encoding = DetectFileEncoding(STDIN_FILENO, position < 0 ? 0 : position);
         return true;
     }
-    holding_ = true;
     // Not filled in advance: only the pages that bytes arrive in take memory.
     held_.reset(new char[EncodingSampleSize]);
     const auto* bytes = reinterpret_cast<const unsigned char*>(held_.get());
@@ -91,14 +40,11 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
         }
         if (count < 0) {
             // The division meets the failure after the bytes that came.
-            feedError_->store(errno);
-            heldAll_ = true;
+            heldReadError_ = errno;
             break;
         }
-        if (count == 0) {
-            heldAll_ = true;
+        if (count == 0)
             break;
-        }
         got += static_cast<std::size_t>(count);
         // A byte that cannot be UTF-8 decides at once: no need to hold more.
         std::ptrdiff_t length = 1;
@@ -111,27 +57,6 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
     }
     encoding = tarnu::DetectEncoding({held_.get(), got});
     return true;
-}
-
-int TStandardInput::Descriptor() {
-    if (!holding_)
-        return STDIN_FILENO;
-    if (divisionEnd_ >= 0)
-        return divisionEnd_;
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        ErrorCode = errno;
-        return -1;
-    }
-    divisionEnd_ = ends[0];
-    // The stop signals are for the division's thread: the feeding thread
-    // starts with every signal blocked.
-    sigset_t all, previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread(Feed, std::move(held_), heldSize_, heldAll_, ends[1], ends[0], feedError_).detach();
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return divisionEnd_;
 }
 
 } // namespace tarnu::cli

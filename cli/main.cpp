@@ -149,15 +149,14 @@ std::string Interruption(const TDivisionResult& result) {
 }
 
 // The one-line reason for a division that stopped early.
-std::string StopReason(const TDivisionResult& result, const std::string& sourceName,
-                       int readError) {
+std::string StopReason(const TDivisionResult& result, const std::string& sourceName) {
     const std::string piece = QuoteName(result.PieceName);
     switch (result.Status) {
     case TDivisionStatus::SourceUnreadable:
         return "cannot read " + sourceName + ": " + SystemReason(result.ErrorCode);
     case TDivisionStatus::SourceReadFailed:
         return "cannot read " + sourceName + " after line " + std::to_string(result.LineNumber) +
-               ": " + SystemReason(readError) + "; stopped there after " +
+               ": " + SystemReason(result.ErrorCode) + "; stopped there after " +
                std::to_string(result.PieceCount) + " pieces";
     case TDivisionStatus::PieceNotWritten:
         return "cannot write " + piece + ": " + SystemReason(result.ErrorCode) + "; stopped there";
@@ -171,10 +170,10 @@ std::string StopReason(const TDivisionResult& result, const std::string& sourceN
 }
 
 // The exit status of the result, once its piece count is printed.
-int Report(const TDivisionResult& result, const std::string& sourceName, int readError) {
+int Report(const TDivisionResult& result, const std::string& sourceName) {
     if (result.Status == TDivisionStatus::Completed)
         return ExitCompleted;
-    Complain(StopReason(result, sourceName, readError));
+    Complain(StopReason(result, sourceName));
     if (result.Status == TDivisionStatus::Interrupted)
         return ExitSignalBase + *StopSignal();
     return ExitStopped;
@@ -232,19 +231,13 @@ int Divide(const TCommandLine& line) {
     if (line.Verbose)
         request.PieceClosed = ListPiece;
     request.SourceDescriptor = sourceDescriptor;
-    if (fromStandardInput) {
-        request.SourceDescriptor = standardInput.Descriptor();
-        if (request.SourceDescriptor < 0)
-            return Fail(ExitStopped,
-                        "cannot read standard input: " + SystemReason(standardInput.ErrorCode));
-    }
+    // Bytes held to tell the encoding are the start of the source.
+    request.SourceStart = standardInput.Held();
+    request.SourceStartReadError = standardInput.HeldReadError();
 
     const TDivisionResult result = DivideFile(request);
     std::printf("%d\n", result.PieceCount);
-    // A read that failed while bytes were handed on failed on standard input.
-    const int readError =
-        standardInput.FeedError() != 0 ? standardInput.FeedError() : result.ErrorCode;
-    const int status = Report(result, sourceName, readError);
+    const int status = Report(result, sourceName);
     if (!FlushStandardOutput() && status == ExitCompleted)
         return Fail(ExitStopped, "write error: " + SystemReason(errno));
     return status;

@@ -48,7 +48,8 @@ public:
 
     TDivisionResult Run() {
         if (request_.SourceDescriptor >= 0)
-            reader_.ReadFrom(request_.SourceDescriptor);
+            reader_.ReadFrom(request_.SourceDescriptor, request_.SourceStart,
+                             request_.SourceStartReadError);
         else
             reader_.Open(request_.SourcePath.c_str());
         reader_.StopWhen(request_.StopRequested);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tarnu {
 
@@ -22,6 +23,16 @@ struct TDivisionRequest {
     // SourcePath (standard input, say); read with read(2), so a pipe serves.
     // SourcePath then only names the source. The job does not close it.
     int SourceDescriptor = -1;
+
+    // The first bytes of the source, already taken from SourceDescriptor
+    // (held to tell the source's encoding, say): the job reads them before
+    // the descriptor, as if they came from it. They stay valid until the job
+    // returns.
+    std::string_view SourceStart{};
+    // Why the read that followed SourceStart failed (errno); 0 when none
+    // did. The text then ends after SourceStart as at any failing read, and
+    // the descriptor is not read.
+    int SourceStartReadError = 0;
 
     // When set and nonzero (a signal handler sets it), the job stops between
     // two lines and closes the piece it is writing.

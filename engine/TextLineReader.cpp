@@ -34,8 +34,10 @@ void TTextLineReader::Open(const char* path) {
     NoteSource();
 }
 
-void TTextLineReader::ReadFrom(int fd) {
+void TTextLineReader::ReadFrom(int fd, std::string_view taken, int readErrorAfterTaken) {
     fd_ = fd;
+    taken_ = taken;
+    readErrorAfterTaken_ = readErrorAfterTaken;
     ownsDescriptor_ = false;
     NoteSource();
 }
@@ -60,33 +62,46 @@ void TTextLineReader::Close() {
     fd_ = -1;
 }
 
-// Reads up to FileBlockSize bytes of the file into the block. The text ends
-// at a 0x1A byte: the block stops before it and no later read takes place.
-// False when no byte of text came: the end of the text, or a failed read,
-// whose reason is kept.
+// Makes the next FileBlockSize bytes of the text at most the block: first
+// the bytes taken before the reader came, in place, then what reads of the
+// descriptor bring. The text ends at a 0x1A byte: the block stops before it
+// and no later byte is read. False when no byte of text came: the end of the
+// text, or a failed read, whose reason is kept.
 //
 // CR bytes stay in the block; the line readers drop the one CR that stands
 // right before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
     if (fd_ < 0 || textEnded_ || errorCode_ != 0 || stopped_)
         return false;
-    if (!block_) {
-        block_.reset(new (std::nothrow) char[FileBlockSize]);
-        if (!block_) {
-            errorCode_ = ENOMEM;
-            return false;
-        }
-    }
-    const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize, stop_);
-    if (got < 0 && errno == EINTR)
-        stopped_ = true;
-    else if (got < 0)
-        errorCode_ = errno;
-    if (got <= 0)
+    std::size_t count = 0;
+    if (!taken_.empty()) {
+        // No larger than a block read, so that the line-feed index holds it.
+        count = std::min(taken_.size(), FileBlockSize);
+        blockBytes_ = taken_.data();
+        taken_.remove_prefix(count);
+    } else if (readErrorAfterTaken_ != 0) {
+        errorCode_ = readErrorAfterTaken_;
         return false;
-    std::size_t count = static_cast<std::size_t>(got);
-    if (const void* stop = std::memchr(block_.get(), EndOfText, count)) {
-        count = static_cast<std::size_t>(static_cast<const char*>(stop) - block_.get());
+    } else {
+        if (!block_) {
+            block_.reset(new (std::nothrow) char[FileBlockSize]);
+            if (!block_) {
+                errorCode_ = ENOMEM;
+                return false;
+            }
+        }
+        const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize, stop_);
+        if (got < 0 && errno == EINTR)
+            stopped_ = true;
+        else if (got < 0)
+            errorCode_ = errno;
+        if (got <= 0)
+            return false;
+        count = static_cast<std::size_t>(got);
+        blockBytes_ = block_.get();
+    }
+    if (const void* stop = std::memchr(blockBytes_, EndOfText, count)) {
+        count = static_cast<std::size_t>(static_cast<const char*>(stop) - blockBytes_);
         textEnded_ = true;
     }
     blockPosition_ = 0;
@@ -96,8 +111,8 @@ bool TTextLineReader::ReadBlock() {
     // long, memchr finds their ends sooner.
     blockIndexed_ = linesInBlock_ >= ManyLines;
     linesInBlock_ = 0;
-    blockHasNul_ = blockIndexed_ ? lineFeeds_.Build(block_.get(), count)
-                                 : std::memchr(block_.get(), '\0', count) != nullptr;
+    blockHasNul_ = blockIndexed_ ? lineFeeds_.Build(blockBytes_, count)
+                                 : std::memchr(blockBytes_, '\0', count) != nullptr;
     return count > 0;
 }
 
@@ -125,7 +140,7 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
                 atEnd_ = true;
             break;
         }
-        const char* run = block_.get() + blockPosition_;
+        const char* run = blockBytes_ + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
         mayHoldNul |= blockHasNul_;
         if (pendingCR) {
@@ -189,7 +204,7 @@ TLineRun TTextLineReader::ReadRun() {
             pendingCR_ = skippingLine_ = false;
             return {lastCR ? std::string_view(LoneCR, 1) : NoText, TRunEnd::EndOfText};
         }
-        const char* const run = block_.get() + blockPosition_;
+        const char* const run = blockBytes_ + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
         if (pendingCR_) {
             pendingCR_ = false;

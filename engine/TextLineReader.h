@@ -51,7 +51,13 @@ public:
 
     // Reads from a descriptor that is open already (a file, a pipe) from its
     // current position. The reader does not close it.
-    void ReadFrom(int fd);
+    //
+    // `taken` are bytes the caller already read from it: they come first, as
+    // if read from it, and must stay valid while the reader reads. When
+    // `readErrorAfterTaken` is not 0, the read that followed them failed for
+    // that reason (errno): the text ends after them as at any failing read,
+    // and the descriptor is not read.
+    void ReadFrom(int fd, std::string_view taken = {}, int readErrorAfterTaken = 0);
 
     // Stores the next line, without its line end, NUL-terminated, into a
     // buffer of LineBufferSize bytes and consumes the line end.
@@ -96,7 +102,7 @@ private:
     // counted from that position; `window` when there is none.
     std::size_t LineFeedWithin(std::size_t window) {
         if (!blockIndexed_) {
-            lineFeeds_.Build(block_.get(), blockCount_);
+            lineFeeds_.Build(blockBytes_, blockCount_);
             blockIndexed_ = true;
         }
         return lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
@@ -115,13 +121,16 @@ private:
     bool hasIdentity_ = false;
     FileIdentity identity_;
 
-    std::unique_ptr<char[]> block_; // allocated at the first read
-    std::size_t blockPosition_ = 0; // next unconsumed byte
-    std::size_t blockCount_ = 0;    // bytes of text in the block
-    bool blockHasNul_ = false;      // so only then a line's text needs measuring
-    TLineFeedIndex lineFeeds_;      // where the block's LFs are, when indexed
-    bool blockIndexed_ = false;     // ReadLine indexes a block when it first needs to
-    std::size_t linesInBlock_ = 0;  // lines ReadRun ended in the block
+    std::string_view taken_;           // bytes read before the reader came, not yet in a block
+    int readErrorAfterTaken_ = 0;      // why the read after them failed
+    std::unique_ptr<char[]> block_;    // allocated at the first read
+    const char* blockBytes_ = nullptr; // the block: in block_, or in place among the taken bytes
+    std::size_t blockPosition_ = 0;    // next unconsumed byte
+    std::size_t blockCount_ = 0;       // bytes of text in the block
+    bool blockHasNul_ = false;         // so only then a line's text needs measuring
+    TLineFeedIndex lineFeeds_;         // where the block's LFs are, when indexed
+    bool blockIndexed_ = false;        // ReadLine indexes a block when it first needs to
+    std::size_t linesInBlock_ = 0;     // lines ReadRun ended in the block
 
     // ReadRun's place within a line.
     bool pendingCR_ = false;    // a CR ended the last block: what follows decides

@@ -506,6 +506,131 @@ TEST(DivideFile, ReadsTheSourceFromAPipe) {
     EXPECT_EQ(FilesBeside(dir, ""), expected);
 }
 
+// Bytes already taken from the descriptor (held to tell the encoding) come
+// first, then what the descriptor gives, as one text.
+struct SourceStartCase {
+    const char* name;
+    std::string start; // taken before the job
+    int readError;     // of the read after them; 0: the descriptor is read
+    std::string rest;  // what the descriptor holds
+    TDivisionStatus status;
+    std::int64_t wholeLines;
+    std::map<std::string, std::string> pieces;
+};
+
+void PrintTo(const SourceStartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SourceStartTest : public ::testing::TestWithParam<SourceStartCase> {};
+
+TEST_P(SourceStartTest, ReadsTheTakenBytesFirst) {
+    const SourceStartCase& c = GetParam();
+    TempDir dir;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(WriteAll(ends[1], c.rest.data(), c.rest.size()), 0);
+    ::close(ends[1]);
+    // Exactly as long as the bytes, so that a read past them is caught.
+    const std::vector<char> start(c.start.begin(), c.start.end());
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = ends[0];
+    request.SourceStart = {start.data(), start.size()};
+    request.SourceStartReadError = c.readError;
+    const TDivisionResult result = DivideFile(request);
+    ::close(ends[0]);
+
+    EXPECT_EQ(result.Status, c.status);
+    EXPECT_EQ(result.ErrorCode, c.readError);
+    EXPECT_EQ(result.LineNumber, c.wholeLines);
+    EXPECT_EQ(FilesBeside(dir, ""), c.pieces);
+}
+
+// More bytes than a block, and lines enough to have the next block indexed.
+std::string ShortLines(const std::string& lineEnd) {
+    std::string lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "x" + lineEnd;
+    return lines;
+}
+
+const std::vector<SourceStartCase> SourceStartCases = {
+    {"CrLfAcrossTheBoundary",
+     "a\r",
+     0,
+     "\n\\E b\r\n",
+     TDivisionStatus::Completed,
+     2,
+     {{"p1", "a\r\n"}, {"p2", "\\E b\r\n"}}},
+    {"MarkerLineAcrossTheBoundary",
+     "a\n\\",
+     0,
+     "E b\nc",
+     TDivisionStatus::Completed,
+     3,
+     {{"p1", "a\r\n"}, {"p2", "\\E b\r\nc\r\n"}}},
+    {"ManyBlocksTaken",
+     ShortLines("\n") + "\\E",
+     0,
+     "y\n",
+     TDivisionStatus::Completed,
+     3001,
+     {{"p1", ShortLines("\r\n")}, {"p2", "\\Ey\r\n"}}},
+    {"LongLineAcrossTheBoundary",
+     "a\n\\E" + std::string(5000, 'x'),
+     0,
+     std::string(5000, 'y') + "\n",
+     TDivisionStatus::Completed,
+     2,
+     {{"p1", "a\r\n"}, {"p2", "\\E" + std::string(5000, 'x') + std::string(5000, 'y') + "\r\n"}}},
+    {"NulCutsALineThatGoesOn",
+     "a\0hidden"s,
+     0,
+     "hidden\n\\E\n",
+     TDivisionStatus::Completed,
+     2,
+     {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}},
+    // The descriptor is not read once the text has ended.
+    {"EndOfTextAmongTakenBytes",
+     "a\n\x1A\\E b\n",
+     0,
+     "\\E c\n",
+     TDivisionStatus::Completed,
+     1,
+     {{"p1", "a\r\n"}}},
+    {"ReadFailsAfterTakenBytes",
+     "a\n\\E b\ncut",
+     EIO,
+     "never read\n",
+     TDivisionStatus::SourceReadFailed,
+     2,
+     {{"p1", "a\r\n"}, {"p2", "\\E b\r\n"}}},
+    {"ReadFailsAfterATakenCr",
+     "a\nb\r",
+     EIO,
+     "\n",
+     TDivisionStatus::SourceReadFailed,
+     1,
+     {{"p1", "a\r\n"}}},
+    {"NothingTaken",
+     "",
+     0,
+     "a\n\\E b\n",
+     TDivisionStatus::Completed,
+     2,
+     {{"p1", "a\r\n"}, {"p2", "\\E b\r\n"}}},
+    {"NothingTakenBeforeAFailure",
+     "",
+     EIO,
+     "never read\n",
+     TDivisionStatus::SourceReadFailed,
+     0,
+     {{"p1", ""}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, SourceStartTest, ::testing::ValuesIn(SourceStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DivideFile, FifoPieceGetsEveryByteFromASlowReader) {
     TempDir dir;
     std::string source;
