@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace tarnu;
@@ -195,6 +197,42 @@ TEST(TextLineReader, FailedOpenNeverReachesTheEnd) {
     }
 }
 
+// A source file opened on a reader in one of two ways: by name, or as bytes
+// already taken from it (as standard input is held to tell its encoding)
+// followed by a descriptor that reads on from there, so that the byte rules
+// meet the boundary between the two.
+class SourceOpening {
+public:
+    // takenBytes: 0 opens the file by name; else that many bytes come taken.
+    SourceOpening(const std::string& path, const std::string& bytes, std::size_t takenBytes)
+        : path_(path),
+          // Exactly as long as the bytes, so that a read past them is caught.
+          taken_(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(takenBytes)) {
+        if (takenBytes > 0) {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::lseek(fd_, static_cast<off_t>(takenBytes), SEEK_SET);
+        }
+    }
+    ~SourceOpening() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SourceOpening(const SourceOpening&) = delete;
+    SourceOpening& operator=(const SourceOpening&) = delete;
+
+    void OpenOn(TTextLineReader& reader) const {
+        if (taken_.empty())
+            reader.Open(path_.c_str());
+        else
+            reader.ReadFrom(fd_, {taken_.data(), taken_.size()});
+    }
+
+private:
+    std::string path_;
+    std::vector<char> taken_;
+    int fd_ = -1;
+};
+
 // The reader against the text rules applied a byte at a time, on random
 // files full of CRs, long lines and block boundaries.
 class ReferenceReader {
@@ -271,14 +309,19 @@ TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
             bytes[static_cast<std::size_t>(random() % bytes.size())] = '\x1A';
         WriteBytes(path, bytes);
 
-        TTextLineReader reader;
-        reader.Open(path.c_str());
-        ReferenceReader reference(bytes);
-        for (int read = 0;; ++read) {
-            const Read expected = reference.ReadLine();
-            ASSERT_EQ(Take(reader, expected.line.size()), expected) << "read " << read;
-            if (expected.atEnd || expected.failed)
-                break;
+        // By name, then with a random part of it taken before.
+        for (const std::size_t taken : {std::size_t{0}, 1 + random() % bytes.size()}) {
+            SCOPED_TRACE("taken " + std::to_string(taken));
+            const SourceOpening opening(path, bytes, taken);
+            TTextLineReader reader;
+            opening.OpenOn(reader);
+            ReferenceReader reference(bytes);
+            for (int read = 0;; ++read) {
+                const Read expected = reference.ReadLine();
+                ASSERT_EQ(Take(reader, expected.line.size()), expected) << "read " << read;
+                if (expected.atEnd || expected.failed)
+                    break;
+            }
         }
     }
 }
@@ -322,31 +365,36 @@ TEST(TextLineReader, RunsGiveEveryLineWhole) {
         for (std::string& line : expected)
             line = line.substr(0, line.find('\0'));
 
-        TTextLineReader reader;
-        reader.Open(path.c_str());
-        std::vector<std::string> lines;
-        std::string line;
-        for (;;) {
-            const TLineRun run = reader.ReadRun();
-            ASSERT_EQ(run.Text.find('\n'), std::string_view::npos);
-            ASSERT_EQ(run.Text.find('\0'), std::string_view::npos);
-            line += run.Text;
-            if (run.End == TRunEnd::LineGoesOn)
-                continue;
-            ASSERT_NE(run.End, TRunEnd::ReadFailed);
-            if (run.End == TRunEnd::EndOfText) {
-                if (lastWithoutLineEnd)
-                    lines.push_back(line);
-                else
-                    ASSERT_EQ(line, "");
-                break;
+        // By name, then with a random part of it taken before.
+        for (const std::size_t taken : {std::size_t{0}, 1 + random() % bytes.size()}) {
+            SCOPED_TRACE("taken " + std::to_string(taken));
+            const SourceOpening opening(path, bytes, taken);
+            TTextLineReader reader;
+            opening.OpenOn(reader);
+            std::vector<std::string> lines;
+            std::string line;
+            for (;;) {
+                const TLineRun run = reader.ReadRun();
+                ASSERT_EQ(run.Text.find('\n'), std::string_view::npos);
+                ASSERT_EQ(run.Text.find('\0'), std::string_view::npos);
+                line += run.Text;
+                if (run.End == TRunEnd::LineGoesOn)
+                    continue;
+                ASSERT_NE(run.End, TRunEnd::ReadFailed);
+                if (run.End == TRunEnd::EndOfText) {
+                    if (lastWithoutLineEnd)
+                        lines.push_back(line);
+                    else
+                        ASSERT_EQ(line, "");
+                    break;
+                }
+                lines.push_back(line);
+                line.clear();
             }
-            lines.push_back(line);
-            line.clear();
+            EXPECT_TRUE(reader.AtEnd());
+            ASSERT_EQ(lines, expected);
+            EXPECT_EQ(reader.ReadRun().End, TRunEnd::EndOfText) << "the end stays";
         }
-        EXPECT_TRUE(reader.AtEnd());
-        ASSERT_EQ(lines, expected);
-        EXPECT_EQ(reader.ReadRun().End, TRunEnd::EndOfText) << "the end stays";
     }
 }
 
