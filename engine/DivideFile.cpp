@@ -12,13 +12,6 @@ namespace tarnu {
 
 namespace {
 
-// Whether a numbered piece name is taken: by anything but a directory. A
-// symbolic link counts, wherever it leads, so no piece is written through one.
-bool NameTaken(const std::string& name) {
-    struct stat status {};
-    return ::lstat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
 bool NamesFile(const std::string& name, const FileIdentity& file) {
     struct stat status {};
     return ::stat(name.c_str(), &status) == 0 && FileIdentity{status.st_dev, status.st_ino} == file;
@@ -28,7 +21,7 @@ bool NamesFile(const std::string& name, const FileIdentity& file) {
 
 std::string PieceName(const std::string& targetBase, std::int32_t n) {
     std::string name = targetBase + std::to_string(n);
-    if (NameTaken(name))
+    if (FileExists(name))
         name += '@';
     return name;
 }

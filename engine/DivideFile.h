@@ -3,7 +3,7 @@
 // The division job: copies a source text file, line by line, into numbered
 // piece files, starting a new piece at every line that begins with the marker.
 
-#include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile
+#include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
 
 #include <csignal>
 #include <cstdint>

@@ -9,7 +9,7 @@ namespace tarnu {
 
 bool FileExists(const std::string& name) {
     struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return ::lstat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 int OpenRegularFile(const std::string& path) {

@@ -20,7 +20,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// True when the name names something that exists and is not a directory.
+// True when the name names something that exists and is not a directory. A
+// symbolic link counts, wherever it leads (or if it leads nowhere), so a
+// name taken by a link is never written through.
 bool FileExists(const std::string& name);
 
 // Opens path for reading when it names a regular file, without blocking on a

@@ -198,10 +198,14 @@ TEST(PieceName, AppendsTheNumberAndMarksTakenNames) {
     EXPECT_EQ(PieceName(base, 2), base + "2") << "a directory does not count";
 }
 
-TEST(FileExists, IsFalseForDirectoriesAndMissingNames) {
+TEST(FileExists, IsFalseForDirectoriesAndMissingNamesAndTrueForAnyLink) {
     TempDir dir;
     WriteBytes(dir / "file", "");
+    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "folder-link");
     EXPECT_TRUE(FileExists(dir / "file"));
+    EXPECT_TRUE(FileExists(dir / "dangling"));
+    EXPECT_TRUE(FileExists(dir / "folder-link"));
     EXPECT_FALSE(FileExists(dir.Path()));
     EXPECT_FALSE(FileExists(dir / "missing"));
     EXPECT_FALSE(FileExists(""));
