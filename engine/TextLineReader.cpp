@@ -187,7 +187,7 @@ std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
     return mayHoldNul ? std::strlen(lineBuffer) : stored;
 }
 
-TLineRun TTextLineReader::ReadRun() {
+TLineRun TTextLineReader::AnyRun() {
     if (atEnd_)
         return {NoText, TRunEnd::EndOfText};
     for (;;) {

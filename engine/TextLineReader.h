@@ -75,7 +75,24 @@ public:
     // says how. Of a line with a NUL, nothing after the NUL is delivered; its
     // bytes are consumed all the same. At the end of the text every call
     // gives an empty run with EndOfText; after a failed read, with ReadFailed.
-    TLineRun ReadRun();
+    TLineRun ReadRun() {
+        // Most lines lie whole in a block that is indexed and holds no NUL:
+        // those are taken here, inline, and all others by AnyRun.
+        if (blockPosition_ < blockCount_ && blockIndexed_ && !blockHasNul_ && !pendingCR_ &&
+            !skippingLine_) {
+            const std::size_t available = blockCount_ - blockPosition_;
+            const std::size_t lf = lineFeeds_.Find(blockPosition_, blockCount_) - blockPosition_;
+            if (lf < available) {
+                const char* const run = blockBytes_ + blockPosition_;
+                ++linesInBlock_;
+                blockPosition_ += lf + 1;
+                // The CR of a CR LF belongs to the line end.
+                const std::size_t length = lf > 0 && run[lf - 1] == '\r' ? lf - 1 : lf;
+                return {{run, length}, TRunEnd::LineFeed};
+            }
+        }
+        return AnyRun();
+    }
 
     // A read that waits (on a pipe, say) gives up with Stopped when a signal
     // interrupts it while *stop is set.
@@ -97,6 +114,10 @@ private:
     // Fills the block with the next bytes of the text; false when it ended
     // or a read failed.
     bool ReadBlock();
+
+    // ReadRun in every case: a line that crosses a block end, a NUL, a CR
+    // left over from the last block, a block not yet indexed, the end.
+    TLineRun AnyRun();
 
     // Where the next LF is among the `window` bytes from the block position,
     // counted from that position; `window` when there is none.

@@ -17,11 +17,28 @@ namespace {
 
 const std::string Marker = "\\E";
 
+// What the random sources look like.
+struct TSourceShape {
+    const char* Name;
+    int MaxLines;
+    int MaxShortLength; // nine lines in ten are at most this long
+    bool ControlBytes;  // NUL and 0x1A among the bytes
+};
+
+const TSourceShape SourceShapes[] = {
+    // Every rule at once: lines of up to 10,000 bytes, NUL and 0x1A.
+    {"mixed", 120, 299, true},
+    // Many short lines and no NUL, as most texts are: blocks full of line
+    // ends, which the reader takes by its quickest way.
+    {"short lines", 600, 80, false},
+};
+
 // A source of lines of up to 10,000 bytes, most of them short, drawn from
-// text, CR, LF, 0x1A, NUL and high bytes, with marker lines now and then.
-std::string RandomSource(std::mt19937& random) {
-    std::uniform_int_distribution<int> lineCount(0, 120);
-    std::uniform_int_distribution<int> shortLength(0, 299);
+// text, CR, LF, high bytes and (by its shape) 0x1A and NUL, with marker lines
+// now and then.
+std::string RandomSource(std::mt19937& random, const TSourceShape& shape) {
+    std::uniform_int_distribution<int> lineCount(0, shape.MaxLines);
+    std::uniform_int_distribution<int> shortLength(0, shape.MaxShortLength);
     std::uniform_int_distribution<int> longLength(300, 10000);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> highByte(0x80, 0xFF);
@@ -39,7 +56,7 @@ std::string RandomSource(std::mt19937& random) {
                 bytes += static_cast<char>(textByte(random));
             else if (kind < 85)
                 bytes += static_cast<char>(highByte(random));
-            else if (kind < 95)
+            else if (kind < 95 || !shape.ControlBytes)
                 bytes += '\r';
             else if (kind < 99)
                 bytes += '\0';
@@ -94,9 +111,10 @@ std::string PiecePath(const TempDir& dir, int n) {
 
 TEST(DivideFileProperty, PiecesHoldTheSourceLinesInOrder) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+        const TSourceShape& shape = SourceShapes[seed % std::size(SourceShapes)];
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + shape.Name);
         std::mt19937 random(seed);
-        const std::string source = RandomSource(random);
+        const std::string source = RandomSource(random, shape);
 
         TempDir dir;
         WriteBytes(dir / "source", source);
