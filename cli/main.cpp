@@ -223,19 +223,17 @@ int Divide(const TCommandLine& line) {
     if (const std::string why = MarkerRefusal(markerBytes, line.Marker); !why.empty())
         return Fail(ExitBadInput, why);
 
-    TDivisionRequest request;
-    request.SourcePath = line.Source;
-    request.TargetBase = line.TargetBase;
-    request.Marker = markerBytes;
-    request.StopRequested = StopSignal();
-    if (line.Verbose)
-        request.PieceClosed = ListPiece;
-    request.SourceDescriptor = sourceDescriptor;
-    // Bytes held to tell the encoding are the start of the source.
-    request.SourceStart = standardInput.Held();
-    request.SourceStartReadError = standardInput.HeldReadError();
-
-    const TDivisionResult result = DivideFile(request);
+    const TDivisionResult result = DivideFile({
+        .SourcePath = line.Source,
+        .TargetBase = line.TargetBase,
+        .Marker = markerBytes,
+        .SourceDescriptor = sourceDescriptor,
+        // Bytes held to tell the encoding are the start of the source.
+        .SourceStart = standardInput.Held(),
+        .SourceStartReadError = standardInput.HeldReadError(),
+        .StopRequested = StopSignal(),
+        .PieceClosed = line.Verbose ? ListPiece : nullptr,
+    });
     std::printf("%d\n", result.PieceCount);
     const int status = Report(result, sourceName);
     if (!FlushStandardOutput() && status == ExitCompleted)

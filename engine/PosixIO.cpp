@@ -44,6 +44,22 @@ bool IsRegularFile(const std::string& path) {
     return true;
 }
 
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + got, count - got,
+                                  position + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return got > 0 ? static_cast<ssize_t>(got) : -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 ssize_t ReadSome(int fd, void* buffer, std::size_t count, const volatile std::sig_atomic_t* stop) {
     ssize_t got;
     do {

@@ -34,6 +34,11 @@ int OpenRegularFile(const std::string& path);
 // True when path names a regular file that can be opened for reading.
 bool IsRegularFile(const std::string& path);
 
+// pread(2) until count bytes are read or the file ends, going on after short
+// reads and interruptions: the count read, or -1 when a read fails before
+// any byte came.
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position);
+
 // read(2): the count of bytes read, 0 at the end of the file, -1 on failure.
 // A read that a signal interrupts is made again, unless *stop is set then:
 // it gives -1 with errno EINTR.

@@ -1,5 +1,7 @@
 #include "SourceEncoding.h"
 
+#include "PosixIO.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -78,17 +80,8 @@ TSourceEncoding DetectEncoding(std::string_view sample) {
 
 TSourceEncoding DetectFileEncoding(int fd, off_t position) {
     std::unique_ptr<char[]> sample(new char[EncodingSampleSize]);
-    std::size_t got = 0;
-    while (got < EncodingSampleSize) {
-        const ssize_t count =
-            ::pread(fd, sample.get() + got, EncodingSampleSize - got, position + off_t(got));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        got += static_cast<std::size_t>(count);
-    }
-    return DetectEncoding({sample.get(), got});
+    const ssize_t got = ReadAt(fd, sample.get(), EncodingSampleSize, position);
+    return DetectEncoding({sample.get(), got > 0 ? static_cast<std::size_t>(got) : 0});
 }
 
 std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding encoding) {

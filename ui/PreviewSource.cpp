@@ -78,24 +78,6 @@ QString OpenFailure(int error) {
         QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason).toStdString());
 }
 
-// Reads up to length bytes at the offset into buffer; the count read, or -1
-// on a read error.
-qint64 ReadAt(int descriptor, char* buffer, qint64 length, qint64 offset) {
-    qint64 got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(descriptor, buffer + got, static_cast<size_t>(length - got),
-                                  static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return got > 0 ? got : -1;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 } // namespace
 
 qsizetype TDecodedRun::IndexOf(qint64 offset) const {
@@ -123,7 +105,7 @@ std::unique_ptr<TPreviewSource> TPreviewSource::Open(const QByteArray& path) {
         ThrowCannotOpen(path, OpenFailure(errno));
     }
     QByteArray sample(EncodingSampleSize, Qt::Uninitialized);
-    const qint64 got = ReadAt(descriptor, sample.data(), sample.size(), 0);
+    const qint64 got = tarnu::ReadAt(descriptor, sample.data(), sample.size(), 0);
     if (got < 0) {
         ::close(descriptor);
         throw std::runtime_error(
@@ -142,7 +124,7 @@ QByteArray TPreviewSource::Read(qint64 offset, qint64 length) const {
     if (offset < 0 || length <= 0)
         return {};
     QByteArray bytes(length, Qt::Uninitialized);
-    const qint64 got = ReadAt(descriptor_, bytes.data(), length, offset);
+    const qint64 got = tarnu::ReadAt(descriptor_, bytes.data(), length, offset);
     bytes.truncate(std::max<qint64>(got, 0)); // what cannot be read is not there
     return bytes;
 }

@@ -419,11 +419,7 @@ void TPreviewView::MoveVertically(int rows, bool select) {
     }
     if (target < 0 || target >= static_cast<int>(rows_.size()))
         return;
-    caret_ = OffsetInRow(target, preferredX_);
-    if (!select)
-        anchor_ = caret_;
-    EnsureCaretVisible();
-    viewport()->update();
+    MoveCaret(OffsetInRow(target, preferredX_), select);
 }
 
 void TPreviewView::MoveByPage(bool down, bool select) {
@@ -438,15 +434,11 @@ void TPreviewView::MoveByPage(bool down, bool select) {
     // What the view could not scroll, the caret moves on the screen.
     const int target = row + (down ? page - moved : moved - page);
     if (target < 0)
-        caret_ = 0;
+        MoveCaret(0, select);
     else if (target >= FullRowCount() && endShown_)
-        caret_ = size_;
+        MoveCaret(size_, select);
     else
-        caret_ = OffsetInRow(std::min(target, FullRowCount() - 1), preferredX_);
-    if (!select)
-        anchor_ = caret_;
-    EnsureCaretVisible();
-    viewport()->update();
+        MoveCaret(OffsetInRow(std::min(target, FullRowCount() - 1), preferredX_), select);
 }
 
 QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {

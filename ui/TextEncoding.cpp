@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "PosixIO.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -17,7 +19,8 @@ TSourceEncoding DetectEncoding(QByteArrayView sample) {
 }
 
 TSourceEncoding DetectFileEncoding(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Opened as the divider opens it: a name that became a FIFO cannot hang it.
+    const int fd = tarnu::OpenRegularFile(path.toStdString());
     if (fd < 0)
         return TSourceEncoding::Utf8;
     const TSourceEncoding encoding = tarnu::DetectFileEncoding(fd);

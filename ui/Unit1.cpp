@@ -371,12 +371,10 @@ void TForm1::BitBtn1Click() {
 
     const QByteArray targetBase = PathBytes(Edit3->text());
     const QByteArray marker = EncodeText(Edit1->text(), DetectFileEncoding(sourcePath));
-    tarnu::TDivisionRequest request;
-    request.SourcePath = sourcePath.toStdString();
-    request.TargetBase = targetBase.toStdString();
-    request.Marker = marker.toStdString();
-    request.PumpEvents = [] { QCoreApplication::processEvents(); };
-    DivideAndReport(request);
+    DivideAndReport({.SourcePath = sourcePath.toStdString(),
+                     .TargetBase = targetBase.toStdString(),
+                     .Marker = marker.toStdString(),
+                     .PumpEvents = [] { QCoreApplication::processEvents(); }});
 }
 
 void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {

@@ -75,6 +75,25 @@ sits_on_main() {
     [ -n "$main_at" ] && [ -n "$box_at" ] && [ "$box_at" -gt "$main_at" ] || fail "$what lies under the main window"
 }
 
+# Types the source and target paths into the main window's fields, as a
+# person would, replacing what they held.
+type_paths() {
+    xdotool mousemove --window "$main" 125 19 click 1 key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool mousemove --window "$main" 124 54 click 1 key ctrl+a
+    xdotool type --delay 20 "$2"
+}
+
+# Presses Alt+G, answers the confirmation, and prints the box that ends the
+# division, which must have the caption given.
+divide() {
+    xdotool key alt+g
+    local confirm
+    confirm=$(window '注意一定的保证无误！') || return
+    xdotool windowactivate --sync "$confirm" key Return
+    window "$1"
+}
+
 main=$(window 'Tarnu      按字符串进行文件分割')
 geometry=$(xdotool getwindowgeometry "$main")
 echo "$geometry" | grep -q 'Geometry: 376x124' || fail "main window geometry: $geometry"
@@ -109,16 +128,10 @@ xdotool windowactivate --sync "$done_box" key Return
 [ "$(cat "$work/plain.txt1")" = "$(printf 'no marker here\r\nnor here\r')" ] || fail "the dropped file was not divided"
 
 # Typed paths; the marker field still holds the marker.
-xdotool mousemove --window "$main" 125 19 click 1 key ctrl+a
-xdotool type --delay 20 "$work/book.txt"
-xdotool mousemove --window "$main" 124 54 click 1 key ctrl+a
-xdotool type --delay 20 "$work/chapter"
+type_paths "$work/book.txt" "$work/chapter"
 window "Tarnu    $work/book.txt" >/dev/null # the caption follows the source field
 
-xdotool key alt+g
-confirm=$(window '注意一定的保证无误！')
-xdotool windowactivate --sync "$confirm" key Return
-done_box=$(window '分割成功！')
+done_box=$(divide '分割成功！')
 sits_on_main "$done_box" "the result box"
 xdotool windowactivate --sync "$done_box" key Return
 
@@ -145,14 +158,8 @@ tarnu_pid=
 tarnu_pid=$!
 main=$(window 'Tarnu      按字符串进行文件分割' 'under a file-size limit')
 xdotool windowactivate --sync "$main"
-xdotool mousemove --window "$main" 125 19 click 1
-xdotool type --delay 20 "$work/big.txt"
-xdotool mousemove --window "$main" 124 54 click 1
-xdotool type --delay 20 "$work/limited"
-xdotool key alt+g
-confirm=$(window '注意一定的保证无误！')
-xdotool windowactivate --sync "$confirm" key Return
-stopped=$(window '分割未完成！')
+type_paths "$work/big.txt" "$work/limited"
+stopped=$(divide '分割未完成！')
 sits_on_main "$stopped" "the failure box"
 xdotool windowactivate --sync "$stopped" key Return
 kill -0 "$tarnu_pid" 2>/dev/null || fail "the file-size limit ended the program"
