@@ -22,8 +22,9 @@ RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arp
 TEST_PACKAGES := libgtest-dev xvfb openbox xdotool x11-utils clang-format
 # Measuring: commands timed in turns, peak memory, and reading the timings.
 BENCH_PACKAGES := hyperfine time jq
-# Packaging: dpkg-shlibdeps for the package's dependencies.
-PACKAGE_PACKAGES := dpkg-dev
+# Packaging: dpkg-shlibdeps for the package's dependencies, lintian for
+# Debian's checks of the package.
+PACKAGE_PACKAGES := dpkg-dev lintian
 
 NEEDED_PACKAGES := $(BUILD_PACKAGES) $(RUN_PACKAGES)
 BUILD_TESTING := OFF
@@ -51,10 +52,12 @@ bench: build
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# Builds tarnu_<version>_<arch>.deb in the build folder.
+# Builds tarnu_<version>_<arch>.deb in the build folder, and fails when
+# lintian finds an error or a warning in it.
 package: NEEDED_PACKAGES += $(PACKAGE_PACKAGES)
 package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+	cd $(BUILD_DIR) && rm -f tarnu_*.deb && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD_DIR)/tarnu_*.deb
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
