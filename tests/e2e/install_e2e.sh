@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and divides a file with the
-# installed tarnu-divide; checks that the desktop entry, icons and manual
-# page are where a desktop looks for them.
+# installed tarnu-divide; checks that the desktop entry (valid), icons and
+# manual page are where a desktop looks for them.
 set -euo pipefail
 build_dir=$1
 
@@ -16,6 +16,11 @@ for file in bin/tarnu bin/tarnu-divide share/applications/tarnu.desktop \
             share/man/man1/tarnu-divide.1 share/doc/tarnu/copyright; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
+
+# The entry a file manager reads to offer "Open with Tarnu" for text files.
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/tarnu.desktop" || fail "the desktop entry is not valid"
+fi
 
 printf 'a\n\\E b\nc\n' >"$prefix/source.txt"
 count=$("$prefix/bin/tarnu-divide" "$prefix/source.txt" "$prefix/piece")
