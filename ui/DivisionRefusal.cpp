@@ -27,19 +27,16 @@ TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength
                 .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
                 .Buttons = TMessageButtons::OkCancel};
     case TMarkerFault::HoldsLineEnd:
-        text = QStringLiteral("特征字符串含有换行符，而行里没有换行符，任何一行都不会以它开头！");
+        text = QStringLiteral("特征字符串含有换行符，任何一行都不会以它开头！");
         break;
     case TMarkerFault::HoldsEndOfText:
-        text = QStringLiteral(
-            "特征字符串含有文件结束符（0x1A），文本到此为止，任何一行都不会以它开头！");
+        text = QStringLiteral("特征字符串含有文件结束符（0x1A），任何一行都不会以它开头！");
         break;
     case TMarkerFault::HoldsNul:
-        text = QStringLiteral(
-            "特征字符串含有空字符（NUL），一行的文字到此为止，任何一行都不会以它开头！");
+        text = QStringLiteral("特征字符串含有空字符（NUL），任何一行都不会以它开头！");
         break;
     case TMarkerFault::TooLong:
-        text = QStringLiteral("特征字符串太长：按源文件的编码有%1字节，超过%2字节的特征字符串"
-                              "不会出现在任何一行的开头！")
+        text = QStringLiteral("特征字符串太长：按源文件的编码有%1字节，最多只能有%2字节！")
                    .arg(QString::number(markerLength), QString::number(tarnu::MaxMarkerLength));
         break;
     }

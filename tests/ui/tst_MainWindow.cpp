@@ -693,21 +693,18 @@ void TestMainWindow::markerIsCheckedByTheCommandLinesRules_data() {
     const auto Utf8 = TSourceEncoding::Utf8;
     const auto Gbk = TSourceEncoding::Gb18030;
     const QString tooLong =
-        QStringLiteral("特征字符串太长：按源文件的编码有%1字节，超过299字节的特征字符串"
-                       "不会出现在任何一行的开头！");
+        QStringLiteral("特征字符串太长：按源文件的编码有%1字节，最多只能有299字节！");
     const QString chapter = QStringLiteral("第");
-    QTest::newRow("line feed")
-        << QStringLiteral("a\nb") << Utf8
-        << QList{BadMarkerBox(
-               QStringLiteral("特征字符串含有换行符，而行里没有换行符，任何一行都不会以它开头！"))};
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << Utf8
+                               << QList{BadMarkerBox(QStringLiteral(
+                                      "特征字符串含有换行符，任何一行都不会以它开头！"))};
     QTest::newRow("end of text") << QStringLiteral("a\x1A") << Utf8
-                                 << QList{BadMarkerBox(QStringLiteral(
-                                        "特征字符串含有文件结束符（0x1A），文本到此为止，"
-                                        "任何一行都不会以它开头！"))};
+                                 << QList{BadMarkerBox(
+                                        QStringLiteral("特征字符串含有文件结束符（0x1A），"
+                                                       "任何一行都不会以它开头！"))};
     QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("a") << Utf8
-                         << QList{BadMarkerBox(
-                                QStringLiteral("特征字符串含有空字符（NUL），一行的文字到此为止，"
-                                               "任何一行都不会以它开头！"))};
+                         << QList{BadMarkerBox(QStringLiteral("特征字符串含有空字符（NUL），"
+                                                              "任何一行都不会以它开头！"))};
     QTest::newRow("299 bytes") << QString(299, QLatin1Char('=')) << Utf8
                                << QList{ConfirmBox, DoneBox(2)};
     QTest::newRow("300 bytes") << QString(300, QLatin1Char('=')) << Utf8
