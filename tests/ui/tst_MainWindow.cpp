@@ -931,6 +931,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     };
     QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Form1->DivideAndReport(request));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(Form1->BitBtn1->text(), DivideCaption);
     QCoreApplication::processEvents(); // a close put off comes now
     QCOMPARE(Form1->isVisible(), !closeMeanwhile);
 
