@@ -16,10 +16,12 @@ BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools
 # Running the window: Qt's X11 plugin and Chinese translations, a Chinese
 # sans-serif face and a Kai face for the status bar, the mail-link handler.
 RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arphic-ukai xdg-utils
-# Testing: GoogleTest, an X server with a window manager, a keyboard and
-# window tools for the end-to-end tests, and the formatter that CI checks the
-# sources with.
-TEST_PACKAGES := libgtest-dev xvfb openbox xdotool x11-utils clang-format
+# Testing: GoogleTest, Qt's platform interface (the window tests post what a
+# window manager sends), an X server with a window manager, a keyboard and
+# window tools for the end-to-end tests, the desktop entry's checker, and the
+# formatter that CI checks the sources with.
+TEST_PACKAGES := libgtest-dev qt6-base-private-dev xvfb openbox xdotool x11-utils \
+                 desktop-file-utils clang-format
 # Measuring: commands timed in turns, peak memory, and reading the timings.
 BENCH_PACKAGES := hyperfine time jq
 # Packaging: dpkg-shlibdeps for the package's dependencies, lintian for

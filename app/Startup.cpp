@@ -1,11 +1,29 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "TextEncoding.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
+#include <QDir>
+
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// The current folder's path as bytes, whatever they are; empty when the
+// folder is gone.
+QByteArray CurrentFolder() {
+    char* folder = ::get_current_dir_name();
+    const QByteArray bytes(folder ? folder : "");
+    std::free(folder);
+    return bytes;
+}
+
+} // namespace
 
 void CreateWindows() {
     Form1 = new TForm1;
@@ -26,12 +44,37 @@ void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+QByteArray FileArgument(int argc, const char* const* argv) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument.isEmpty() || (!optionsEnded && argument.startsWith('-')))
+            continue;
+        if (argument.startsWith('/'))
+            return PathBytes(QDir::cleanPath(PathText(argument)));
+        // Relative to the folder it was started in, as the shell means it.
+        return PathBytes(QDir::cleanPath(PathText(CurrentFolder() + '/' + argument)));
+    }
+    return {};
+}
+
+void TakeFileArgument(int argc, const char* const* argv) {
+    const QByteArray file = FileArgument(argc, argv);
+    if (!file.isEmpty())
+        Form1->TakeFile(file);
+}
+
 int RunTarnu(int argc, char** argv) {
     IgnoreFileSizeSignal();
     try {
         TApplication application(argc, argv);
         try {
             CreateWindows();
+            TakeFileArgument(argc, argv); // argc and argv without Qt's own options now
             application.exec();
         } catch (const std::exception& error) {
             ShowException(error);

@@ -2,6 +2,8 @@
 
 // Start-up and shut-down of the tool's three windows.
 
+#include <QByteArray>
+
 // Creates the main window, shown at once, then the preview window and the
 // about box, both hidden.
 void CreateWindows();
@@ -12,6 +14,16 @@ void DestroyWindows();
 // A write past the file-size limit (ulimit -f) then fails with EFBIG, which
 // the division reports, instead of killing the program with SIGXFSZ.
 void IgnoreFileSizeSignal();
+
+// The file named on the command line (`tarnu FILE`, as a file manager
+// starts it), as the bytes of an absolute path; empty when none is named.
+// The arguments are those Qt left after taking its own options: the first
+// one that is not an option counts, and "--" ends the options.
+QByteArray FileArgument(int argc, const char* const* argv);
+
+// Puts the file named on the command line, if any, in the main window as a
+// drop does.
+void TakeFileArgument(int argc, const char* const* argv);
 
 // The whole program: the application object, the windows, the message loop.
 int RunTarnu(int argc, char** argv);

@@ -51,9 +51,8 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
         text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);
         break;
     case TDivisionStatus::Interrupted:
-        // The window asks no division to stop; said plainly should it happen.
-        text = QStringLiteral("分割在第%1行后停止，已分割成%2个文件！")
-                   .arg(QString::number(result.LineNumber), pieces);
+        // Only the user stops a division in the window.
+        text = QStringLiteral("分割已中止，已分割成%1个文件！").arg(pieces);
         break;
     }
     return {.Text = text,

@@ -34,3 +34,19 @@ QString FailureReason(int errorCode) {
         return QString::fromLocal8Bit(std::strerror(errorCode));
     }
 }
+
+QString SourceOpenFailure(int errorCode) {
+    switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR: // a file under another file is as missing as any other
+        return QStringLiteral("文件不存在");
+    case EISDIR:
+        return QStringLiteral("这是文件夹，不是文件");
+    case ENOTSUP: // what opening a source gives for a FIFO, a device or a socket
+        return QStringLiteral("这不是普通文件");
+    case ELOOP:
+        return QStringLiteral("符号链接太多层");
+    default:
+        return FailureReason(errorCode);
+    }
+}

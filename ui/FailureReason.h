@@ -8,3 +8,8 @@
 // A short Chinese reason for the common system errors (errno), the system's
 // own text for the others, and an empty text for 0, which names no reason.
 QString FailureReason(int errorCode);
+
+// Why a source could not be opened for reading (errno), as the divide
+// command and the preview say it: a name that leads to no file is missing,
+// and a folder or a FIFO is not the text file it should be.
+QString SourceOpenFailure(int errorCode);

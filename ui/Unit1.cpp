@@ -2,6 +2,7 @@
 
 #include "BusyCursor.h"
 #include "DialogParts.h"
+#include "DivisionRefusal.h"
 #include "DivisionReport.h"
 #include "FileListModel.h"
 #include "MessageBox.h"
@@ -30,8 +31,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTreeView>
+
+#include <cerrno>
+#include <unistd.h>
 
 TForm1* Form1 = nullptr;
 
@@ -99,6 +104,12 @@ QByteArray FirstLocalPath(const QByteArray& uriList) {
 const QString PreviewClosedCaption = QStringLiteral("预览&V");
 const QString PreviewShownCaption = QStringLiteral("关闭预览");
 
+// BitBtn1's and N2's captions: divide, or stop the division that runs.
+const QString DivideCaption = QStringLiteral("分割&G");
+const QString StopCaption = QStringLiteral("停止&G");
+const QString DivideItemCaption = QStringLiteral("分    割&G");
+const QString StopItemCaption = QStringLiteral("停    止&G");
+
 // Sets a flag for as long as it lives, so that the flag is cleared however
 // the scope is left, by an exception too.
 class FlagWhile {
@@ -110,6 +121,18 @@ public:
 
 private:
     bool& flag_;
+};
+
+// Runs the action as it goes, however the scope is left, by an exception too.
+template <typename Action> class AtScopeExit {
+public:
+    explicit AtScopeExit(Action action) : action_(std::move(action)) {}
+    ~AtScopeExit() { action_(); }
+    AtScopeExit(const AtScopeExit&) = delete;
+    AtScopeExit& operator=(const AtScopeExit&) = delete;
+
+private:
+    Action action_;
 };
 
 // Texts the file list's columns must show whole: a long kind of file, a
@@ -149,7 +172,7 @@ void TForm1::BuildLayout() {
     Label2 = MakeLabel(Panel1, QStringLiteral("源始文件"), {5, 12, 54, 17});
     Edit1 = MakeEdit(Panel1, {64, 77, 121, 21});
     Edit1->setText(QStringLiteral("\\E"));
-    BitBtn1 = MakeButton(Panel1, QStringLiteral("分割&G"), ":/divide.xpm", {192, 75, 75, 25});
+    BitBtn1 = MakeButton(Panel1, DivideCaption, ":/divide.xpm", {192, 75, 75, 25});
     BitBtn2 = MakeButton(Panel1, QStringLiteral("浏览&O"), ":/arrow-up.xpm", {192, 7, 75, 25});
     Edit2 = MakeEdit(Panel1, {65, 9, 121, 21});
     BitBtn3 = MakeButton(Panel1, QStringLiteral("关闭&C"), ":/arrow-down.xpm", {288, 75, 75, 25});
@@ -157,7 +180,7 @@ void TForm1::BuildLayout() {
 
     PopupMenu1 = new QMenu(this);
     N1 = new QAction(QStringLiteral("源文件&O"), this);
-    N2 = new QAction(QStringLiteral("分    割&G"), this);
+    N2 = new QAction(DivideItemCaption, this);
     N3 = new QAction(QStringLiteral("预    览&V"), this);
     N4 = new QAction(QStringLiteral("关    闭&C"), this);
 
@@ -210,6 +233,7 @@ void TForm1::BuildLayout() {
     connect(N6, &QAction::triggered, this, &TForm1::BitBtn6Click);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
     WatchMouseMoves();
+    BuildShortcuts();
 
     // The design's names, so that tools and tests find each component by it.
     const std::pair<QObject*, const char*> names[] = {{OpenDialog1, "OpenDialog1"},
@@ -236,6 +260,18 @@ void TForm1::BuildLayout() {
                                                       {StatusBar1, "StatusBar1"}};
     for (const auto& [component, name] : names)
         component->setObjectName(QLatin1String(name));
+}
+
+void TForm1::BuildShortcuts() {
+    stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey_->setEnabled(false);
+    connect(stopKey_, &QShortcut::activated, this, &TForm1::StopDivision);
+    // While the preview is shown its button has no mnemonic: Alt+V closes
+    // the preview from either window, and never types a "v" into a field.
+    closePreviewKey_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_V), this);
+    closePreviewKey_->setContext(Qt::ApplicationShortcut);
+    closePreviewKey_->setEnabled(false);
+    connect(closePreviewKey_, &QShortcut::activated, this, &TForm1::BitBtn4Click);
 }
 
 void TForm1::BuildOpenDialog() {
@@ -345,24 +381,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::BitBtn1Click() {
-    if (dividing_)
-        return; // a division runs already; this command came through its PumpEvents
+    if (dividing_) {
+        StopDivision(); // it is the stop button while a division runs
+        return;
+    }
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
-    if (sourcePath.isEmpty() || !tarnu::IsRegularFile(sourcePath.toStdString())) {
-        ShowMessageBox({.Text = QStringLiteral("没源文件，叫我怎么分啊？"),
-                        .Caption = QStringLiteral("请输入源文件名！"),
-                        .Buttons = TMessageButtons::Ok,
-                        .Owner = this});
+    const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath);
+    if (!encoding)
         return;
-    }
-    if (Edit1->text().isEmpty()) {
-        ShowMessageBox({.Text = QStringLiteral("请输入特征字符串！"),
-                        .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
-                        .Buttons = TMessageButtons::OkCancel,
-                        .Owner = this});
+    const QByteArray marker = EncodeText(Edit1->text(), *encoding);
+    if (!CheckMarker(marker))
         return;
-    }
     if (ShowMessageBox({.Text = QStringLiteral("请再仔细检查一下！"),
                         .Caption = QStringLiteral("注意一定的保证无误！"),
                         .Buttons = TMessageButtons::OkCancel,
@@ -370,21 +400,59 @@ void TForm1::BitBtn1Click() {
         return;
 
     const QByteArray targetBase = PathBytes(Edit3->text());
-    const QByteArray marker = EncodeText(Edit1->text(), DetectFileEncoding(sourcePath));
     DivideAndReport({.SourcePath = sourcePath.toStdString(),
                      .TargetBase = targetBase.toStdString(),
                      .Marker = marker.toStdString(),
-                     .PumpEvents = [] { QCoreApplication::processEvents(); }});
+                     .PumpEvents = [this] { DivisionGoesOn(); }});
+}
+
+std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath) {
+    // Opened as the division opens it, so that what the division would
+    // refuse is said before anything is asked or written. A name cut at a
+    // NUL would name another file.
+    const bool cutAtNul = sourcePath.contains('\0');
+    const int fd = cutAtNul ? -1 : tarnu::OpenRegularFile(sourcePath.toStdString());
+    const int reason = cutAtNul ? ENOENT : errno;
+    if (fd < 0) {
+        TMessageBox box = SourceRefusalBox(sourcePath, reason);
+        box.Owner = this;
+        ShowMessageBox(box);
+        return std::nullopt;
+    }
+    const tarnu::TSourceEncoding encoding = tarnu::DetectFileEncoding(fd);
+    ::close(fd);
+    return encoding;
+}
+
+bool TForm1::CheckMarker(const QByteArray& markerBytes) {
+    const tarnu::TMarkerFault fault =
+        tarnu::MarkerFault({markerBytes.constData(), static_cast<std::size_t>(markerBytes.size())});
+    if (fault == tarnu::TMarkerFault::None)
+        return true;
+    TMessageBox box = MarkerRefusalBox(fault, static_cast<std::size_t>(markerBytes.size()));
+    box.Owner = this;
+    ShowMessageBox(box);
+    return false;
 }
 
 void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
+    tarnu::TDivisionRequest stoppable = request;
+    stopRequested_ = 0;
+    stoppable.StopRequested = &stopRequested_;
     tarnu::TDivisionResult result;
     try {
-        // Both end with the division, also when it throws.
+        // All of these end with the division, also when it throws.
         const FlagWhile dividing(dividing_);
+        OfferStop(true);
+        const AtScopeExit offerDivide([this] { OfferStop(false); });
         // The window stays usable while it divides: the busy, not the wait, cursor.
         const TBusyCursor busy(Qt::BusyCursor);
-        result = tarnu::DivideFile(request);
+        result = tarnu::DivideFile(stoppable);
+        // What came in since the division last let events through is taken
+        // while it still counts as running: a close request is kept instead
+        // of being refused under the result box, and the box opens where the
+        // window is now, not where it was before a move.
+        QCoreApplication::processEvents();
     } catch (...) {
         // The error box comes first; a close asked for meanwhile follows it.
         if (closeRequested_) {
@@ -398,6 +466,21 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
         closeRequested_ = false;
         close();
     }
+}
+
+void TForm1::DivisionGoesOn() {
+    QCoreApplication::processEvents();
+}
+
+void TForm1::StopDivision() {
+    if (dividing_)
+        stopRequested_ = 1;
+}
+
+void TForm1::OfferStop(bool offered) {
+    BitBtn1->setText(offered ? StopCaption : DivideCaption);
+    N2->setText(offered ? StopItemCaption : DivideItemCaption);
+    stopKey_->setEnabled(offered);
 }
 
 void TForm1::Report(const tarnu::TDivisionResult& result) {
@@ -460,11 +543,15 @@ bool TForm1::WMDropFiles(const QByteArray& uriList) {
     const QByteArray path = FirstLocalPath(uriList);
     if (path.isEmpty())
         return false;
+    TakeFile(path);
+    return true;
+}
+
+void TForm1::TakeFile(const QByteArray& path) {
     const QString text = PathText(path);
     Edit2->setText(text);
     Edit3->setText(text);
     SetCaption(this, text);
-    return true;
 }
 
 std::array<TForm1::TMouseMoveHelp, 10> TForm1::MouseMoveHelp() const {
@@ -530,6 +617,11 @@ void TForm1::BitBtn5MouseMove() {
 }
 
 void TForm1::BitBtn1MouseMove() {
+    if (dividing_) {
+        SetHelpLine(QStringLiteral("按此或按Esc键停止分割！"));
+        BitBtn1->setToolTip(QStringLiteral("按此则停止分割！"));
+        return;
+    }
     SetHelpLine(QStringLiteral("按此将进行分割！特别注意：一旦开始，将反应迟钝！"));
     BitBtn1->setToolTip(QStringLiteral("按此则进行分割！"));
 }
@@ -574,11 +666,13 @@ void TForm1::BitBtn4Click() {
     Form2->activateWindow();
     previewShown_ = true;
     BitBtn4->setText(PreviewShownCaption);
+    closePreviewKey_->setEnabled(true);
 }
 
 void TForm1::PreviewClosed() {
     previewShown_ = false;
     BitBtn4->setText(PreviewClosedCaption);
+    closePreviewKey_->setEnabled(false);
 }
 
 void TForm1::BitBtn6Click() {

@@ -5,10 +5,13 @@
 // state lives in these controls.
 
 #include "DivideFile.h"
+#include "SourceEncoding.h"
 
 #include <QWidget>
 
 #include <array>
+#include <csignal>
+#include <optional>
 
 class QAction;
 class QFileDialog;
@@ -17,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QStatusBar;
 
 class TForm1 : public QWidget {
@@ -53,9 +57,11 @@ public:
     QString HelpLine() const;
     void SetHelpLine(const QString& text);
 
-    // Divides as the request says, with the busy cursor, and reports how it
-    // went on the help line and in a box. The divide command calls it once
-    // the inputs are checked and confirmed.
+    // Divides as the request says, with the busy cursor and the divide
+    // button turned into a stop button, and reports how it went on the help
+    // line and in a box. The divide command calls it once the inputs are
+    // checked and confirmed. A stop (StopDivision) ends it between two lines;
+    // the request's own StopRequested is not looked at.
     void DivideAndReport(const tarnu::TDivisionRequest& request);
 
     // Shows how a division ended: on the help line, and in a box on this window.
@@ -68,6 +74,10 @@ public:
     // source and the target; false when it holds no local file path.
     bool WMDropFiles(const QByteArray& uriList);
 
+    // Takes the file named by the bytes as the source and the target, and
+    // its path alone as the caption, as a drop does.
+    void TakeFile(const QByteArray& path);
+
 public slots:
     void BitBtn2Click();
     void BitBtn1Click();
@@ -76,6 +86,10 @@ public slots:
     void BitBtn5Click();
     void BitBtn6Click();
     void Edit2Change(const QString& text);
+
+    // Asks the running division to stop between two lines; the stop button
+    // (the divide button while a division runs) and Esc call it.
+    void StopDivision();
 
     // Help on the help line, and hints, as the mouse moves over a control.
     void Edit2MouseMove();
@@ -114,11 +128,26 @@ private:
     bool ExecuteOpenDialog(QString& chosenPath);
     void FormCreate();
     void FormShow();
+    void BuildShortcuts();
+
+    // The source's encoding; nothing, once a box has said why, when the
+    // source is missing or cannot be read.
+    std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
+    // False, once a box has said why, when no line can begin with the marker.
+    bool CheckMarker(const QByteArray& markerBytes);
+    // The division lets the window's events through: a repaint, a move, the
+    // stop button, a close request.
+    void DivisionGoesOn();
+    // The divide button and its menu item stop the division while one runs.
+    void OfferStop(bool offered);
 
     QLabel* helpLine_;            // panel 1 of StatusBar1
     QString helpText_;            // the help line's whole text
-    bool dividing_ = false;       // a division runs; its events come through PumpEvents
+    bool dividing_ = false;       // a division runs; its events come through DivisionGoesOn
     bool closeRequested_ = false; // a close asked for during a division
+    volatile std::sig_atomic_t stopRequested_ = 0; // the running division is to stop
+    QShortcut* stopKey_;                           // Esc while a division runs
+    QShortcut* closePreviewKey_;                   // Alt+V while the preview is shown
     bool shown_ = false;
     QString dialogFile_;   // the name last chosen with OK in OpenDialog1
     QString dialogFilter_; // the filter last chosen with OK in OpenDialog1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and divides a file with the
-# installed tarnu-divide; checks that the desktop entry, icons, manual pages
-# and changelog are where a desktop and man look for them, compressed as a
-# Debian package carries them.
+# installed tarnu-divide; checks that the desktop entry (valid), icons, manual
+# pages and changelog are where a desktop and man look for them, compressed as
+# a Debian package carries them.
 set -euo pipefail
 build_dir=$1
 
@@ -33,6 +33,11 @@ share/man/man1/tarnu.1.gz ^\.TH TARNU .*$version
 share/man/man1/tarnu-divide.1.gz ^\.TH TARNU-DIVIDE .*$version
 share/doc/tarnu/changelog.gz ^tarnu ($version)
 EOF
+
+# The entry a file manager reads to offer "Open with Tarnu" for text files.
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/tarnu.desktop" || fail "the desktop entry is not valid"
+fi
 
 printf 'a\n\\E b\nc\n' >"$prefix/source.txt"
 count=$("$prefix/bin/tarnu-divide" "$prefix/source.txt" "$prefix/piece")

@@ -4,6 +4,7 @@
 # program, divides it (the result box must sit on the main window), types the
 # source and target paths, presses Alt+G, answers the confirmation, reads the
 # result box, opens the context menu over a label and closes with Alt+C;
+# then starts as a file manager does with a file to open, and divides it;
 # then divides under a file-size limit, which the window reports.
 set -euo pipefail
 tarnu=$1
@@ -151,6 +152,21 @@ kill -0 "$tarnu_pid" 2>/dev/null && fail "the window did not close"
 wait "$tarnu_pid" || fail "tarnu exited with status $?"
 tarnu_pid=
 
+# Started with a file, as a file manager's "Open with" starts it: the file
+# is the source and the target, and the caption, as after a drop.
+cp "$work/book.txt" "$work/opened.txt"
+(cd "$work" && exec "$tarnu" opened.txt) 2>>"$work/tarnu.log" &
+tarnu_pid=$!
+main=$(window "$work/opened.txt" 'started with a file')
+xdotool windowactivate --sync "$main"
+done_box=$(divide '分割成功！')
+xdotool windowactivate --sync "$done_box" key Return
+[ "$(cat "$work/opened.txt3")" = "$(printf '\\E two\r')" ] || fail "the file named on the command line was not divided"
+xdotool windowactivate --sync "$main" key alt+c
+for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$tarnu_pid" || fail "tarnu exited with status $? after starting with a file"
+tarnu_pid=
+
 # Under a file-size limit, a piece that outgrows it is a failure the window
 # reports, not a signal that ends the program.
 { printf 'preface\r\n\\E one\r\n'; for _ in $(seq 200); do printf '%048d\r\n' 0; done; } >"$work/big.txt"
@@ -167,4 +183,4 @@ xdotool windowactivate --sync "$main" key alt+c
 for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$tarnu_pid" || fail "tarnu exited with status $? under a file-size limit"
 tarnu_pid=
-echo "PASS: dropped, divided, used the menu over a label, met a file-size limit and closed the window"
+echo "PASS: dropped, divided, used the menu over a label, opened a file named on the command line, met a file-size limit and closed the window"

@@ -1,5 +1,6 @@
 // Choosing the source and the target: the shared file-open dialog with its
-// memory, and files dropped on the main window.
+// memory, files dropped on the main window, and the file named on the
+// command line.
 
 #include "BoxRecorder.h"
 #include "DialogParts.h"
@@ -30,6 +31,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,7 @@ private slots:
     void dialogListIsChinese_data();
     void dialogListIsChinese();
     void noCompletionListOutlivesTheDialog();
+    void dialogOpensCentredOnTheMainWindow();
 
     void dropFillsSourceTargetAndCaption_data();
     void dropFillsSourceTargetAndCaption();
@@ -156,6 +159,10 @@ private slots:
     void droppedNameThatIsNotUtf8KeepsItsBytes();
     void keystrokeAfterADropGivesTheTypedCaption();
     void onlyTheMainWindowAcceptsDrops();
+
+    void fileArgument_data();
+    void fileArgument();
+    void fileOnTheCommandLineFillsSourceTargetAndCaption();
 
 private:
     QTemporaryDir dir_;
@@ -419,6 +426,25 @@ void TestChoosingFiles::noCompletionListOutlivesTheDialog() {
     QVERIFY(!completionList->isVisible());
 }
 
+void TestChoosingFiles::dialogOpensCentredOnTheMainWindow() {
+    // Two places where the whole dialog fits on the screen, so that nothing
+    // but the main window decides where it opens; the dialog is the same
+    // window each time.
+    for (const QPoint place : {QPoint(228, 155), QPoint(170, 300)}) {
+        Form1->move(place);
+        QTRY_COMPARE(Form1->pos(), place);
+        QPoint offset(1000, 1000);
+        AnswerDialog([] { Form1->BitBtn2Click(); },
+                     [&offset](QFileDialog* dialog) {
+                         offset =
+                             dialog->frameGeometry().center() - Form1->frameGeometry().center();
+                         dialog->reject();
+                     });
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+}
+
 void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
     QTest::addColumn<QByteArray>("uris"); // DIR stands for the test folder
     QTest::addColumn<QString>("path");
@@ -496,6 +522,55 @@ void TestChoosingFiles::onlyTheMainWindowAcceptsDrops() {
     QVERIFY(Form1->acceptDrops());
     QVERIFY(!Form2->acceptDrops());
     QVERIFY(!AboutBox->acceptDrops());
+}
+
+void TestChoosingFiles::fileArgument_data() {
+    QTest::addColumn<QByteArrayList>("arguments"); // after the program's name; DIR: the test folder
+    QTest::addColumn<QByteArray>("file");          // "" for none
+    QTest::newRow("none") << QByteArrayList{} << QByteArray();
+    QTest::newRow("absolute") << QByteArrayList{"/books/a.txt"} << QByteArray("/books/a.txt");
+    QTest::newRow("relative to the folder it starts in")
+        << QByteArrayList{"a.txt"} << QByteArray("DIR/a.txt");
+    QTest::newRow("dots and doubled slashes")
+        << QByteArrayList{"./x//../a.txt"} << QByteArray("DIR/a.txt");
+    QTest::newRow("several: the first")
+        << QByteArrayList{"/a.txt", "/b.txt"} << QByteArray("/a.txt");
+    QTest::newRow("an option is no file")
+        << QByteArrayList{"--verbose", "/a.txt"} << QByteArray("/a.txt");
+    QTest::newRow("-- ends the options")
+        << QByteArrayList{"--", "-a.txt"} << QByteArray("DIR/-a.txt");
+    QTest::newRow("an empty argument is no file") << QByteArrayList{""} << QByteArray();
+    QTest::newRow("a name that is not UTF-8")
+        << QByteArrayList{"/archive/\xCA\xE9.txt"} << QByteArray("/archive/\xCA\xE9.txt");
+}
+
+void TestChoosingFiles::fileArgument() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, file);
+    file.replace("DIR", QFile::encodeName(dir_.path()));
+    std::vector<const char*> argv{"tarnu"};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(argument.constData());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    const QByteArray taken = FileArgument(static_cast<int>(argv.size()), argv.data());
+    QDir::setCurrent(previous);
+    QCOMPARE(taken, file);
+}
+
+void TestChoosingFiles::fileOnTheCommandLineFillsSourceTargetAndCaption() {
+    const char* argv[] = {"tarnu", "/books/小说.txt"};
+    TakeFileArgument(2, argv);
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("/books/小说.txt"));
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("/books/小说.txt"));
+    QCOMPARE(ShownCaption(), QStringLiteral("/books/小说.txt"));
+
+    // Without a file the window is as it starts.
+    DestroyWindows();
+    CreateWindows();
+    TakeFileArgument(1, argv);
+    QCOMPARE(Form1->Edit2->text(), QString());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu      按字符串进行文件分割"));
 }
 
 TARNU_WINDOW_TEST_MAIN(TestChoosingFiles)

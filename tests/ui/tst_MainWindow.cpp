@@ -1,7 +1,8 @@
 // The main window as a user meets it: start-up, the caption rule, the close
-// command and the divide command with its checks and reports.
+// command and the divide command with its checks, its stop and its reports.
 
 #include "BoxRecorder.h"
+#include "DivisionRefusal.h"
 #include "ModalAnswer.h"
 #include "Startup.h"
 #include "TextEncoding.h"
@@ -26,12 +27,14 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +50,19 @@ const TMessageBox NoMarkerBox{QStringLiteral("请输入特征字符串！"),
                               QStringLiteral("没有条件,你叫我怎么办？"), TMessageButtons::OkCancel};
 const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
                              QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
+
+// The box for a source that is there but cannot be read.
+TMessageBox UnreadableBox(const QString& path, const QString& reason) {
+    return {QStringLiteral("无法读取源文件“%1”（%2）！").arg(path, reason),
+            QStringLiteral("源文件无法读取！"), TMessageButtons::Ok};
+}
+
+TMessageBox BadMarkerBox(const QString& text) {
+    return {text, QStringLiteral("特征字符串无效！"), TMessageButtons::Ok};
+}
+
+const QString DivideCaption = QStringLiteral("分割&G");
+const QString StopCaption = QStringLiteral("停止&G");
 
 TMessageBox DoneBox(int pieces) {
     return {QStringLiteral("总共分割成%1个文件！").arg(pieces), QStringLiteral("分割成功！"),
@@ -138,8 +154,19 @@ private slots:
     void markerMatchesInTheSourcesEncoding_data();
     void markerMatchesInTheSourcesEncoding();
     void dividesAFileWhoseNameIsNotUtf8();
-    void secondDivideDuringADivisionIsIgnored();
+    void sourceRefusalTexts_data();
+    void sourceRefusalTexts();
+    void sourceWithoutReadPermissionIsRefused();
+    void markerIsCheckedByTheCommandLinesRules_data();
+    void markerIsCheckedByTheCommandLinesRules();
+    void stopEndsTheDivisionBetweenTwoLines_data();
+    void stopEndsTheDivisionBetweenTwoLines();
+    void escapeOutsideADivisionStopsNothing();
     void closeDuringADivisionWaitsForTheReport();
+    void closeRequestAtTheEndOfADivisionIsKept();
+    void resultBoxOpensWhereTheWindowIsNow();
+    void altVClosesThePreview_data();
+    void altVClosesThePreview();
     void divisionThatThrowsEndsTheDividingState_data();
     void divisionThatThrowsEndsTheDividingState();
 
@@ -357,10 +384,20 @@ void TestMainWindow::checksComeInOrder_data() {
                                                     << "" << Ok << QList{NoSourceBox};
     QTest::newRow("missing source") << "DIR/missing"
                                     << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("folder as source") << "DIR/"
-                                      << "\\E" << Ok << QList{NoSourceBox};
-    QTest::newRow("FIFO as source") << "DIR/fifo"
-                                    << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("under a file") << "DIR/source/a"
+                                  << "\\E" << Ok << QList{NoSourceBox};
+    QTest::newRow("folder as source")
+        << "DIR/"
+        << "\\E" << Ok << QList{UnreadableBox("DIR/", QStringLiteral("这是文件夹，不是文件"))};
+    QTest::newRow("FIFO as source")
+        << "DIR/fifo"
+        << "\\E" << Ok << QList{UnreadableBox("DIR/fifo", QStringLiteral("这不是普通文件"))};
+    QTest::newRow("device as source")
+        << "/dev/null"
+        << "\\E" << Ok << QList{UnreadableBox("/dev/null", QStringLiteral("这不是普通文件"))};
+    QTest::newRow("unreadable source before an empty marker")
+        << "DIR/fifo"
+        << "" << Ok << QList{UnreadableBox("DIR/fifo", QStringLiteral("这不是普通文件"))};
     QTest::newRow("blank source is not empty") << " "
                                                << "\\E" << Ok << QList{NoSourceBox};
     QTest::newRow("empty marker, OK") << "DIR/source"
@@ -379,6 +416,8 @@ void TestMainWindow::checksComeInOrder() {
     WriteFile(Path("source"), "a\r\n");
     QCOMPARE(::mkfifo(qPrintable(Path("fifo")), 0600), 0);
     source.replace(QStringLiteral("DIR/"), dir_.path() + QLatin1Char('/'));
+    for (TMessageBox& box : expected)
+        box.Text.replace(QStringLiteral("DIR/"), dir_.path() + QLatin1Char('/'));
 
     BoxRecorder boxes;
     boxes.Answer({answer});
@@ -540,9 +579,9 @@ void TestMainWindow::reportTexts_data() {
     QTest::newRow("a piece name holding %1 stays as it is")
         << Result(TDivisionStatus::PieceNotWritten, 2, ENOSPC, "/out/%1%2")
         << StoppedBox(QStringLiteral("无法写入文件“/out/%1%2”（磁盘已满），分割在此停止！"));
-    QTest::newRow("interrupted") << Result(TDivisionStatus::Interrupted, 5, 0, "p5", 1000)
-                                 << StoppedBox(
-                                        QStringLiteral("分割在第1000行后停止，已分割成5个文件！"));
+    QTest::newRow("stopped by the user")
+        << Result(TDivisionStatus::Interrupted, 5, 0, "p5", 1000)
+        << StoppedBox(QStringLiteral("分割已中止，已分割成5个文件！"));
 }
 
 void TestMainWindow::reportTexts() {
@@ -596,19 +635,169 @@ void TestMainWindow::dividesAFileWhoseNameIsNotUtf8() {
     QCOMPARE(::stat((name + "-2").constData(), &status), 0);
 }
 
-void TestMainWindow::secondDivideDuringADivisionIsIgnored() {
-    WriteFile(Path("source"), "a\r\n\\E\r\nb\r\n");
-    Form1->Edit2->setText(Path("source"));
+void TestMainWindow::sourceRefusalTexts_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<TMessageBox>("expected");
+    const QString name = QStringLiteral("/books/书.txt");
+    auto unreadable = [&name](const char* row, int errorCode, const char* reason) {
+        QTest::newRow(row) << name.toUtf8() << errorCode
+                           << UnreadableBox(name, QString::fromUtf8(reason));
+    };
+    QTest::newRow("missing") << name.toUtf8() << ENOENT << NoSourceBox;
+    QTest::newRow("under a file") << name.toUtf8() << ENOTDIR << NoSourceBox;
+    QTest::newRow("no name") << QByteArray() << 0 << NoSourceBox;
+    unreadable("no permission", EACCES, "没有权限");
+    unreadable("operation not permitted", EPERM, "没有权限");
+    unreadable("folder", EISDIR, "这是文件夹，不是文件");
+    unreadable("FIFO, device or socket", ENOTSUP, "这不是普通文件");
+    unreadable("symbolic links in a loop", ELOOP, "符号链接太多层");
+    unreadable("name too long", ENAMETOOLONG, "文件名太长");
+    unreadable("I/O error", EIO, "输入输出错误");
+    const QByteArray gbkName("/books/\xCA\xE9.txt");
+    QTest::newRow("name that is not UTF-8")
+        << gbkName << EACCES << UnreadableBox(PathText(gbkName), QStringLiteral("没有权限"));
+}
+
+void TestMainWindow::sourceRefusalTexts() {
+    QFETCH(QByteArray, path);
+    QFETCH(int, errorCode);
+    QFETCH(TMessageBox, expected);
+    QCOMPARE(SourceRefusalBox(path, errorCode), expected);
+}
+
+void TestMainWindow::sourceWithoutReadPermissionIsRefused() {
+    WriteFile(Path("locked"), "a\r\n\\E\r\n");
+    QVERIFY(QFile::setPermissions(Path("locked"), QFileDevice::WriteOwner));
+    Form1->Edit2->setText(Path("locked"));
     Form1->Edit3->setText(Path("p"));
     BoxRecorder boxes;
-    // The click waits in the queue and arrives through the division's PumpEvents.
-    boxes.WhileOpen([](const TMessageBox& box) {
-        if (box.Text == ConfirmBox.Text)
-            QMetaObject::invokeMethod(Form1->BitBtn1, &QPushButton::click, Qt::QueuedConnection);
+    {
+        // Root reads any file; as another user it meets the permission.
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot)
+            ::setfsuid(65534);
+        Form1->BitBtn1Click();
+        if (asRoot)
+            ::setfsuid(0);
+    }
+    QCOMPARE(boxes.Boxes(), QList{UnreadableBox(Path("locked"), QStringLiteral("没有权限"))});
+    QCOMPARE(boxes.Boxes().constFirst().Owner, Form1);
+    QVERIFY(!QFile::exists(Path("p1")));
+}
+
+void TestMainWindow::markerIsCheckedByTheCommandLinesRules_data() {
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<TSourceEncoding>("encoding");
+    QTest::addColumn<QList<TMessageBox>>("expected");
+    const auto Utf8 = TSourceEncoding::Utf8;
+    const auto Gbk = TSourceEncoding::Gb18030;
+    const QString tooLong =
+        QStringLiteral("特征字符串太长：按源文件的编码有%1字节，最多只能有299字节！");
+    const QString chapter = QStringLiteral("第");
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << Utf8
+                               << QList{BadMarkerBox(QStringLiteral(
+                                      "特征字符串含有换行符，任何一行都不会以它开头！"))};
+    QTest::newRow("end of text") << QStringLiteral("a\x1A") << Utf8
+                                 << QList{BadMarkerBox(
+                                        QStringLiteral("特征字符串含有文件结束符（0x1A），"
+                                                       "任何一行都不会以它开头！"))};
+    QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("a") << Utf8
+                         << QList{BadMarkerBox(QStringLiteral("特征字符串含有空字符（NUL），"
+                                                              "任何一行都不会以它开头！"))};
+    QTest::newRow("299 bytes") << QString(299, QLatin1Char('=')) << Utf8
+                               << QList{ConfirmBox, DoneBox(2)};
+    QTest::newRow("300 bytes") << QString(300, QLatin1Char('=')) << Utf8
+                               << QList{BadMarkerBox(tooLong.arg(300))};
+    QTest::newRow("100 characters in UTF-8: 300 bytes")
+        << chapter.repeated(100) << Utf8 << QList{BadMarkerBox(tooLong.arg(300))};
+    QTest::newRow("100 characters in GBK: 200 bytes")
+        << chapter.repeated(100) << Gbk << QList{ConfirmBox, DoneBox(2)};
+    QTest::newRow("150 characters in GBK: 300 bytes")
+        << chapter.repeated(150) << Gbk << QList{BadMarkerBox(tooLong.arg(300))};
+}
+
+void TestMainWindow::markerIsCheckedByTheCommandLinesRules() {
+    QFETCH(QString, marker);
+    QFETCH(TSourceEncoding, encoding);
+    QFETCH(QList<TMessageBox>, expected);
+    // The marker begins a line, where a marker that can be used divides.
+    const QString text = QStringLiteral("序言\r\n") + marker + QStringLiteral(" 一\r\n正文\r\n");
+    WriteFile(Path("book.txt"), EncodeText(text, encoding));
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    Form1->Edit1->setText(marker);
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QCOMPARE(boxes.Boxes(), expected);
+    QCOMPARE(QFile::exists(Path("p1")), expected.size() > 1);
+}
+
+void TestMainWindow::stopEndsTheDivisionBetweenTwoLines_data() {
+    QTest::addColumn<WindowCommand>("stop");
+    QTest::newRow("stop button") << WindowCommand(
+        [](const QString&) { QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton); });
+    QTest::newRow("Esc") << WindowCommand(
+        [](const QString&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    QTest::newRow("menu item") << WindowCommand([](const QString&) { Form1->N2->trigger(); });
+}
+
+void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
+    QFETCH(WindowCommand, stop);
+    WriteFile(Path("book.txt"), "preface\r\n\\E one\r\ntext\r\n\\E two\r\nmore\r\n");
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Edit1->setFocus();
+    BoxRecorder boxes;
+    QStringList captionsWhileDividing;
+    QStringList helpWhileDividing;
+    boxes.WhileOpen([&](const TMessageBox& box) {
+        if (box.Text != ConfirmBox.Text)
+            return;
+        // Waits in the queue for the division to let events through, at "\E one".
+        QTimer::singleShot(0, Form1, [&] {
+            captionsWhileDividing << Form1->BitBtn1->text() << Form1->N2->text();
+            Form1->BitBtn1MouseMove();
+            helpWhileDividing << Form1->HelpLine() << Form1->BitBtn1->toolTip();
+            stop(dir_.path());
+        });
     });
     Form1->BitBtn1Click();
     boxes.WhileOpen({});
+
+    QCOMPARE(captionsWhileDividing, (QStringList{StopCaption, QStringLiteral("停    止&G")}));
+    QCOMPARE(helpWhileDividing, (QStringList{QStringLiteral("按此或按Esc键停止分割！"),
+                                             QStringLiteral("按此则停止分割！")}));
+    const TMessageBox stopped = StoppedBox(QStringLiteral("分割已中止，已分割成2个文件！"));
+    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, stopped}));
+    QCOMPARE(boxes.Boxes().last().Owner, Form1);
+    QCOMPARE(Form1->HelpLine(), stopped.Text);
+    // The marker line that let the stop in begins piece 2, and nothing follows it.
+    QCOMPARE(ReadFile(Path("p1")), QByteArray("preface\r\n"));
+    QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E one\r\n"));
+    QVERIFY(!QFile::exists(Path("p3")));
+    QCOMPARE(Form1->BitBtn1->text(), DivideCaption);
+    QCOMPARE(Form1->N2->text(), QStringLiteral("分    割&G"));
+
+    // The stop was for that division: the next one runs to its end.
+    Form1->Edit3->setText(Path("q"));
+    Form1->BitBtn1Click();
+    QCOMPARE(boxes.Boxes().mid(2), (QList{ConfirmBox, DoneBox(3)}));
+}
+
+void TestMainWindow::escapeOutsideADivisionStopsNothing() {
+    WriteFile(Path("source"), "a\r\n\\E\r\n");
+    Form1->Edit2->setText(Path("source"));
+    Form1->Edit3->setText(Path("p"));
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
     QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(2)}));
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E"));
 }
 
 void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
@@ -627,6 +816,99 @@ void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
     QVERIFY(shownAtReport);
     QCOMPARE(boxes.Boxes().last(), DoneBox(2));
     QVERIFY(!Form1->isVisible());
+}
+
+void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
+    // The window manager's close request comes in after the division last let
+    // events through, here as its last piece is closed. Qt refuses a close
+    // request under a modal box, so it must be seen before the result box.
+    WriteFile(Path("source"), "a\r\nb\r\n");
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("source").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Marker = "\\E";
+    request.PieceClosed = [](const std::string&, std::uint64_t) {
+        QWindowSystemInterface::handleCloseEvent(Form1->windowHandle());
+    };
+    bool shownAtReport = false;
+    QString reportCaption;
+    const ModalAnswer answer([&](QWidget* box) {
+        shownAtReport = Form1->isVisible();
+        reportCaption = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Form1->DivideAndReport(request);
+    QVERIFY(answer.Answered());
+    QVERIFY(shownAtReport);
+    QCOMPARE(reportCaption, QStringLiteral("分割成功！"));
+    QVERIFY(!Form1->isVisible());
+}
+
+void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
+    // The user moved the window while the division ran, and the window
+    // manager's word of it is still waiting when the division ends.
+    WriteFile(Path("source"), "a\r\n");
+    Form1->move(150, 100);
+    QTRY_COMPARE(Form1->pos(), QPoint(150, 100));
+    const QRect movedTo(QPoint(400, 300), Form1->geometry().size());
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("source").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Marker = "\\E";
+    request.PieceClosed = [movedTo](const std::string&, std::uint64_t) {
+        QWindowSystemInterface::handleGeometryChange(Form1->windowHandle(), movedTo);
+    };
+    BoxSeen seen;
+    QRect windowAtReport;
+    const ModalAnswer answer([&](QWidget* box) {
+        seen = Inspect(box);
+        windowAtReport = Form1->geometry();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Form1->DivideAndReport(request);
+    QVERIFY(answer.Answered());
+    QCOMPARE(windowAtReport, movedTo);
+    QCOMPARE(seen.Parent, Form1);
+    QVERIFY2(
+        seen.CentreOffset.manhattanLength() <= 2,
+        qPrintable(QStringLiteral("%1,%2").arg(seen.CentreOffset.x()).arg(seen.CentreOffset.y())));
+}
+
+void TestMainWindow::altVClosesThePreview_data() {
+    QTest::addColumn<QString>("focus"); // the control that has the focus
+    QTest::newRow("source field") << "Edit2";
+    QTest::newRow("marker field") << "Edit1";
+    QTest::newRow("preview") << "RichEdit1";
+}
+
+void TestMainWindow::altVClosesThePreview() {
+    QFETCH(QString, focus);
+    WriteFile(Path("book.txt"), "preface\r\n");
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->BitBtn4Click();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QWidget* control = Form1->findChild<QWidget*>(focus);
+    if (!control)
+        control = Form2->findChild<QWidget*>(focus);
+    QVERIFY(control);
+    control->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(control->window()));
+    control->setFocus();
+
+    QTest::keyClick(control, Qt::Key_V, Qt::AltModifier);
+    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E"));
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(Form1->BitBtn4->text(), QStringLiteral("预览&V"));
+
+    // The same key opens it again, through the button's mnemonic.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Edit2->setFocus();
+    QTest::keyClick(Form1->Edit2, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(Form2->isVisible());
+    QCOMPARE(Form1->Edit2->text(), Path("book.txt"));
+    Form2->close();
 }
 
 void TestMainWindow::divisionThatThrowsEndsTheDividingState_data() {
@@ -649,6 +931,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     };
     QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Form1->DivideAndReport(request));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(Form1->BitBtn1->text(), DivideCaption);
     QCoreApplication::processEvents(); // a close put off comes now
     QCOMPARE(Form1->isVisible(), !closeMeanwhile);
 
