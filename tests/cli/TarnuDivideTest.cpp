@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -847,6 +848,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, TarnuDivideSignals,
                                            SignalCase{"InterruptIgnored", SIGINT, true, 0},
                                            SignalCase{"HangUpIgnored", SIGHUP, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A piece whose write fails is cut back to its last whole line; when even
+// that cannot be done (a FIFO whose reader left), the message says so.
+TEST(TarnuDivide, PieceThatCannotBeCutBackIsToldOf) {
+    std::string source;
+    while (source.size() < 4 * 1024 * 1024) // far more than a pipe holds
+        source += std::string(90, 'x') + "\n";
+    Workspace space(source);
+    WriteBytes(space.base + "1", "taken");
+    ASSERT_EQ(::mkfifo((space.base + "1@").c_str(), 0600), 0);
+    const int readEnd = ::open((space.base + "1@").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    const pid_t pid =
+        StartDivider(space.dir, space.Args({"SRC", "OUT"}), [] { std::signal(SIGPIPE, SIG_IGN); });
+    // Until the divider opens its end, a read finds no writer and returns 0.
+    char byte;
+    ssize_t got = 0;
+    for (int tries = 0; tries < 1000 && (got = ::read(readEnd, &byte, 1)) == 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(got, 1);
+    ::close(readEnd); // the reader leaves after the first byte
+    const Outcome outcome = Finish(space.dir, pid);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "1\n");
+    const std::regex message("tarnu-divide: cannot write '" + space.base +
+                             "1@' at line [0-9]+: Broken pipe; it could not be cut back to its "
+                             "last whole line: Invalid argument\n");
+    EXPECT_TRUE(std::regex_match(outcome.err, message)) << outcome.err;
+}
 
 // ---------------------------------------------------------------------------
 // Races and early signals, made to happen every time by a preloaded shim.

@@ -412,9 +412,11 @@ TEST(DivideFile, PieceThatCannotBeCutBackSaysWhy) {
     ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
     const auto savedPipeHandler = std::signal(SIGPIPE, SIG_IGN);
     std::thread leavingReader([&] {
+        // Until the job opens its end, a read finds no writer and returns 0.
         char byte;
-        (void)::read(readEnd, &byte, 1); // waits for the first block
-        ::close(readEnd);
+        for (int tries = 0; tries < 1000 && ::read(readEnd, &byte, 1) == 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(readEnd); // the reader leaves after the first byte
     });
     const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
     leavingReader.join();
