@@ -7,9 +7,11 @@
 #include "StandardInput.h"
 #include "StopSignals.h"
 #include "TarnuConfig.h"
+#include "TerminalText.h"
 
 #include <cerrno>
 #include <cinttypes>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -33,22 +35,24 @@ marker line form piece 1. With SOURCE -, read standard input: a pipe or a
 redirected file, never a terminal.
 
 Piece n is written to TARGET_BASE followed by n (TARGET_BASE1, TARGET_BASE2,
-...). When a file of that numbered name exists already, the piece goes to that
-name followed by "@" (TARGET_BASE1@), and a file of the "@" name is replaced.
-A symbolic link is never written through: one at the numbered name counts as
-taken, and one at the "@" name stops the division.
+...). When anything exists at that numbered name already (a file, a folder, a
+symbolic link), the piece goes to that name followed by "@" (TARGET_BASE1@),
+and a file of the "@" name is replaced; a numbered name is never overwritten.
+A symbolic link is never written through: one at the "@" name stops the
+division, as does a folder there.
 
 Lines end in LF or CR LF and may be of any length; every piece is written with
 CR LF line ends. A 0x1A byte ends the text. A NUL byte ends a line's text: the
 rest of that line is not written. All other bytes pass unchanged.
 
-A MARKER that is valid UTF-8 is taken in the source's encoding: UTF-8 when the
-source's first MiB is valid UTF-8 (a character cut at the end of that MiB
+MARKER is text in the terminal's character set (the locale's: GB18030 in a GBK
+or GB18030 locale, UTF-8 in a UTF-8 or the C locale), taken in the source's
+encoding: UTF-8 when the source's first MiB is valid UTF-8 (a character cut at the end of that MiB
 counts as valid), GB18030 (which holds GBK) otherwise. From standard input,
 up to that first MiB is held before the first piece is written: less when an
 early byte shows the input is not UTF-8, and none for an ASCII MARKER or with
---encoding. A MARKER that is not valid UTF-8 is taken as the bytes given;
-an ASCII marker is the same in either encoding. A MARKER that begins with '-'
+--encoding. A MARKER that is no text in the terminal's character set is
+refused; an ASCII marker is the same in either encoding. A MARKER that begins with '-'
 needs '--' before the operands.
 
       --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
@@ -59,9 +63,11 @@ needs '--' before the operands.
       --help          show this help and exit
       --version       show the version and exit
 
-Standard output gets the number of piece files the division created, on every
-kind of stop as well: the piece it stopped in counts once it was created, and a
-piece it could not create does not.
+Standard output gets the number of piece files the division left, on every
+kind of stop as well: a piece is left and counted once it holds a whole line,
+so a piece whose marker line a stop cut short is removed. A piece whose write
+fails is cut back to its last whole line, and the message names the line that
+could not be written.
 
 Exit status:
   0        the division completed
@@ -76,11 +82,15 @@ Exit status:
              SOURCE that is not an existing regular file, standard input that
              is a terminal or a folder, or a marker that can never begin a
              line (empty, holding an LF or a 0x1A byte, or longer than 299
-             bytes once encoded)
+             bytes once encoded), or a MARKER that is no text in the
+             terminal's character set
   128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) between two
              lines: the pieces hold the whole lines before it, and standard
              error says "interrupted at line N after P pieces"; a signal that
              was ignored when the division started stays ignored
+
+A closed pipe on standard output ends tarnu-divide as it ends other filters
+(SIGPIPE), unless SIGPIPE is ignored: then it exits 1 with the message.
 )";
 
 int Fail(int status, const std::string& reason) {
@@ -130,13 +140,18 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
 }
 
 // Whether the marker's bytes depend on the source's encoding.
-bool NeedsEncoding(const TCommandLine& line) {
-    if (line.RawMarker || !IsValidUtf8(line.Marker))
+bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
+    if (line.RawMarker)
         return false;
-    for (const char byte : line.Marker)
+    for (const char byte : marker)
         if (static_cast<unsigned char>(byte) >= 0x80)
             return true;
     return false; // ASCII: the same bytes in either encoding
+}
+
+// "1 piece", "2 pieces".
+std::string Pieces(std::int32_t count) {
+    return std::to_string(count) + (count == 1 ? " piece" : " pieces");
 }
 
 void ListPiece(const std::string& name, std::uint64_t bytes) {
@@ -145,7 +160,7 @@ void ListPiece(const std::string& name, std::uint64_t bytes) {
 
 std::string Interruption(const TDivisionResult& result) {
     return "interrupted at line " + std::to_string(result.LineNumber) + " after " +
-           std::to_string(result.PieceCount) + " pieces";
+           Pieces(result.PieceCount);
 }
 
 // The one-line reason for a division that stopped early.
@@ -157,9 +172,14 @@ std::string StopReason(const TDivisionResult& result, const std::string& sourceN
     case TDivisionStatus::SourceReadFailed:
         return "cannot read " + sourceName + " after line " + std::to_string(result.LineNumber) +
                ": " + SystemReason(result.ErrorCode) + "; stopped there after " +
-               std::to_string(result.PieceCount) + " pieces";
+               Pieces(result.PieceCount);
     case TDivisionStatus::PieceNotWritten:
-        return "cannot write " + piece + ": " + SystemReason(result.ErrorCode) + "; stopped there";
+        // The pieces hold the whole lines before the one that failed.
+        return "cannot write " + piece + " at line " + std::to_string(result.LineNumber + 1) +
+               ": " + SystemReason(result.ErrorCode) +
+               (result.CutErrorCode == 0 ? std::string()
+                                         : "; it could not be cut back to its last whole line: " +
+                                               SystemReason(result.CutErrorCode));
     case TDivisionStatus::PieceIsSource:
         return "piece " + piece + " is the source file; stopped there, leaving it alone";
     case TDivisionStatus::Interrupted:
@@ -206,9 +226,19 @@ int Divide(const TCommandLine& line) {
         fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
         return Fail(ExitBadInput, MarkerRefusal(line.Marker, line.Marker));
 
-    TStandardInput standardInput;
+    // The marker as typed: text in the terminal's character set, or bytes.
     std::string markerBytes = line.Marker;
-    if (NeedsEncoding(line)) {
+    if (!line.RawMarker) {
+        const std::optional<std::string> text = TerminalTextAsUtf8(line.Marker);
+        if (!text)
+            return Fail(ExitBadInput, "the marker " + QuoteName(line.Marker) + " is not " +
+                                          TerminalCharset() +
+                                          " text, the terminal's character set (--raw-marker "
+                                          "takes its bytes as given)");
+        markerBytes = *text;
+    }
+    TStandardInput standardInput;
+    if (NeedsEncoding(line, markerBytes)) {
         TSourceEncoding encoding = TSourceEncoding::Utf8;
         if (line.Encoding) {
             encoding = *line.Encoding;
@@ -218,7 +248,7 @@ int Divide(const TCommandLine& line) {
             std::printf("0\n"); // stopped before any piece was made
             return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
         }
-        markerBytes = MarkerBytes(line.Marker, encoding);
+        markerBytes = MarkerBytes(markerBytes, encoding);
     }
     if (const std::string why = MarkerRefusal(markerBytes, line.Marker); !why.empty())
         return Fail(ExitBadInput, why);
@@ -244,6 +274,10 @@ int Divide(const TCommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that a stop signal never ends the program before it
+    // can stop cleanly.
+    CatchStopSignals();
+    std::setlocale(LC_ALL, ""); // the terminal's character set, for the marker
     // Every message, getopt's among them, names the program the same way.
     if (argc > 0)
         argv[0] = const_cast<char*>("tarnu-divide");
@@ -258,7 +292,6 @@ int main(int argc, char** argv) {
         std::printf("tarnu-divide %s\n", TARNU_VERSION);
         break;
     case TCommandLineAction::Divide:
-        CatchStopSignals();
         return Divide(parsed.CommandLine);
     }
     if (!FlushStandardOutput())

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnu {
 
@@ -17,13 +18,25 @@ bool NamesFile(const std::string& name, const FileIdentity& file) {
     return ::stat(name.c_str(), &status) == 0 && FileIdentity{status.st_dev, status.st_ino} == file;
 }
 
+// Anything at the name takes it: a file, a folder, a link wherever it leads.
+bool NameTaken(const std::string& name) {
+    struct stat status {};
+    return ::lstat(name.c_str(), &status) == 0;
+}
+
+std::string NumberedName(const std::string& targetBase, std::int32_t n) {
+    return targetBase + std::to_string(n);
+}
+
+std::string MarkedName(const std::string& targetBase, std::int32_t n) {
+    return NumberedName(targetBase, n) + '@';
+}
+
 } // namespace
 
 std::string PieceName(const std::string& targetBase, std::int32_t n) {
-    std::string name = targetBase + std::to_string(n);
-    if (FileExists(name))
-        name += '@';
-    return name;
+    std::string name = NumberedName(targetBase, n);
+    return NameTaken(name) ? MarkedName(targetBase, n) : name;
 }
 
 namespace {
@@ -53,8 +66,7 @@ public:
 
         for (;;) {
             if (request_.StopRequested && *request_.StopRequested != 0) {
-                if (ClosePiece())
-                    Stop(TDivisionStatus::Interrupted);
+                StopWithoutCutLine(TRunEnd::Stopped);
                 return result_;
             }
             const TLineRun run = reader_.ReadRun();
@@ -145,11 +157,30 @@ private:
     // Counts a line handed to the piece, unless the piece failed.
     bool LineWritten() {
         if (writer_.Failed()) {
-            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+            PieceFailed();
             return false;
         }
         ++result_.LineNumber;
         return true;
+    }
+
+    // A write or the close of the piece failed: the writer cut it back to
+    // its last whole line, and the count goes back with it. A piece left
+    // without a whole line is removed.
+    void PieceFailed() {
+        result_.LineNumber = pieceFirstLine_ + static_cast<std::int64_t>(writer_.LineEnds());
+        Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+        result_.CutErrorCode = writer_.CutErrorCode();
+        writer_.Close(); // when still open; the writer has failed already
+        if (result_.LineNumber == pieceFirstLine_)
+            RemovePiece();
+    }
+
+    // Removes the piece being written, which holds no whole line, and takes
+    // it out of the count. One that cannot be removed stays counted.
+    void RemovePiece() {
+        if (::unlink(result_.PieceName.c_str()) == 0)
+            --result_.PieceCount;
     }
 
     // Called at every marker line; from the second line on, a marker line
@@ -162,15 +193,20 @@ private:
 
     // Opens piece n under its name, unless that name is the source itself.
     bool OpenPiece(std::int32_t n) {
-        result_.PieceName = PieceName(request_.TargetBase, n);
-        // Only a marked name ("@") was taken before, so only it can be the source.
-        if (reader_.HasIdentity() && result_.PieceName.back() == '@' &&
-            NamesFile(result_.PieceName, reader_.Identity())) {
-            Stop(TDivisionStatus::PieceIsSource);
-            return false;
+        pieceFirstLine_ = result_.LineNumber;
+        result_.PieceName = NumberedName(request_.TargetBase, n);
+        // A numbered name is only ever created, never opened: one taken when
+        // PieceName looks, or by the time of the open, is left alone.
+        if (NameTaken(result_.PieceName) ||
+            (!writer_.Open(result_.PieceName.c_str(), true) && !writer_.Failed())) {
+            result_.PieceName = MarkedName(request_.TargetBase, n);
+            // Only a marked name was taken before, so only it can be the source.
+            if (reader_.HasIdentity() && NamesFile(result_.PieceName, reader_.Identity())) {
+                Stop(TDivisionStatus::PieceIsSource);
+                return false;
+            }
+            writer_.Open(result_.PieceName.c_str());
         }
-        // A numbered name was free when PieceName looked.
-        writer_.Open(result_.PieceName.c_str(), result_.PieceName.back() != '@');
         if (writer_.Failed()) {
             Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
             return false;
@@ -182,7 +218,7 @@ private:
     bool ClosePiece() {
         writer_.Close();
         if (writer_.Failed()) {
-            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+            PieceFailed();
             return false;
         }
         if (request_.PieceClosed)
@@ -190,11 +226,15 @@ private:
         return true;
     }
 
-    // A read failed, or a stop was asked for while a read waited: the pieces
-    // keep the whole lines before it.
+    // A read failed, or a stop was asked for: the pieces keep the whole
+    // lines before it, and a piece begun without a whole line is removed.
     void StopWithoutCutLine(TRunEnd end) {
-        if (!ClosePiece())
+        if (result_.LineNumber == pieceFirstLine_) {
+            writer_.Close(); // nothing of it is kept, so neither is its outcome
+            RemovePiece();
+        } else if (!ClosePiece()) {
             return;
+        }
         if (end == TRunEnd::Stopped)
             Stop(TDivisionStatus::Interrupted);
         else
@@ -207,6 +247,7 @@ private:
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;
+    std::int64_t pieceFirstLine_ = 0; // result_.LineNumber when the piece was opened
 };
 
 } // namespace

@@ -53,18 +53,28 @@ enum class TDivisionStatus {
 };
 
 struct TDivisionResult {
-    std::int32_t PieceCount = 0; // the piece files the job created, however it ended
+    // The piece files the job left, however it ended. A job that stops
+    // early leaves no piece without a whole line: one it began is removed.
+    std::int32_t PieceCount = 0;
     TDivisionStatus Status = TDivisionStatus::Completed;
-    std::int64_t LineNumber = 0; // whole lines written when the job stopped early
+    // The whole lines the pieces hold when the job stopped early. A piece
+    // whose write failed was cut back to its last whole line.
+    std::int64_t LineNumber = 0;
     // The piece last named; the failing one with PieceNotWritten and PieceIsSource.
     std::string PieceName;
     // The system's reason (errno) with SourceUnreadable, SourceReadFailed and PieceNotWritten.
     int ErrorCode = 0;
+    // With PieceNotWritten: why the failing piece could not be cut back to
+    // its last whole line (errno), so it may end inside a line; 0 when it was.
+    int CutErrorCode = 0;
 };
 
 // The name under which piece n is opened: TargetBase followed by the decimal
 // digits of n, with "@" appended when that numbered name is taken: by a file,
-// or by a symbolic link, even one that leads nowhere (a directory does not count).
+// a folder, or a symbolic link, even one that leads nowhere. The job only
+// ever creates a numbered name: one taken by the time it is opened counts as
+// taken too. A file at the "@" name is replaced; a link there is never
+// followed, and a folder there stops the job.
 std::string PieceName(const std::string& targetBase, std::int32_t n);
 
 // Divides the source. Piece 1 begins with the source's first line; every

@@ -68,19 +68,22 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t count, const volatile std::si
     return got;
 }
 
-int WriteAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
+int WriteAll(int fd, const char* bytes, std::size_t count, std::size_t* written) {
+    std::size_t done = 0;
+    int reason = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (written < 0)
-            return errno;
-        if (written == 0)
-            return EIO; // a write that takes nothing would never finish
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+        if (n <= 0) {
+            reason = n < 0 ? errno : EIO; // a write that takes nothing would never finish
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    return 0;
+    if (written)
+        *written = done;
+    return reason;
 }
 
 } // namespace tarnu

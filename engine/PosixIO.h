@@ -46,7 +46,8 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t count,
                  const volatile std::sig_atomic_t* stop = nullptr);
 
 // Writes all bytes, going on after short writes. 0, or the reason (errno)
-// the bytes could not all be written.
-int WriteAll(int fd, const char* bytes, std::size_t count);
+// the bytes could not all be written; *written (when given) gets the count
+// of bytes that were.
+int WriteAll(int fd, const char* bytes, std::size_t count, std::size_t* written = nullptr);
 
 } // namespace tarnu

@@ -14,39 +14,41 @@ TTextLineWriter::~TTextLineWriter() {
         Close();
 }
 
-void TTextLineWriter::Open(const char* path, bool expectNew) {
+bool TTextLineWriter::Open(const char* path, bool mustBeNew) {
     if (fd_ >= 0) {
         Fail(EBUSY);
-        return;
+        return false;
     }
     bytesSent_ = 0;
+    lineEndSent_ = 0;
+    cutErrorCode_ = 0;
+    lineEnds_ = 0;
     lineStart_ = {};
     // A piece never goes through a symbolic link (O_NOFOLLOW). A file made
     // anew here is a regular file, written as it is.
     constexpr int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
-    if (expectNew) {
+    if (mustBeNew) {
+        // O_EXCL: whatever took the name since the caller looked is left alone.
         fd_ = ::open(path, Flags | O_EXCL, 0666);
-        if (fd_ >= 0)
-            return;
-        if (errno != EEXIST) {
+        if (fd_ < 0 && errno != EEXIST)
             Fail(errno);
-            return;
-        }
+        return fd_ >= 0;
     }
-    // Something is there already. O_NONBLOCK keeps a FIFO without a reader
-    // from blocking the open; it is cleared right after, so that writes wait
-    // for a slow reader instead of failing. F_SETFL changes no other flag
-    // that this open set.
+    // Something may be there already. O_NONBLOCK keeps a FIFO without a
+    // reader from blocking the open; it is cleared right after, so that
+    // writes wait for a slow reader instead of failing. F_SETFL changes no
+    // other flag that this open set.
     fd_ = ::open(path, Flags | O_TRUNC | O_NONBLOCK, 0666);
     if (fd_ < 0) {
         Fail(errno);
-        return;
+        return false;
     }
     if (::fcntl(fd_, F_SETFL, 0) != 0) {
         Fail(errno);
         ::close(fd_);
         fd_ = -1;
     }
+    return fd_ >= 0;
 }
 
 void TTextLineWriter::Fail(int reason) {
@@ -64,6 +66,7 @@ void TTextLineWriter::WriteLineEnd() {
         return;
     buffer_[buffered_++] = '\r';
     buffer_[buffered_++] = '\n';
+    ++lineEnds_;
     if (++queued_ == FileBlockSize)
         SendBuffer();
 }
@@ -95,6 +98,7 @@ void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
         out[length + 1] = '\n';
         buffered_ += length + 2;
         queued_ += length + 1;
+        ++lineEnds_;
         return;
     }
     WritePart(text, length);
@@ -148,6 +152,7 @@ void TTextLineWriter::Queue(const char* bytes, std::size_t count) {
             if (lf) {
                 buffer_[buffered_++] = '\r';
                 buffer_[buffered_++] = '\n';
+                ++lineEnds_;
                 ++bytes;
             }
         }
@@ -158,16 +163,44 @@ void TTextLineWriter::Queue(const char* bytes, std::size_t count) {
     }
 }
 
-// Writes the buffer to the file and empties it; a failed write loses its bytes.
+// Writes the buffer to the file and empties it; a failed write loses its
+// bytes, and the file is cut back to its last whole line.
 bool TTextLineWriter::SendBuffer() {
-    const int reason = WriteAll(fd_, buffer_.get(), buffered_);
-    if (reason == 0)
+    std::size_t sent = 0;
+    const int reason = WriteAll(fd_, buffer_.get(), buffered_, &sent);
+    if (reason != 0) {
+        Fail(reason);
+        CutBackToLineEnd(sent);
+    } else {
+        // Looked for from the end, the last LF of a block is found at once.
+        if (const void* lf = ::memrchr(buffer_.get(), '\n', buffered_))
+            lineEndSent_ = bytesSent_ +
+                           static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.get()) +
+                           1;
         bytesSent_ += buffered_;
+    }
     buffered_ = 0;
     queued_ = 0;
-    if (reason != 0)
-        Fail(reason);
     return reason == 0;
+}
+
+// After a write that sent only the first bytes of the buffer: the file ends
+// after its last LF again, and the line ends that did not reach it are no
+// longer counted. Every LF in the buffer ends a line.
+void TTextLineWriter::CutBackToLineEnd(std::size_t sent) {
+    const char* const buffer = buffer_.get();
+    const std::uint64_t reached = bytesSent_ + sent; // what the file may hold now
+    const void* lf = ::memrchr(buffer, '\n', sent);
+    const std::size_t kept =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer) + 1 : 0;
+    if (lf)
+        lineEndSent_ = bytesSent_ + kept;
+    lineEnds_ -= static_cast<std::uint64_t>(std::count(buffer + kept, buffer + buffered_, '\n'));
+    bytesSent_ = lineEndSent_;
+    if (::ftruncate(fd_, static_cast<off_t>(lineEndSent_)) != 0) {
+        cutErrorCode_ = errno;
+        bytesSent_ = reached;
+    }
 }
 
 void TTextLineWriter::Close() {

@@ -20,6 +20,8 @@ inline constexpr std::size_t OutputBufferSize = 2 * FileBlockSize;
 // Bytes are queued and reach the file only when FileBlockSize of them are
 // queued and at Close; each LF reaches the file as CR LF. Failed is sticky:
 // neither Close nor Open clears it, and nothing is written while it is set.
+// A write that fails cuts the file back to the end of its last whole line
+// (its last LF), where the file allows it.
 class TTextLineWriter {
 public:
     TTextLineWriter() = default;
@@ -32,9 +34,10 @@ public:
     // a reader fails rather than waits; once open, writes wait for a slow
     // reader. Fails (and sets Failed) when the file cannot be created or
     // cut, or when the writer still holds a file, which then stays open.
-    // expectNew: the caller found nothing at path a moment ago, so the file
-    // is first created exclusively, which takes one call instead of two.
-    void Open(const char* path, bool expectNew = false);
+    // mustBeNew: the file is only created, never opened: when anything is at
+    // path (a file, a folder, a link), nothing is opened and Failed stays
+    // clear. True when the writer now holds the file.
+    bool Open(const char* path, bool mustBeNew = false);
 
     // Queues the bytes of the text before its first NUL.
     void WriteText(const char* text);
@@ -69,10 +72,19 @@ public:
     // The bytes that reached the file since Open, CR LF counted as two.
     std::uint64_t BytesWritten() const { return bytesSent_; }
 
+    // The line ends queued since Open; after a failed write, those the file
+    // keeps.
+    std::uint64_t LineEnds() const { return lineEnds_; }
+
+    // Why the file could not be cut back to its last whole line after a
+    // failed write (errno); 0 when it was, or when no write failed.
+    int CutErrorCode() const { return cutErrorCode_; }
+
 private:
     bool ReserveBuffer();
     void Queue(const char* bytes, std::size_t count);
     bool SendBuffer();
+    void CutBackToLineEnd(std::size_t sent);
     void Fail(int reason);
 
     int fd_ = -1;
@@ -82,6 +94,9 @@ private:
     std::size_t buffered_ = 0;       // bytes in the buffer, LFs as CR LF
     std::size_t queued_ = 0;         // bytes queued since the last write; below FileBlockSize
     std::uint64_t bytesSent_ = 0;    // bytes that reached the file
+    std::uint64_t lineEndSent_ = 0;  // bytes that reached the file up to its last LF
+    std::uint64_t lineEnds_ = 0;     // LFs queued since Open
+    int cutErrorCode_ = 0;
 
     struct LineStart {
         std::uint64_t bytesSent;

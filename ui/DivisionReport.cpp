@@ -44,8 +44,13 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
                    .arg(InParentheses(SourceReason(result.ErrorCode)), pieces);
         break;
     case TDivisionStatus::PieceNotWritten:
-        text = QStringLiteral("无法写入文件“%1”%2，分割在此停止！")
-                   .arg(pieceName, InParentheses(PieceReason(result.ErrorCode)));
+        // The pieces hold the whole lines before the one that failed.
+        text = QStringLiteral("无法写入文件“%1”%2，分割在第%3行停止，已分割成%4个文件！")
+                   .arg(pieceName, InParentheses(PieceReason(result.ErrorCode)),
+                        QString::number(result.LineNumber + 1), pieces);
+        if (result.CutErrorCode != 0)
+            text += QStringLiteral("该文件无法截回到最后一个完整行%1，末尾可能是半行！")
+                        .arg(InParentheses(FailureReason(result.CutErrorCode)));
         break;
     case TDivisionStatus::PieceIsSource:
         text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -57,6 +58,10 @@ pid_t StartDivider(const TempDir& dir, std::vector<std::string> args,
         ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         std::signal(SIGPIPE, SIG_DFL); // as a shell starts it, whatever the test ignores
+        // A UTF-8 terminal with the system's messages in English, unless the
+        // setup says otherwise.
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::unsetenv("LANGUAGE");
         if (setup)
             setup();
         ::execv(argv[0], argv.data());
@@ -318,7 +323,21 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "",
                      "the marker is 300 bytes long",
-                     0}),
+                     0},
+        // The terminal's character set is UTF-8: the GBK bytes of 第 are no
+        // text in it.
+        ArgumentCase{"MarkerNotTextOfTheTerminal",
+                     {"SRC", "OUT", "\xB5\xDA"},
+                     2,
+                     "",
+                     "the marker $'\\265\\332' is not UTF-8 text, the terminal's character set",
+                     0},
+        ArgumentCase{"RawMarkerNotTextOfTheTerminal",
+                     {"--raw-marker", "SRC", "OUT", "\xB5\xDA"},
+                     0,
+                     "1\n",
+                     "",
+                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TarnuDivide, FolderAsStandardInputIsRefused) {
@@ -486,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerRuleCase{"Gb18030FromPipe", Gb18030Novel, {"-", "OUT", Utf8Di}, "pipe", "3\n"},
         MarkerRuleCase{"Gb18030FromFile", Gb18030Novel, {"-", "OUT", Utf8Di}, "file", "3\n"},
         MarkerRuleCase{
-            "MarkerNotUtf8TakenAsGiven", Gb18030Novel, {"SRC", "OUT", Gb18030Di}, "", "3\n"},
+            "RawGb18030Marker", Gb18030Novel, {"--raw-marker", "SRC", "OUT", Gb18030Di}, "", "3\n"},
         MarkerRuleCase{
             "RawMarker", Gb18030Novel, {"--raw-marker", "SRC", "OUT", Utf8Di}, "", "1\n"},
         MarkerRuleCase{
@@ -566,9 +585,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarnuDivideStops,
                                                               {},
                                                               {}};
                                                       },
-                                                      "cannot write 'OUT/none/p1': No such file or "
-                                                      "directory; stopped "
-                                                      "there",
+                                                      "cannot write 'OUT/none/p1' at line 1: No "
+                                                      "such file or directory",
                                                       "0\n", std::map<std::string, std::string>{}},
                                              StopCase{"UnreadableSource", Lines,
                                                       [](const Workspace& s) {
@@ -614,9 +632,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarnuDivideStops,
                                                               },
                                                               {}};
                                                       },
-                                                      "cannot write 'OUT/p2': File too large; "
-                                                      "stopped there",
-                                                      "2\n", std::nullopt},
+                                                      // Cut back to its last whole line.
+                                                      "cannot write 'OUT/p2' at line 3: File too "
+                                                      "large",
+                                                      "2\n",
+                                                      std::map<std::string, std::string>{
+                                                          {"p1", "a\r\n"}, {"p2", "\\E\r\n"}}},
                                              StopCase{"FullStandardOutput", Lines,
                                                       [](const Workspace& s) {
                                                           return StopSetup{
@@ -649,6 +670,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarnuDivideStops,
                                                                std::string>{{"p1", "a\r\n"},
                                                                             {"p2",
                                                                              "\\E b\r\nc\r\n"}}},
+                                             StopCase{"ReadFailsInTheFirstPiece", "",
+                                                      [](const Workspace& s) {
+                                                          auto input =
+                                                              std::make_shared<FailingInput>(
+                                                                  "a\nb\n\\E cut");
+                                                          return StopSetup{
+                                                              {"-", s.base},
+                                                              input->AsInput(),
+                                                              [input] { input->Release(); }};
+                                                      },
+                                                      "cannot read standard input after line 2: "
+                                                      "Connection reset by peer; stopped there "
+                                                      "after 1 piece",
+                                                      "1\n",
+                                                      std::map<std::string, std::string>{
+                                                          {"p1", "a\r\nb\r\n"}}},
                                              StopCase{
                                                  "ReadFailsWhileTheEncodingIsTold", "",
                                                  [](const Workspace& s) {
@@ -811,5 +848,168 @@ INSTANTIATE_TEST_SUITE_P(Signals, TarnuDivideSignals,
                                            SignalCase{"InterruptIgnored", SIGINT, true, 0},
                                            SignalCase{"HangUpIgnored", SIGHUP, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A piece whose write fails is cut back to its last whole line; when even
+// that cannot be done (a FIFO whose reader left), the message says so.
+TEST(TarnuDivide, PieceThatCannotBeCutBackIsToldOf) {
+    std::string source;
+    while (source.size() < 4 * 1024 * 1024) // far more than a pipe holds
+        source += std::string(90, 'x') + "\n";
+    Workspace space(source);
+    WriteBytes(space.base + "1", "taken");
+    ASSERT_EQ(::mkfifo((space.base + "1@").c_str(), 0600), 0);
+    const int readEnd = ::open((space.base + "1@").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    const pid_t pid =
+        StartDivider(space.dir, space.Args({"SRC", "OUT"}), [] { std::signal(SIGPIPE, SIG_IGN); });
+    // Until the divider opens its end, a read finds no writer and returns 0.
+    char byte;
+    ssize_t got = 0;
+    for (int tries = 0; tries < 1000 && (got = ::read(readEnd, &byte, 1)) == 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(got, 1);
+    ::close(readEnd); // the reader leaves after the first byte
+    const Outcome outcome = Finish(space.dir, pid);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "1\n");
+    const std::regex message("tarnu-divide: cannot write '" + space.base +
+                             "1@' at line [0-9]+: Broken pipe; it could not be cut back to its "
+                             "last whole line: Invalid argument\n");
+    EXPECT_TRUE(std::regex_match(outcome.err, message)) << outcome.err;
+}
+
+// ---------------------------------------------------------------------------
+// Races and early signals, made to happen every time by a preloaded shim.
+
+ChildSetup WithShim(std::function<void()> more) {
+    return [more = std::move(more)] {
+        ::setenv("LD_PRELOAD", TARNU_TEST_SHIM_PATH, 1);
+        // Under AddressSanitizer the shim comes before its runtime.
+        ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        more();
+    };
+}
+
+// Another program creates piece 2's numbered name right after the divider
+// found it free: that file is left alone and the piece goes to the @ name.
+TEST(TarnuDivide, NameTakenAfterTheCheckIsNeverOverwritten) {
+    Workspace space("a\n\\E 1\nb\n\\E 2\nc\n");
+    const std::string taken = space.base + "2";
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"SRC", "OUT"}),
+                   WithShim([taken] { ::setenv("TARNU_SHIM_TAKE_NAME", taken.c_str(), 1); }));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "3\n");
+    const std::map<std::string, std::string> expected = {{"p1", "a\r\n"},
+                                                         {"p2", "someone else's\n"},
+                                                         {"p2@", "\\E 1\r\nb\r\n"},
+                                                         {"p3", "\\E 2\r\nc\r\n"}};
+    EXPECT_EQ(space.Pieces(), expected);
+}
+
+// A stop signal that comes while the command line is still read is caught:
+// the divider stops before it makes a piece, and says so.
+TEST(TarnuDivide, SignalBeforeTheDivisionIsCaught) {
+    Workspace space("a\n\\E\nb\n");
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"SRC", "OUT"}), WithShim([] {
+                       ::setenv("TARNU_SHIM_SIGNAL_AT_START", std::to_string(SIGTERM).c_str(), 1);
+                   }));
+    EXPECT_EQ(outcome.status, 128 + SIGTERM) << outcome.err;
+    EXPECT_EQ(outcome.out, "0\n");
+    EXPECT_EQ(outcome.err, "tarnu-divide: interrupted at line 0 after 0 pieces\n");
+    EXPECT_TRUE(space.Pieces().empty());
+}
+
+// A closed pipe on standard output ends the divider as it ends other
+// filters; with SIGPIPE ignored it says so and exits 1.
+TEST(TarnuDivide, ClosedPipeOnStandardOutput) {
+    for (const bool ignored : {false, true}) {
+        Workspace space("a\n\\E\nb\n");
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        const Outcome outcome =
+            RunDivider(space.dir, space.Args({"SRC", "OUT"}), [fd = ends[1], ignored] {
+                ::dup2(fd, 1);
+                if (ignored)
+                    std::signal(SIGPIPE, SIG_IGN);
+            });
+        ::close(ends[1]);
+        EXPECT_EQ(outcome.status, ignored ? 1 : 1000 + SIGPIPE) << ignored;
+        EXPECT_EQ(outcome.err, ignored ? "tarnu-divide: write error: Broken pipe\n" : "")
+            << ignored;
+        EXPECT_EQ(space.Pieces().size(), 2u) << ignored;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The marker as the terminal's character set gives it.
+
+// A GB18030 locale, made for these tests in a folder of their own.
+class TarnuDivideGb18030Terminal : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        locales_ = std::make_unique<TempDir>();
+        const std::string command =
+            "localedef -i C -f GB18030 '" + (*locales_ / Locale) + "' >/dev/null 2>&1";
+        made_ = std::system(command.c_str()) == 0 && std::filesystem::exists(*locales_ / Locale);
+    }
+    static void TearDownTestSuite() { locales_.reset(); }
+
+    void SetUp() override {
+        if (!made_)
+            GTEST_SKIP() << "localedef could not make a GB18030 locale";
+    }
+
+    static ChildSetup InTheLocale() {
+        return [path = locales_->Path()] {
+            ::setenv("LOCPATH", path.c_str(), 1);
+            ::setenv("LC_ALL", Locale, 1);
+        };
+    }
+
+    static constexpr const char* Locale = "C.GB18030";
+    static inline std::unique_ptr<TempDir> locales_;
+    static inline bool made_ = false;
+};
+
+const std::string Gb18030Shan = "\xC9\xBD";  // 山 in GBK, and ɽ in UTF-8
+const std::string Utf8Shan = "\xE5\xB1\xB1"; // 山 in UTF-8
+const std::string Gb18030Mountains = "\xC7\xB0\xD1\xD4\n" + Gb18030Shan + "\xD2\xBB\n" +
+                                     "\xD5\xFD\xCE\xC4\n" + Gb18030Shan + "\xB6\xFE\n";
+const std::string Utf8Mountains =
+    "\xE5\x89\x8D\n" + Utf8Shan + "\xE4\xB8\x80\n" + Utf8Shan + "\xE4\xBA\x8C\n";
+
+TEST_F(TarnuDivideGb18030Terminal, MarkerIsTheTerminalsText) {
+    struct TerminalCase {
+        const char* name;
+        std::string source;
+        std::vector<std::string> args;
+        std::string count;
+    };
+    const std::vector<TerminalCase> cases = {
+        {"GbkMarkerThatIsAlsoUtf8", Gb18030Mountains, {"SRC", "OUT", Gb18030Shan}, "3\n"},
+        {"InAUtf8Source", Utf8Mountains, {"SRC", "OUT", Gb18030Shan}, "3\n"},
+        {"RawMarker", Utf8Mountains, {"--raw-marker", "SRC", "OUT", Gb18030Shan}, "1\n"},
+    };
+    for (const TerminalCase& c : cases) {
+        Workspace space(c.source);
+        const Outcome outcome = RunDivider(space.dir, space.Args(c.args), InTheLocale());
+        EXPECT_EQ(outcome.status, 0) << c.name << outcome.err;
+        EXPECT_EQ(outcome.out, c.count) << c.name;
+    }
+}
+
+TEST_F(TarnuDivideGb18030Terminal, MarkerThatIsNoTextOfItIsRefused) {
+    Workspace space(Gb18030Mountains);
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"SRC", "OUT", "\xC9\xFF"}), InTheLocale());
+    EXPECT_EQ(outcome.status, 2);
+    ExpectOneLine(outcome.err, "is not GB18030 text, the terminal's character set");
+    EXPECT_TRUE(space.Pieces().empty());
+}
 
 } // namespace

@@ -195,7 +195,7 @@ TEST(PieceName, AppendsTheNumberAndMarksTakenNames) {
     EXPECT_EQ(PieceName(base, 1), base + "1@") << "the marked name is not tested";
 
     std::filesystem::create_directory(base + "2");
-    EXPECT_EQ(PieceName(base, 2), base + "2") << "a directory does not count";
+    EXPECT_EQ(PieceName(base, 2), base + "2@") << "a folder takes the name too";
 }
 
 TEST(FileExists, IsFalseForDirectoriesAndMissingNamesAndTrueForAnyLink) {
@@ -290,14 +290,15 @@ void PrintTo(const PieceFailureCase& c, std::ostream* out) {
 
 class PieceFailureTest : public ::testing::TestWithParam<PieceFailureCase> {};
 
-// The folder holds "dir/" (a folder), "p2" (a folder where piece 2 would go)
+// The folder holds "dir/" (a folder), "r1" (taken) with "r1@" (a folder),
 // and "q1" (taken) with "q1@", a symbolic link to "target".
 TEST_P(PieceFailureTest, StopsThereWithTheReason) {
     const PieceFailureCase& c = GetParam();
     TempDir dir;
     WriteBytes(dir / "source", "a\n\\E1\nb\n\\E2\nc\n");
     std::filesystem::create_directory(dir / "dir");
-    std::filesystem::create_directory(dir / "dir/p2");
+    WriteBytes(dir / "r1", "taken");
+    std::filesystem::create_directory(dir / "r1@");
     WriteBytes(dir / "q1", "taken");
     WriteBytes(dir / "target", "untouched");
     std::filesystem::create_symlink(dir / "target", dir / "q1@");
@@ -309,13 +310,13 @@ TEST_P(PieceFailureTest, StopsThereWithTheReason) {
     EXPECT_EQ(result.PieceName, dir / c.failingPiece);
 
     std::map<std::string, std::string> files = c.files;
-    files.insert({{"q1", "taken"}, {"target", "untouched"}});
+    files.insert({{"q1", "taken"}, {"r1", "taken"}, {"target", "untouched"}});
     EXPECT_EQ(FilesBeside(dir, "source"), files);
 }
 
 const std::vector<PieceFailureCase> PieceFailureCases = {
     {"MissingFolder", "missing/p", ENOENT, 0, "missing/p1", {}},
-    {"PieceNameIsAFolder", "dir/p", EISDIR, 1, "dir/p2", {}},
+    {"FolderAtMarkedName", "r", EISDIR, 0, "r1@", {}},
     {"LinkAtMarkedName", "q", ELOOP, 0, "q1@", {}},
 };
 
@@ -325,46 +326,160 @@ INSTANTIATE_TEST_SUITE_P(Pieces, PieceFailureTest, ::testing::ValuesIn(PieceFail
 TEST(DivideFile, PieceAfterTheFailingOneIsNotCreated) {
     TempDir dir;
     WriteBytes(dir / "source", "a\n\\E1\nb\n\\E2\nc\n");
-    std::filesystem::create_directory(dir / "p2");
+    WriteBytes(dir / "p2", "taken");
+    std::filesystem::create_directory(dir / "p2@");
     const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
     EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten);
     EXPECT_EQ(ReadBytes(dir / "p1"), "a\r\n");
     EXPECT_FALSE(Exists(dir / "p3"));
 }
 
-TEST(DivideFile, LinksAtNumberedNamesCountAsTaken) {
+TEST(DivideFile, LinksAndFoldersAtNumberedNamesCountAsTaken) {
     TempDir dir;
-    WriteBytes(dir / "source", "a\n\\E\nb\n");
+    WriteBytes(dir / "source", "a\n\\E\nb\n\\E\nc\n");
     WriteBytes(dir / "target", "untouched");
     std::filesystem::create_symlink(dir / "target", dir / "p1");
     std::filesystem::create_symlink(dir / "nowhere", dir / "p2"); // dangling
+    std::filesystem::create_directory(dir / "p3");
     const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
 
-    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
-    EXPECT_EQ(result.PieceCount, 2);
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed) << std::strerror(result.ErrorCode);
+    EXPECT_EQ(result.PieceCount, 3);
     EXPECT_EQ(ReadBytes(dir / "p1@"), "a\r\n");
     EXPECT_EQ(ReadBytes(dir / "p2@"), "\\E\r\nb\r\n");
+    EXPECT_EQ(ReadBytes(dir / "p3@"), "\\E\r\nc\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "p3"));
     EXPECT_EQ(ReadBytes(dir / "target"), "untouched");
     EXPECT_FALSE(Exists(dir / "nowhere"));
 }
 
-TEST(DivideFile, FileSizeLimitStopsTheJobWithItsReason) {
+// A write that fails leaves the piece cut back to its last whole line, and
+// the result counts the whole lines the pieces hold. A piece left without a
+// whole line is removed.
+TEST(DivideFile, FailedWriteLeavesWholeLines) {
+    struct WriteFailureCase {
+        const char* name;
+        std::string source;
+        const char* failingPiece;
+        std::map<std::string, std::string> pieces;
+        std::int64_t wholeLines;
+    };
+    std::string hundredLines; // 100 lines of 100 bytes in the piece
+    for (int i = 0; i < 100; ++i)
+        hundredLines += std::string(98, 'x') + "\r\n";
+    const rlim_t limit = 10050; // in the middle of line 101
+    const std::vector<WriteFailureCase> cases = {
+        {"CutInALine",
+         hundredLines + hundredLines + "\\E\nlast\n",
+         "p1",
+         {{"p1", hundredLines}},
+         100},
+        {"CutInTheFirstLineOfAPiece",
+         "a\n\\E" + std::string(limit, 'y') + "\nb\n",
+         "p2",
+         {{"p1", "a\r\n"}},
+         1},
+    };
+    for (const WriteFailureCase& c : cases) {
+        TempDir dir;
+        WriteBytes(dir / "source", c.source);
+        TDivisionResult result;
+        {
+            FileSizeLimit sizeLimit(limit);
+            result = DivideFile(Request(dir / "source", dir / "p"));
+        }
+        EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten) << c.name;
+        EXPECT_EQ(result.ErrorCode, EFBIG) << c.name;
+        EXPECT_EQ(result.CutErrorCode, 0) << c.name;
+        EXPECT_EQ(result.PieceName, dir / c.failingPiece) << c.name;
+        EXPECT_EQ(result.LineNumber, c.wholeLines) << c.name;
+        EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size())) << c.name;
+        EXPECT_EQ(FilesBeside(dir, "source"), c.pieces) << c.name;
+    }
+}
+
+// A piece that cannot be cut back (a FIFO whose reader left) says why.
+TEST(DivideFile, PieceThatCannotBeCutBackSaysWhy) {
     TempDir dir;
     std::string source;
-    for (int i = 0; i < 200; ++i)
-        source += std::string(98, 'x') + "\r\n"; // 20,000 bytes
-    source += "\\E\nlast\n";
+    while (source.size() < 4 * FileBlockSize + 300000) // far more than a pipe holds
+        source += std::string(90, 'x') + "\n";
     WriteBytes(dir / "source", source);
-    TDivisionResult result;
-    {
-        FileSizeLimit limit(10000);
-        result = DivideFile(Request(dir / "source", dir / "p"));
-    }
+    WriteBytes(dir / "p1", "taken");
+    ASSERT_EQ(::mkfifo((dir / "p1@").c_str(), 0600), 0);
+    const int readEnd = ::open((dir / "p1@").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    const auto savedPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    std::thread leavingReader([&] {
+        // Until the job opens its end, a read finds no writer and returns 0.
+        char byte;
+        for (int tries = 0; tries < 1000 && ::read(readEnd, &byte, 1) == 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(readEnd); // the reader leaves after the first byte
+    });
+    const TDivisionResult result = DivideFile(Request(dir / "source", dir / "p"));
+    leavingReader.join();
+    std::signal(SIGPIPE, savedPipeHandler);
+
     EXPECT_EQ(result.Status, TDivisionStatus::PieceNotWritten);
-    EXPECT_EQ(result.ErrorCode, EFBIG);
-    EXPECT_EQ(result.PieceName, dir / "p1");
+    EXPECT_EQ(result.ErrorCode, EPIPE) << std::strerror(result.ErrorCode);
+    EXPECT_EQ(result.CutErrorCode, EINVAL) << std::strerror(result.CutErrorCode);
+    EXPECT_EQ(result.PieceName, dir / "p1@");
     EXPECT_EQ(result.PieceCount, 1);
-    EXPECT_FALSE(Exists(dir / "p2"));
+}
+
+// Two divisions at once into one target base: each numbered name goes to
+// one of them, the other takes the "@" name, and no piece is lost or
+// overwritten: every line of each source is in exactly one piece of its run.
+TEST(DivideFile, TwoDivisionsIntoOneBaseLoseNoPiece) {
+    TempDir dir;
+    constexpr int Markers = 3000;
+    const std::vector<std::string> runs = {"A", "B"};
+    for (const std::string& run : runs) {
+        std::string source = run + " preface\n";
+        for (int i = 1; i <= Markers; ++i)
+            source += "\\E" + run + std::to_string(i) + "\n";
+        WriteBytes(dir / run, source);
+    }
+    std::vector<TDivisionResult> results(runs.size());
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> divisions;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        divisions.emplace_back([&, i] {
+            ++ready;
+            while (ready < static_cast<int>(runs.size()))
+                std::this_thread::yield();
+            results[i] = DivideFile(Request(dir / runs[i], dir / "p"));
+        });
+    for (std::thread& division : divisions)
+        division.join();
+
+    std::map<std::string, int> linesSeen; // each line of either source, by where it is
+    for (const auto& [name, bytes] : FilesBeside(dir, "")) {
+        if (name == "A" || name == "B")
+            continue;
+        std::size_t begin = 0;
+        char firstRun = 0;
+        for (std::size_t end; (end = bytes.find("\r\n", begin)) != std::string::npos;
+             begin = end + 2) {
+            const std::string line = bytes.substr(begin, end - begin);
+            ++linesSeen[line];
+            const char run = line.starts_with("\\E") ? line[2] : line[0];
+            if (firstRun == 0)
+                firstRun = run;
+            EXPECT_EQ(run, firstRun) << name << " holds lines of both runs";
+        }
+        EXPECT_EQ(begin, bytes.size()) << name;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(results[i].Status, TDivisionStatus::Completed) << runs[i];
+        EXPECT_EQ(results[i].PieceCount, Markers + 1) << runs[i];
+        EXPECT_EQ(linesSeen[runs[i] + " preface"], 1) << runs[i];
+        for (int n = 1; n <= Markers; ++n)
+            ASSERT_EQ(linesSeen["\\E" + runs[i] + std::to_string(n)], 1) << runs[i] << n;
+    }
+    EXPECT_EQ(linesSeen.size(), runs.size() * (Markers + 1));
 }
 
 TEST(DivideFile, NeverOpensTheSourceAsAPiece) {
@@ -477,8 +592,15 @@ const std::vector<ReadFailureCase> ReadFailureCases = {
     {"CutAfterCr", "a\nb\r", {{"p1", "a\r\n"}}, 1},
     // Part of the cut line reached the piece before the failing read.
     {"CutLongLine", "a\n" + std::string(9000, 'x'), {{"p1", "a\r\n"}}, 1},
-    {"CutLongMarkerLine", "a\n\\E" + std::string(9000, 'x'), {{"p1", "a\r\n"}, {"p2", ""}}, 1},
-    {"NothingRead", "", {{"p1", ""}}, 0},
+    // A piece is left only once it holds a whole line, even when its marker
+    // line's first bytes reached it.
+    {"CutLongMarkerLine", "a\n\\E" + std::string(3 * FileBlockSize, 'x'), {{"p1", "a\r\n"}}, 1},
+    {"CutMarkerLineAcrossReads",
+     std::string(FileBlockSize - 2, 'a') + "\n\\E" + std::string(10, 'x'),
+     {{"p1", std::string(FileBlockSize - 2, 'a') + "\r\n"}},
+     1},
+    {"NothingRead", "", {}, 0},
+    {"PartOfTheFirstLineRead", "\\E" + std::string(3 * FileBlockSize, 'x'), {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reads, ReadFailureTest, ::testing::ValuesIn(ReadFailureCases),
@@ -629,7 +751,7 @@ const std::vector<SourceStartCase> SourceStartCases = {
      "never read\n",
      TDivisionStatus::SourceReadFailed,
      0,
-     {{"p1", ""}}},
+     {}}, // a source whose first read fails makes no piece
 };
 
 INSTANTIATE_TEST_SUITE_P(Reads, SourceStartTest, ::testing::ValuesIn(SourceStartCases),
@@ -674,7 +796,7 @@ TEST(DivideFile, StopRequestEndsTheJobBetweenLines) {
         std::int64_t wholeLines;
     };
     const std::vector<StopCase> cases = {
-        {0, {{"p1", ""}}, 0},
+        {0, {}, 0}, // no piece holds a line, so none is left
         {2, {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\n"}}, 4},
     };
     for (const StopCase& c : cases) {
@@ -701,48 +823,57 @@ volatile std::sig_atomic_t StopFlag = 0;
 
 // A stop asked for while the job waits on a pipe that has gone quiet in the
 // middle of a line: the signal that sets the flag interrupts the read, and
-// the job ends with the whole lines before it.
+// the job ends with the whole lines before it. A piece whose marker line was
+// cut so is removed again: it holds no whole line.
 TEST(DivideFile, StopRequestEndsAWaitingRead) {
-    TempDir dir;
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const std::string bytes = "a\n\\E\nb"; // the line "b" never ends
-    ASSERT_EQ(WriteAll(ends[1], bytes.data(), bytes.size()), 0);
-    StopFlag = 0;
-    struct sigaction action {};
-    struct sigaction saved {};
-    action.sa_handler = [](int) { StopFlag = 1; }; // no SA_RESTART, so the read sees EINTR
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
+    struct WaitCase {
+        std::string bytes; // the last line never ends
+        std::map<std::string, std::string> pieces;
+        std::int64_t wholeLines;
+    };
+    const std::vector<WaitCase> cases = {
+        {"a\n\\E\nb", {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}, 2},
+        {"a\n\\Eyyy", {{"p1", "a\r\n"}}, 1},
+    };
+    for (const WaitCase& c : cases) {
+        TempDir dir;
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(WriteAll(ends[1], c.bytes.data(), c.bytes.size()), 0);
+        StopFlag = 0;
+        struct sigaction action {};
+        struct sigaction saved {};
+        action.sa_handler = [](int) { StopFlag = 1; }; // no SA_RESTART, so the read sees EINTR
+        sigemptyset(&action.sa_mask);
+        ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
 
-    std::atomic<bool> markerReached = false;
-    std::atomic<bool> done = false;
-    const pthread_t divider = ::pthread_self();
-    std::thread signaller([&] {
-        while (!markerReached)
-            std::this_thread::yield();
-        // Again and again until the job returns: a signal that comes before
-        // the read waits only sets the flag.
-        while (!done) {
-            ::pthread_kill(divider, SIGUSR1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = ends[0];
-    request.StopRequested = &StopFlag;
-    request.PumpEvents = [&] { markerReached = true; };
-    const TDivisionResult result = DivideFile(request);
-    done = true;
-    signaller.join();
-    ::sigaction(SIGUSR1, &saved, nullptr);
-    ::close(ends[0]);
-    ::close(ends[1]);
+        std::atomic<bool> done = false;
+        const pthread_t divider = ::pthread_self();
+        std::thread signaller([&] {
+            // Again and again until the job returns: a signal that comes
+            // before the read waits only sets the flag, and the job then
+            // stops between two lines, keeping the same whole lines.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            while (!done) {
+                ::pthread_kill(divider, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        TDivisionRequest request = Request("-", dir / "p");
+        request.SourceDescriptor = ends[0];
+        request.StopRequested = &StopFlag;
+        const TDivisionResult result = DivideFile(request);
+        done = true;
+        signaller.join();
+        ::sigaction(SIGUSR1, &saved, nullptr);
+        ::close(ends[0]);
+        ::close(ends[1]);
 
-    EXPECT_EQ(result.Status, TDivisionStatus::Interrupted);
-    EXPECT_EQ(result.LineNumber, 2);
-    const std::map<std::string, std::string> expected = {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}};
-    EXPECT_EQ(FilesBeside(dir, ""), expected);
+        EXPECT_EQ(result.Status, TDivisionStatus::Interrupted) << c.bytes;
+        EXPECT_EQ(result.LineNumber, c.wholeLines) << c.bytes;
+        EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size())) << c.bytes;
+        EXPECT_EQ(FilesBeside(dir, ""), c.pieces) << c.bytes;
+    }
 }
 
 TEST(DivideFile, ReportsEachClosedPieceWithItsBytes) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,26 +191,48 @@ TEST(TextLineWriter, OpenFailsForADirectory) {
     EXPECT_TRUE(writer.Failed());
 }
 
-TEST(TextLineWriter, FullDiskFailsAndKeepsWhatWasWritten) {
+// A write that fails cuts the file back to the end of its last whole line,
+// and the line ends counted are those the file keeps.
+TEST(TextLineWriter, FullDiskCutsTheFileBackToItsLastWholeLine) {
     TempDir dir;
     const std::string path = dir / "piece";
+    const std::string line(99, 'a'); // 101 bytes with CR LF
+    const std::size_t lines = 2 * FileBlockSize / line.size();
     TTextLineWriter writer;
     writer.Open(path.c_str());
     {
-        FileSizeLimit limit(6000); // the second block no longer fits
-        writer.WriteText(std::string(4096, 'a').c_str());
-        EXPECT_FALSE(writer.Failed());
-        writer.WriteText(std::string(4096, 'b').c_str());
+        FileSizeLimit limit(FileBlockSize + 50); // within the second block
+        for (std::size_t i = 0; i < lines && !writer.Failed(); ++i)
+            writer.WriteLine(line.data(), line.size());
         EXPECT_TRUE(writer.Failed());
         EXPECT_EQ(writer.ErrorCode(), EFBIG);
         writer.WriteText("c");
         writer.Close();
     }
-    EXPECT_TRUE(writer.Failed());
+    EXPECT_EQ(writer.CutErrorCode(), 0);
     const std::string written = ReadBytes(path);
-    EXPECT_EQ(written.substr(0, 4096), std::string(4096, 'a'));
-    EXPECT_LE(written.size(), 6000u);
-    EXPECT_EQ(written.find('c'), std::string::npos);
+    const std::size_t keptLines = (FileBlockSize + 50) / (line.size() + 2);
+    EXPECT_EQ(written.size(), keptLines * (line.size() + 2));
+    EXPECT_EQ(writer.LineEnds(), keptLines);
+    EXPECT_TRUE(written.ends_with(line + "\r\n"));
+}
+
+// A name found free a moment ago but taken at the open is left alone.
+TEST(TextLineWriter, OpenOfANewFileLeavesATakenNameAlone) {
+    TempDir dir;
+    const std::string path = dir / "piece";
+    WriteBytes(path, "someone else's");
+    TTextLineWriter writer;
+    EXPECT_FALSE(writer.Open(path.c_str(), true));
+    EXPECT_FALSE(writer.Failed()) << "a taken name is not a failure";
+    EXPECT_EQ(ReadBytes(path), "someone else's");
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_FALSE(writer.Open((dir / "folder").c_str(), true));
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_TRUE(writer.Open((dir / "new").c_str(), true));
+    writer.Close();
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_TRUE(Exists(dir / "new"));
 }
 
 TEST(TextLineWriter, FailedFinalWriteAtClose) {

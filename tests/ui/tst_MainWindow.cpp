@@ -30,11 +30,13 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -149,6 +151,7 @@ private slots:
     void reportsADivisionThatStopped_data();
     void reportsADivisionThatStopped();
     void reportsAnUnreadableSource();
+    void fullDiskNamesTheLineAndLeavesOnlyWholePieces();
     void reportTexts_data();
     void reportTexts();
     void markerMatchesInTheSourcesEncoding_data();
@@ -492,7 +495,8 @@ void TestMainWindow::reportsADivisionThatStopped_data() {
     QTest::addColumn<QString>("text");   // "DIR/" stands for the test folder, "*" for a reason
     QTest::newRow("piece not written")
         << QByteArray("a\r\n") << "source"
-        << "missing/p" << QStringLiteral("无法写入文件“DIR/missing/p1”*，分割在此停止！");
+        << "missing/p"
+        << QStringLiteral("无法写入文件“DIR/missing/p1”*，分割在第1行停止，已分割成0个文件！");
     QTest::newRow("piece is the source")
         << QByteArray("a\r\n") << "p1@"
         << "p" << QStringLiteral("文件“DIR/p1@”是源文件，分割在此停止！");
@@ -537,15 +541,50 @@ void TestMainWindow::reportsAnUnreadableSource() {
     QVERIFY(!QFile::exists(Path("p1")));
 }
 
+// A file-size limit fails the writes as a full disk does: the box names the
+// line that could not be written, and a piece whose first line did not fit
+// is neither left nor counted.
+void TestMainWindow::fullDiskNamesTheLineAndLeavesOnlyWholePieces() {
+    QByteArray source;
+    for (int i = 0; i < 30; ++i)
+        source += QByteArray(98, 'x') + "\r\n";
+    source += "\\E" + QByteArray(5000, 'y') + "\r\nlast\r\n";
+    WriteFile(Path("source"), source);
+    Form1->Edit2->setText(Path("source"));
+    Form1->Edit3->setText(Path("p"));
+    BoxRecorder boxes;
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 4000;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+    Form1->BitBtn1Click();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QCOMPARE(boxes.Boxes().size(), 2);
+    TMessageBox report = boxes.Boxes().last();
+    report.Text.remove(QRegularExpression(QStringLiteral("（[^）]*）")));
+    QCOMPARE(
+        report.Text,
+        QStringLiteral("无法写入文件“%1”，分割在第31行停止，已分割成1个文件！").arg(Path("p2")));
+    QCOMPARE(ReadFile(Path("p1")), source.left(30 * 100));
+    QVERIFY(!QFile::exists(Path("p2")));
+}
+
 void TestMainWindow::reportTexts_data() {
     using tarnu::TDivisionStatus;
     QTest::addColumn<tarnu::TDivisionResult>("result");
     QTest::addColumn<TMessageBox>("expected");
     const std::string piece = "/out/p17";
     auto notWritten = [&](const char* name, int errorCode, const char* reason) {
-        QTest::newRow(name) << Result(TDivisionStatus::PieceNotWritten, 17, errorCode, piece)
-                            << StoppedBox(QStringLiteral("无法写入文件“/out/p17”%1，分割在此停止！")
-                                              .arg(QString::fromUtf8(reason)));
+        // The pieces hold 81233 whole lines: line 81234 could not be written.
+        QTest::newRow(name)
+            << Result(TDivisionStatus::PieceNotWritten, 17, errorCode, piece, 81233)
+            << StoppedBox(QStringLiteral(
+                              "无法写入文件“/out/p17”%1，分割在第81234行停止，已分割成17个文件！")
+                              .arg(QString::fromUtf8(reason)));
     };
     QTest::newRow("completed") << Result(TDivisionStatus::Completed, 3) << DoneBox(3);
     notWritten("disk full", ENOSPC, "（磁盘已满）");
@@ -561,6 +600,14 @@ void TestMainWindow::reportTexts_data() {
     notWritten("a folder on the path is a file", ENOTDIR, "（路径中有一段不是文件夹）");
     notWritten("any other: the system's text", ETXTBSY, "（Text file busy）");
     notWritten("no reason given", 0, "");
+    tarnu::TDivisionResult notCutBack =
+        Result(TDivisionStatus::PieceNotWritten, 1, EPIPE, "/out/p1@", 4000);
+    notCutBack.CutErrorCode = EINVAL;
+    QTest::newRow("piece not cut back")
+        << notCutBack
+        << StoppedBox(QStringLiteral("无法写入文件“/out/p1@”（Broken pipe），分割在第4001行停止，"
+                                     "已分割成1个文件！该文件无法截回到最后一个完整行（Invalid "
+                                     "argument），末尾可能是半行！"));
     QTest::newRow("source unreadable: missing")
         << Result(TDivisionStatus::SourceUnreadable, 0, ENOENT)
         << StoppedBox(QStringLiteral("无法读取源文件（文件不存在）！"));
@@ -578,7 +625,8 @@ void TestMainWindow::reportTexts_data() {
         << StoppedBox(QStringLiteral("文件“/out/p1@”是源文件，分割在此停止！"));
     QTest::newRow("a piece name holding %1 stays as it is")
         << Result(TDivisionStatus::PieceNotWritten, 2, ENOSPC, "/out/%1%2")
-        << StoppedBox(QStringLiteral("无法写入文件“/out/%1%2”（磁盘已满），分割在此停止！"));
+        << StoppedBox(QStringLiteral(
+               "无法写入文件“/out/%1%2”（磁盘已满），分割在第1行停止，已分割成2个文件！"));
     QTest::newRow("stopped by the user")
         << Result(TDivisionStatus::Interrupted, 5, 0, "p5", 1000)
         << StoppedBox(QStringLiteral("分割已中止，已分割成5个文件！"));
