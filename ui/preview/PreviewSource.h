@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/types.h>
+
 // A run of one line's text, from one character boundary to another, decoded,
 // with the byte offset in the file of every character.
 struct TDecodedRun {
@@ -48,11 +50,16 @@ public:
     // The file's size now: it may change while it is shown.
     qint64 Size() const;
 
+    // Whether the name it was opened by still names this file: false once
+    // it is deleted, moved away or replaced.
+    bool IsAtItsPath() const;
+
     // Up to length bytes from the offset; fewer where the file ends.
     QByteArray Read(qint64 offset, qint64 length) const;
 
     // Whether a line starts at the offset: the file's start, or just after
-    // a line end (CR LF, LF or a lone CR).
+    // a line end. Lines end where the division ends them, at CR LF or LF; a
+    // lone CR is a character of its line.
     bool IsLineStart(qint64 offset) const;
 
     // The length of the line end just before a line start, 0 at the file's start.
@@ -76,11 +83,19 @@ public:
     TDecodedRun Decode(qint64 begin, qint64 end, bool endsLine) const;
 
     // The text from one character boundary to another, every line end as LF.
+    // A lone CR stays in it.
     QString TextBetween(qint64 begin, qint64 end) const;
 
+    // The open file, for a search that reads it on another thread through a
+    // duplicate of it.
+    int Descriptor() const { return descriptor_; }
+
 private:
-    TPreviewSource(int descriptor, TSourceEncoding encoding);
+    TPreviewSource(int descriptor, TSourceEncoding encoding, const QByteArray& path);
 
     int descriptor_;
     TSourceEncoding encoding_;
+    QByteArray path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
