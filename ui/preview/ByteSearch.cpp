@@ -13,7 +13,7 @@ namespace {
 
 // Big enough that a read costs little beside the search, small enough that a
 // stop is seen within milliseconds.
-constexpr std::int64_t BlockBytes = std::int64_t{8} << 20;
+constexpr std::int64_t BlockBytes = SearchBlockBytes;
 
 // Reads up to count bytes at the offset: how many it read, or -1.
 std::int64_t ReadBlock(int descriptor, std::vector<char>& buffer, std::int64_t count,

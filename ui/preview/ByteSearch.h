@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+// The bytes read at once; a match may lie across the end of one block.
+inline constexpr std::int64_t SearchBlockBytes = std::int64_t{8} << 20;
+
 struct TByteMatch {
     std::int64_t Offset = -1; // where the match starts; -1 when there is none
     int Error = 0;            // the errno of a read that failed, ECANCELED when stopped

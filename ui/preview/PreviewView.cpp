@@ -108,8 +108,31 @@ qreal TPreviewView::TextWidth() const {
     return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
 }
 
+namespace {
+
+// The em dash of Noto CJK is narrower than a character; Chinese text sets
+// it full-width, as the other face draws it.
+QList<QTextLayout::FormatRange> FullWidthDashes(const QString& text) {
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = text.indexOf(u'\u2014'); i >= 0; i = text.indexOf(u'\u2014', i + 1)) {
+        if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i) {
+            ++ranges.back().length;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(i);
+        range.length = 1;
+        range.format.setFontFamilies(QStringList{QStringLiteral("WenQuanYi Zen Hei")});
+        ranges.append(range);
+    }
+    return ranges;
+}
+
+} // namespace
+
 void TPreviewView::LayOut(TLaidOutRun& run) const {
     run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
+    run.Layout->setFormats(FullWidthDashes(run.Run.Text));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     run.Layout->setTextOption(option);
@@ -385,8 +408,8 @@ int TPreviewView::Percent() const {
 void TPreviewView::UpdateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
     const QSignalBlocker blocker(bar);
-    if (!source_ || size_ <= 0 || rows_.empty()) {
-        bar->setRange(0, 0);
+    if (!source_ || (top_ == 0 && endShown_) || rows_.empty()) {
+        bar->setRange(0, 0); // all of it on screen
     } else {
         const double scale = static_cast<double>(ScrollSteps) / static_cast<double>(size_);
         const qint64 shown = rows_.back().End - top_;
@@ -671,9 +694,13 @@ QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {
         const QTextLine line = laid.Layout->lineAt(row.Line);
         const qsizetype from = laid.Run.IndexOf(row.Begin);
         const qsizetype to = laid.Run.IndexOf(row.End);
+        // An empty row after the place is dimmed too.
+        const qsizetype dimmed = laid.DimFrom < 0 || (laid.DimFrom >= to && to > from)
+                                     ? -1
+                                     : std::max(laid.DimFrom - from, qsizetype{0});
         shown.append({row.Begin, row.End, laid.Run.Text.sliced(from, to - from),
                       line.naturalTextWidth(), row.EndsLine,
-                      QRectF(0, row.Y, viewport()->width(), row.Height)});
+                      QRectF(0, row.Y, viewport()->width(), row.Height), dimmed});
     }
     return shown;
 }

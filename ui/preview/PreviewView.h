@@ -66,6 +66,9 @@ public:
         qreal Width = 0;       // of its text as laid out
         bool EndsLine = false; // its line ends with it
         QRectF Area;           // where it is in the viewport
+        // The index in Text from which it is dimmed, as what the pieces
+        // will not hold; -1 when none of it is.
+        qsizetype DimmedFrom = -1;
     };
     QList<TShownRow> ShownRows() const;
 
