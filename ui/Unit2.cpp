@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
@@ -49,6 +51,7 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
             [this](int percent) { Label1->setText(QStringLiteral("%1%").arg(percent)); });
     connect(RichEdit1, &TPreviewView::FileChanged, StatusBar1,
             [this](const QString& notice) { StatusBar1->showMessage(notice); });
+    connect(RichEdit1, &TPreviewView::FindRequested, FindBar1, &TFindBar::Open);
     const auto addShortcut = [this](const QKeySequence& keys, void (TFindBar::*command)()) {
         connect(new QShortcut(keys, this), &QShortcut::activated, FindBar1, command);
     };
@@ -59,10 +62,12 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
 
 void TForm2::LoadFile(const QByteArray& path) {
     TBusyCursor busy; // a slow disk can make even the first screen take a moment
-    std::unique_ptr<TPreviewSource> source = TPreviewSource::Open(path);
+    TSourceOpening opening = TPreviewSource::Open(path);
+    if (!opening.Source) // the window's command shows it in its error box
+        throw std::runtime_error(opening.FailureText(path).toStdString());
     FindBar1->Stop(); // a search of the file shown before
     StatusBar1->clearMessage();
-    RichEdit1->SetSource(std::move(source));
+    RichEdit1->SetSource(std::move(opening.Source));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

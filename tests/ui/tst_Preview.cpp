@@ -197,6 +197,7 @@ private slots:
     void selectionAcrossScreensCopiesTheBytesBetweenItsEnds_data();
     void selectionAcrossScreensCopiesTheBytesBetweenItsEnds();
     void largeSelectionIsCutWithABox();
+    void copyGivesTheBytesNotTheirPictures();
     void fileThatChangesWhileShown_data();
     void fileThatChangesWhileShown();
 
@@ -806,6 +807,14 @@ void TestPreview::largeSelectionIsCutWithABox() {
     const qint64 rest = TPreviewView::CopyLimitBytes % line.size();
     QCOMPARE(copied.size(), whole * 100 + qMin<qint64>(rest, 100));
     QVERIFY(copied.startsWith(QString(99, u'x') + u'\n'));
+}
+
+void TestPreview::copyGivesTheBytesNotTheirPictures() {
+    // A lone CR, a NUL and a 0x1A show as pictures, but are copied as they are.
+    const QByteArray bytes("a\rb\r\nc\0d\x1A", 9);
+    Open(QStringLiteral("a.txt"), bytes);
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("a\u240Db\nc\u2400d\u241A"));
+    QCOMPARE(CopyAll(), QString::fromLatin1("a\rb\nc\0d\x1A", 8));
 }
 
 void TestPreview::fileThatChangesWhileShown_data() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,11 +69,6 @@ QString OpenFailure(int error) {
     return FailureReason(error);
 }
 
-[[noreturn]] void ThrowCannotOpen(const QByteArray& path, const QString& reason) {
-    throw std::runtime_error(
-        QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason).toStdString());
-}
-
 } // namespace
 
 qsizetype TDecodedRun::IndexOf(qint64 offset) const {
@@ -96,27 +90,43 @@ TPreviewSource::~TPreviewSource() {
     ::close(descriptor_);
 }
 
-std::unique_ptr<TPreviewSource> TPreviewSource::Open(const QByteArray& path) {
-    if (path.contains('\0'))
-        ThrowCannotOpen(path, QStringLiteral("文件名无效"));
-    const int descriptor = tarnu::OpenRegularFile(path.toStdString());
-    if (descriptor < 0) {
-        if (errno == EISDIR)
-            ThrowCannotOpen(path, QStringLiteral("这是文件夹，不是文件"));
-        if (errno == ENOTSUP)
-            ThrowCannotOpen(path, QStringLiteral("这不是普通文件"));
-        ThrowCannotOpen(path, OpenFailure(errno));
+QString TSourceOpening::FailureText(const QByteArray& path) const {
+    if (ReadFailed)
+        return QStringLiteral("无法读取文件“%1”：读取出错").arg(PathText(path));
+    QString reason;
+    switch (Error) {
+    case EINVAL:
+        reason = QStringLiteral("文件名无效");
+        break;
+    case EISDIR:
+        reason = QStringLiteral("这是文件夹，不是文件");
+        break;
+    case ENOTSUP:
+        reason = QStringLiteral("这不是普通文件");
+        break;
+    default:
+        reason = OpenFailure(Error);
+        break;
     }
+    return QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason);
+}
+
+TSourceOpening TPreviewSource::Open(const QByteArray& path) {
+    if (path.contains('\0'))
+        return {.Source = nullptr, .Error = EINVAL};
+    const int descriptor = tarnu::OpenRegularFile(path.toStdString());
+    if (descriptor < 0)
+        return {.Source = nullptr, .Error = errno};
     QByteArray sample(EncodingSampleSize, Qt::Uninitialized);
     const qint64 got = tarnu::ReadAt(descriptor, sample.data(), sample.size(), 0);
     if (got < 0) {
+        const int error = errno;
         ::close(descriptor);
-        throw std::runtime_error(
-            QStringLiteral("无法读取文件“%1”：读取出错").arg(PathText(path)).toStdString());
+        return {.Source = nullptr, .Error = error, .ReadFailed = true};
     }
     sample.truncate(got);
-    return std::unique_ptr<TPreviewSource>(
-        new TPreviewSource(descriptor, DetectEncoding(sample), path));
+    return {.Source = std::unique_ptr<TPreviewSource>(
+                new TPreviewSource(descriptor, DetectEncoding(sample), path))};
 }
 
 qint64 TPreviewSource::Size() const {

@@ -34,12 +34,23 @@ struct TLineEnd {
     qint64 Next = -1; // the start of the line after it; -1 when there is none
 };
 
+class TPreviewSource;
+
+// A file opened for the preview, or why it could not be.
+struct TSourceOpening {
+    std::unique_ptr<TPreviewSource> Source; // empty when it failed
+    int Error = 0;                          // the errno: EINVAL for a name with a NUL, EISDIR for a
+                                            // folder, ENOTSUP for no regular file
+    bool ReadFailed = false;                // opened, but its first bytes could not be read
+
+    // What to tell the user of a failure to open the file named by the bytes.
+    QString FailureText(const QByteArray& path) const;
+};
+
 class TPreviewSource {
 public:
-    // Opens the regular file named by the bytes. Throws std::runtime_error,
-    // with a message for the user, when there is no such file, it is a
-    // folder or not a regular file, or it cannot be opened or read.
-    static std::unique_ptr<TPreviewSource> Open(const QByteArray& path);
+    // Opens the regular file named by the bytes.
+    static TSourceOpening Open(const QByteArray& path);
 
     ~TPreviewSource();
     TPreviewSource(const TPreviewSource&) = delete;

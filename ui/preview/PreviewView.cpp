@@ -971,6 +971,10 @@ void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
                    QKeySequence::SelectAll, this, &TPreviewView::SelectAll)
         ->setEnabled(source_ != nullptr);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("查找(&F)..."), QKeySequence::Find, this,
+                   &TPreviewView::FindRequested)
+        ->setEnabled(source_ != nullptr);
     menu.exec(event->globalPos());
 }
 

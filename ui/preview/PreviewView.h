@@ -92,6 +92,8 @@ signals:
     void PositionChanged(int percent);
     // The file changed, or vanished, under the view: what to tell the user.
     void FileChanged(const QString& notice);
+    // The user asked to find text, from the context menu.
+    void FindRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
