@@ -300,10 +300,10 @@ void TestPreviewFind::fileChangedUnderASearch() {
         QVERIFY(QFile::remove(path));
     QVERIFY(WaitForSearch());
     // Whatever it found, the view shows the file as it is now, and says it changed.
+    QCOMPARE(Form2->StatusBar1->currentMessage(), notice);
     Press(Form2->FindBar1->Edit1, Qt::Key_F3, Qt::ShiftModifier);
     QVERIFY(WaitForSearch());
     Press(Form2->RichEdit1, Qt::Key_PageUp);
-    QCOMPARE(Form2->StatusBar1->currentMessage(), notice);
     const qint64 size = QFileInfo::exists(path) ? QFileInfo(path).size() : bytes.size();
     QVERIFY(SelectionEnd() <= size);
     Press(Form2->RichEdit1, Qt::Key_End, Qt::ControlModifier);

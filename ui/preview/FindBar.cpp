@@ -99,6 +99,7 @@ void TFindBar::Find(bool forward) {
 }
 
 void TFindBar::Finished(qint64 offset, int error) {
+    view_->Refresh(); // a file that changed during the search says so now
     if (error != 0) {
         Label2->setText(QStringLiteral("无法查找：%1").arg(FailureReason(error)));
         return;

@@ -490,6 +490,13 @@ void TPreviewView::ScrollTo(qint64 offset) {
     viewport()->update();
 }
 
+void TPreviewView::Refresh() {
+    if (!source_)
+        return;
+    Rebuild();
+    viewport()->update();
+}
+
 qint64 TPreviewView::SearchStart(bool forward) const {
     if (ScreenRowOf(caret_) < 0)
         return top_;

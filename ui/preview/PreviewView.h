@@ -52,6 +52,9 @@ public:
     // the bottom at most.
     void ScrollTo(qint64 offset);
 
+    // Reads what is shown anew: the file may have changed.
+    void Refresh();
+
     // Where a search starts: the caret when it is on screen (the end of the
     // selection forward, its start backward), else the top row.
     qint64 SearchStart(bool forward) const;
