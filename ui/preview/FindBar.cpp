@@ -12,11 +12,11 @@
 TFindBar::TFindBar(TPreviewView* view, QWidget* parent) : QWidget(parent), view_(view) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    auto* label = new QLabel(QStringLiteral("查找(&F)："), this);
+    Label1 = new QLabel(QStringLiteral("查找(&F)："), this);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setClearButtonEnabled(true);
-    label->setBuddy(Edit1);
+    Label1->setBuddy(Edit1);
     Button1 = new QToolButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("下一个"));
@@ -32,7 +32,7 @@ TFindBar::TFindBar(TPreviewView* view, QWidget* parent) : QWidget(parent), view_
     Button3->setText(QStringLiteral("×"));
     Button3->setToolTip(QStringLiteral("关闭查找栏 (Esc)"));
     Button3->setAutoRaise(true);
-    layout->addWidget(label);
+    layout->addWidget(Label1);
     layout->addWidget(Edit1, 1);
     layout->addWidget(Button1);
     layout->addWidget(Button2);

@@ -18,6 +18,7 @@ class TFindBar : public QWidget {
 public:
     explicit TFindBar(TPreviewView* view, QWidget* parent = nullptr);
 
+    QLabel* Label1;       // 查找(&F)：, the name of the field
     QLineEdit* Edit1;     // the text to find
     QToolButton* Button1; // next
     QToolButton* Button2; // previous

@@ -383,10 +383,10 @@ void TPreviewView::CheckFile(qint64 size) {
 bool TPreviewView::NulEarlierInLine(qint64 offset) const {
     // A NUL further back than this in a line of megabytes is not looked for.
     constexpr qint64 Reach = 32 * RunBytes;
-    qint64 lineStart = source_->LineStartWithin(offset, Reach);
-    if (lineStart < 0)
-        lineStart = offset - Reach;
-    return source_->Read(lineStart, offset - lineStart).contains('\0');
+    const qint64 from = std::max<qint64>(offset - Reach, 0);
+    const QByteArray before = source_->Read(from, offset - from);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return QByteArrayView(before).sliced(lineStart).contains('\0');
 }
 
 void TPreviewView::Decorate(TLaidOutRun& laid) const {
