@@ -239,6 +239,8 @@ void TestPreviewFind::searchFindsMatchesAcrossBlockEnds_data() {
         const char* way = forward ? "forward" : "backward";
         QTest::addRow("%s, at the start", way) << qint64{0} << forward;
         QTest::addRow("%s, across a block end", way) << block - 3 << forward;
+        // A backward search goes through a block in slices of 64 KiB.
+        QTest::addRow("%s, across a slice end", way) << qint64{3 * 65536 - 2} << forward;
         QTest::addRow("%s, just before a block end", way) << block - 6 << forward;
         QTest::addRow("%s, just after a block end", way) << block << forward;
         QTest::addRow("%s, across the second block end", way) << 2 * block - 1 << forward;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -29,7 +29,6 @@ TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low
     const auto length = static_cast<std::int64_t>(needle.size());
     if (length == 0)
         return {};
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     std::vector<char> buffer;
     for (std::int64_t at = low; at < high; at += BlockBytes) {
         if (stop.load(std::memory_order_relaxed))
@@ -40,23 +39,51 @@ TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low
         const std::int64_t got = ReadBlock(descriptor, buffer, wanted, at);
         if (got < 0)
             return {-1, errno};
-        const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(got);
-        const auto found = std::search(buffer.begin(), end, searcher);
-        if (found != end)
-            return {at + (found - buffer.begin()), 0};
+        // glibc's memmem is several times faster than a Horspool search here.
+        const void* found =
+            ::memmem(buffer.data(), static_cast<std::size_t>(got), needle.data(), needle.size());
+        if (found != nullptr)
+            return {at + (static_cast<const char*>(found) - buffer.data()), 0};
         if (got < wanted)
             break; // the file ends here
     }
     return {};
 }
 
+namespace {
+
+// The last match in the bytes that starts before starts; -1 when none. The
+// bytes are searched from their end back a slice at a time, so that text
+// full of matches costs no more than a slice of them.
+std::int64_t LastMatch(const std::vector<char>& bytes, std::int64_t size, std::int64_t starts,
+                       std::string_view needle) {
+    constexpr std::int64_t SliceBytes = 64 * 1024;
+    const auto length = static_cast<std::int64_t>(needle.size());
+    for (std::int64_t end = starts; end > 0; end -= SliceBytes) {
+        const std::int64_t begin = std::max<std::int64_t>(end - SliceBytes, 0);
+        const char* const stop = bytes.data() + std::min(size, end + length - 1);
+        std::int64_t last = -1;
+        for (const char* at = bytes.data() + begin; at < stop;) {
+            const void* found =
+                ::memmem(at, static_cast<std::size_t>(stop - at), needle.data(), needle.size());
+            if (found == nullptr)
+                break;
+            last = static_cast<const char*>(found) - bytes.data();
+            at = static_cast<const char*>(found) + 1;
+        }
+        if (last >= 0)
+            return last;
+    }
+    return -1;
+}
+
+} // namespace
+
 TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t low,
                         std::int64_t high, const std::atomic<bool>& stop) {
     const auto length = static_cast<std::int64_t>(needle.size());
     if (length == 0)
         return {};
-    // The last match is the first one in the bytes read backwards.
-    const std::boyer_moore_horspool_searcher searcher(needle.rbegin(), needle.rend());
     std::vector<char> buffer;
     for (std::int64_t end = high; end > low; end -= BlockBytes) {
         if (stop.load(std::memory_order_relaxed))
@@ -65,12 +92,9 @@ TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t lo
         const std::int64_t got = ReadBlock(descriptor, buffer, end - at + length - 1, at);
         if (got < 0)
             return {-1, errno};
-        const auto first =
-            std::make_reverse_iterator(buffer.begin() + static_cast<std::ptrdiff_t>(got));
-        const auto last = buffer.rend();
-        const auto found = std::search(first, last, searcher);
-        if (found != last)
-            return {at + (last - found) - length, 0};
+        const std::int64_t found = LastMatch(buffer, got, end - at, needle);
+        if (found >= 0)
+            return {at + found, 0};
     }
     return {};
 }
