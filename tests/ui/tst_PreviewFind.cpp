@@ -141,6 +141,11 @@ void TestPreviewFind::ctrlFOpensTheBarAndEscClosesIt() {
     // Opened again, the text is there, selected, for a new one.
     Press(Form2->RichEdit1, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(Form2->FindBar1->Edit1->selectedText(), QStringLiteral("第3章"));
+    // Esc closes it from the view too.
+    Form2->RichEdit1->setFocus();
+    QTRY_VERIFY(Form2->RichEdit1->hasFocus());
+    Press(Form2->RichEdit1, Qt::Key_Escape);
+    QVERIFY(!Form2->FindBar1->isVisible());
 }
 
 void TestPreviewFind::findGoesThroughEveryMatchAndWraps_data() {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QToolButton>
 
 TFindBar::TFindBar(TPreviewView* view, QWidget* parent) : QWidget(parent), view_(view) {
@@ -44,10 +45,14 @@ TFindBar::TFindBar(TPreviewView* view, QWidget* parent) : QWidget(parent), view_
     connect(Button2, &QToolButton::clicked, this, &TFindBar::FindPrevious);
     connect(Button3, &QToolButton::clicked, this, &TFindBar::Close);
     connect(&search_, &TBackgroundSearch::Finished, this, &TFindBar::Finished);
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), parent != nullptr ? parent : this);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, &TFindBar::Close);
 }
 
 void TFindBar::Open() {
     show();
+    escape_->setEnabled(true);
     Edit1->setFocus(Qt::ShortcutFocusReason);
     Edit1->selectAll();
 }
@@ -63,11 +68,12 @@ void TFindBar::Stop() {
     Label2->clear();
 }
 
+void TFindBar::hideEvent(QHideEvent* event) {
+    escape_->setEnabled(false); // Esc is the window's again
+    QWidget::hideEvent(event);
+}
+
 void TFindBar::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        Close();
-        return;
-    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers().testFlag(Qt::ShiftModifier)) {
         FindPrevious();

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QShortcut;
 class QToolButton;
 class TPreviewView;
 
@@ -40,12 +41,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Find(bool forward);
     void Finished(qint64 offset, int error);
 
     TPreviewView* view_;
+    QShortcut* escape_; // closes the bar from anywhere in its window while it is open
     TBackgroundSearch search_;
     QByteArray needle_; // the bytes of the search that runs
     qint64 from_ = 0;
