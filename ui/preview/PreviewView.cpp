@@ -29,15 +29,14 @@ const QStringList ChineseFamilies = {
     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
     QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UKai CN")};
 
-// Shows the control characters of the text, which would draw as nothing, as
-// their pictures (U+2400 on), one unit for one; a tab stays a tab. Returns
-// the index of the first NUL or 0x1A, where the text the pieces hold ends,
-// -1 when there is none, and whether it holds a 0x1A.
+// Where the text the pieces hold stops in a run.
 struct TStops {
-    qsizetype First = -1;
-    bool EndOfText = false;
+    qsizetype First = -1;   // the index of the first NUL or 0x1A; -1 when none
+    bool EndOfText = false; // it holds a 0x1A
 };
 
+// Shows the control characters of the text, which would draw as nothing, as
+// their pictures (U+2400 on), one unit for one; a tab stays a tab.
 TStops ShowControlCharacters(QString& text) {
     TStops stops;
     QChar* const units = text.data();
@@ -57,7 +56,7 @@ TStops ShowControlCharacters(QString& text) {
 
 TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // the file by byte offset
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false); // nothing can be typed into it
@@ -66,7 +65,6 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, 0);
     connect(bar, &QScrollBar::actionTriggered, this, &TPreviewView::ScrollBarAction);
