@@ -14,8 +14,9 @@ WERROR ?= OFF
 # translations.
 BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools
 # Running the window: Qt's X11 plugin and Chinese translations, a Chinese
-# sans-serif face and a Kai face for the status bar, the mail-link handler.
-RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arphic-ukai xdg-utils
+# sans-serif face and a Kai face for the status bar, Noto CJK for the
+# preview's full-width punctuation, the mail-link handler.
+RUN_PACKAGES := qt6-qpa-plugins qt6-translations-l10n fonts-wqy-zenhei fonts-arphic-ukai fonts-noto-cjk xdg-utils
 # Testing: GoogleTest, Qt's platform interface (the window tests post what a
 # window manager sends), an X server with a window manager, a keyboard and
 # window tools for the end-to-end tests, the desktop entry's checker, and the

@@ -5,8 +5,14 @@
 #include "WindowFonts.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 TForm2* Form2 = nullptr;
 
@@ -19,16 +25,49 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     setFont(WindowFont());
     resize(688, 453);
 
-    RichEdit1 = new TPreviewView(this);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    RichEdit1 = new TPreviewView(Splitter1);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    Splitter1->addWidget(RichEdit1);
+    FindBar1 = new TFindBar(RichEdit1, this);
+    FindBar1->setObjectName(QStringLiteral("FindBar1"));
+    FindBar1->hide();
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    StatusBar1->addPermanentWidget(Label1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RichEdit1);
+    layout->setSpacing(0);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(FindBar1);
+    layout->addWidget(StatusBar1);
+
+    connect(RichEdit1, &TPreviewView::PositionChanged, this,
+            [this](int percent) { Label1->setText(QStringLiteral("%1%").arg(percent)); });
+    connect(RichEdit1, &TPreviewView::FileChanged, StatusBar1,
+            [this](const QString& notice) { StatusBar1->showMessage(notice); });
+    connect(RichEdit1, &TPreviewView::FindRequested, FindBar1, &TFindBar::Open);
+    const auto addShortcut = [this](const QKeySequence& keys, void (TFindBar::*command)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, FindBar1, command);
+    };
+    addShortcut(QKeySequence::Find, &TFindBar::Open);
+    addShortcut(QKeySequence::FindNext, &TFindBar::FindNext);
+    addShortcut(QKeySequence::FindPrevious, &TFindBar::FindPrevious);
 }
 
 void TForm2::LoadFile(const QByteArray& path) {
     TBusyCursor busy; // a slow disk can make even the first screen take a moment
-    RichEdit1->SetSource(TPreviewSource::Open(path));
+    TSourceOpening opening = TPreviewSource::Open(path);
+    if (!opening.Source) // the window's command shows it in its error box
+        throw std::runtime_error(opening.FailureText(path).toStdString());
+    FindBar1->Stop(); // a search of the file shown before
+    StatusBar1->clearMessage();
+    RichEdit1->SetSource(std::move(opening.Source));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

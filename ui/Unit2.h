@@ -1,10 +1,16 @@
 #pragma once
 
-// The preview window: the source file, read-only, in a view that fills it.
+// The preview window: the source file, read-only, in a view that fills it,
+// with a find bar under it and the position in the file below.
 
+#include "FindBar.h"
 #include "PreviewView.h"
 
 #include <QWidget>
+
+class QLabel;
+class QSplitter;
+class QStatusBar;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -12,7 +18,11 @@ class TForm2 : public QWidget {
 public:
     explicit TForm2(QWidget* owner = nullptr);
 
+    QSplitter* Splitter1;    // the view, and room beside it for a side panel
     TPreviewView* RichEdit1; // the file's text, filling the window
+    TFindBar* FindBar1;      // Ctrl+F; hidden until then
+    QStatusBar* StatusBar1;  // what changed in the file
+    QLabel* Label1;          // the position in the file, as a percentage
 
     // Shows the file named by the bytes from its start, as plain text, in
     // place of what the view showed. Throws std::runtime_error, with a

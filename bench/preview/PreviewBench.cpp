@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -52,6 +53,8 @@ destruction of the windows and the application. It checks that the first and
 the last screen show the file's decoded start and end, and times paging
 down and turning the wheel up in between. Prints each source's
 figures, its process's peak resident memory above its start, and the goals.
+In between it also times a find across the whole file: a word that is not
+in it, typed into the find bar, until the bar says it was not found.
 
 The windows use the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -68,6 +71,7 @@ constexpr int ChildTimeoutSeconds = 300; // a view that freezes is cut off and r
 constexpr double GoalToEndSeconds = 0.3;
 constexpr double GoalCloseSeconds = 0.2;
 constexpr double GoalQuitSeconds = 0.2;
+constexpr double GoalFindSeconds = 1.0;
 
 struct TCase {
     const char* Description;
@@ -105,6 +109,7 @@ struct TOpening {
     double ToEndSeconds = 0;
     double CloseSeconds = 0;
     double QuitSeconds = 0;
+    double FindSeconds = 0; // a word not in the file, over all of it
 };
 
 double MegaBytes(double bytes) {
@@ -155,9 +160,9 @@ struct TEnds {
     QString End;
 };
 
+// Lines end at LF or CR LF; a lone CR is a character of its line.
 QString WithLfLineEnds(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.replace(u'\r', u'\n');
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 std::optional<TEnds> ReadEnds(const QByteArray& path) {
@@ -175,6 +180,31 @@ std::optional<TEnds> ReadEnds(const QByteArray& path) {
         tail.remove(0, tail.indexOf('\n') + 1);
     return TEnds{WithLfLineEnds(DecodeText(head, encoding)),
                  WithLfLineEnds(DecodeText(tail, encoding))};
+}
+
+// Finds a word that is in no source, over the whole file, as a user does:
+// Ctrl+F, the word, Enter; false when the bar does not say it is not there.
+bool FindAWordNotThere(double& seconds) {
+    const QString word = QStringLiteral("查无此词");
+    QKeyEvent find(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Form2->RichEdit1, &find);
+    QCoreApplication::processEvents();
+    Form2->FindBar1->Edit1->setText(word);
+    QElapsedTimer timer;
+    timer.start();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form2->FindBar1->Edit1, &enter);
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (Form2->FindBar1->IsSearching() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    seconds = Seconds(timer);
+    if (Form2->FindBar1->Label2->text() != QStringLiteral("找不到“%1”").arg(word)) {
+        std::fprintf(stderr, "tarnu-preview-bench: the find ended with \"%s\"\n",
+                     qPrintable(Form2->FindBar1->Label2->text()));
+        return false;
+    }
+    Form2->FindBar1->Close();
+    return true;
 }
 
 // The child: opens the file in the preview as a user would and prints what
@@ -223,6 +253,9 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
         opening.SlowestScrollSeconds = qMax(opening.SlowestScrollSeconds, Seconds(timer));
     }
 
+    if (!FindAWordNotThere(opening.FindSeconds))
+        return ExitFailed;
+
     timer.restart();
     QKeyEvent toEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::sendEvent(Form2->RichEdit1, &toEnd);
@@ -257,9 +290,9 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
     DestroyWindows();
     application.reset();
     opening.QuitSeconds = Seconds(timer);
-    std::printf("%.3f %.1f %.1f %.4f %.3f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB,
+    std::printf("%.3f %.1f %.1f %.4f %.3f %.3f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB,
                 opening.StartMB, opening.SlowestScrollSeconds, opening.ToEndSeconds,
-                opening.CloseSeconds, opening.QuitSeconds);
+                opening.CloseSeconds, opening.QuitSeconds, opening.FindSeconds);
     return 0;
 }
 
@@ -277,9 +310,10 @@ std::optional<TOpening> MeasureOpening(const QString& path, QByteArray& failure)
     TOpening opening;
     const QByteArray line = child.readAllStandardOutput();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf %lf", &opening.OpenSeconds,
+        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf %lf %lf", &opening.OpenSeconds,
                     &opening.PeakMB, &opening.StartMB, &opening.SlowestScrollSeconds,
-                    &opening.ToEndSeconds, &opening.CloseSeconds, &opening.QuitSeconds) != 7) {
+                    &opening.ToEndSeconds, &opening.CloseSeconds, &opening.QuitSeconds,
+                    &opening.FindSeconds) != 8) {
         // Only a failed child's messages are worth showing.
         failure = child.readAllStandardError().trimmed();
         if (failure.isEmpty())
@@ -309,8 +343,9 @@ int RunBenchmark() {
     }
     std::printf(" done\n\n");
 
-    std::printf("%-36s %7s %7s %7s %7s %7s %8s %7s %7s %7s  %s\n", "source", "MB", "open s",
-                "goal s", "+peak", "goal MB", "scroll s", "end s", "close s", "quit s", "goals");
+    std::printf("%-36s %7s %7s %7s %7s %7s %8s %7s %7s %7s %7s  %s\n", "source", "MB", "open s",
+                "goal s", "+peak", "goal MB", "scroll s", "end s", "close s", "quit s", "find s",
+                "goals");
     bool allMet = true;
     QList<QByteArray> failures;
     for (std::size_t i = 0; i < Cases.size(); ++i) {
@@ -329,15 +364,16 @@ int RunBenchmark() {
                          (source.GoalGrowthMB == 0 || growth <= source.GoalGrowthMB) &&
                          opening->ToEndSeconds <= GoalToEndSeconds &&
                          opening->CloseSeconds <= GoalCloseSeconds &&
-                         opening->QuitSeconds <= GoalQuitSeconds;
+                         opening->QuitSeconds <= GoalQuitSeconds &&
+                         opening->FindSeconds <= GoalFindSeconds;
         allMet = allMet && met;
         char goalGrowth[16] = "-";
         if (source.GoalGrowthMB != 0)
             std::snprintf(goalGrowth, sizeof goalGrowth, "<= %.0f", source.GoalGrowthMB);
-        std::printf("%7.3f %7.1f %7.1f %7s %8.4f %7.3f %7.3f %7.3f  %s\n", opening->OpenSeconds,
-                    source.GoalOpenSeconds, growth, goalGrowth, opening->SlowestScrollSeconds,
-                    opening->ToEndSeconds, opening->CloseSeconds, opening->QuitSeconds,
-                    Verdict(met));
+        std::printf("%7.3f %7.1f %7.1f %7s %8.4f %7.3f %7.3f %7.3f %7.3f  %s\n",
+                    opening->OpenSeconds, source.GoalOpenSeconds, growth, goalGrowth,
+                    opening->SlowestScrollSeconds, opening->ToEndSeconds, opening->CloseSeconds,
+                    opening->QuitSeconds, opening->FindSeconds, Verdict(met));
     }
     for (const QByteArray& failure : failures)
         std::printf("\nFailed: %s\n", failure.constData());
@@ -346,8 +382,11 @@ int RunBenchmark() {
                 "scroll: the slowest of %d Page Down and %d wheel turns up, each painted;\n"
                 "end: Ctrl+End until painted (goal <= %.1f s); close: the command that closes\n"
                 "the preview (goal <= %.1f s); quit: destroying the windows and the application\n"
-                "(goal <= %.1f s). Each first and last screen was checked against the file.\n",
-                ScrollSteps, ScrollSteps, GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds);
+                "(goal <= %.1f s); find: a word not in the file, over all of it, from Enter in\n"
+                "the find bar until it says so (goal <= %.1f s). Each first and last screen was\n"
+                "checked against the file.\n",
+                ScrollSteps, ScrollSteps, GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds,
+                GoalFindSeconds);
     if (!failures.isEmpty())
         return ExitFailed;
     return allMet ? ExitGoalsMet : ExitGoalMissed;

@@ -16,12 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <sys/stat.h>
@@ -82,10 +85,20 @@ QString Hanzi(qsizetype count) {
     return text;
 }
 
-// The text as the view gives it back: every line end as LF.
+// The text as a copy gives it back: every line end as LF, a lone CR kept.
 QString WithLfLineEnds(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.replace(u'\r', u'\n');
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The text as the view shows it: every line end as LF, and other control
+// characters but the tab as their pictures.
+QString AsShown(QString text) {
+    text = WithLfLineEnds(text);
+    for (QChar& unit : text) {
+        if (unit.unicode() < 0x20 && unit != u'\t' && unit != u'\n')
+            unit = QChar(static_cast<char16_t>(0x2400 + unit.unicode()));
+    }
+    return text;
 }
 
 // Selects all and copies by the keys a user presses; the clipboard's text.
@@ -95,7 +108,7 @@ QString CopyAll() {
     return QGuiApplication::clipboard()->text();
 }
 
-// The file's text as the preview shows it: decoded as the file's first MiB
+// The file's text as a copy gives it: decoded as the file's first MiB
 // says, every line end as LF.
 QString Decoded(const QByteArray& bytes, TSourceEncoding encoding) {
     return WithLfLineEnds(DecodeText(bytes, encoding));
@@ -107,6 +120,11 @@ TSourceEncoding EncodingOf(const QByteArray& bytes) {
 
 QString Decoded(const QByteArray& bytes) {
     return Decoded(bytes, EncodingOf(bytes));
+}
+
+// The file's text as the preview shows it.
+QString Shown(const QByteArray& bytes) {
+    return AsShown(Decoded(bytes));
 }
 
 // Lines of 0 to 80 characters, mostly Chinese, with ASCII words, a euro sign
@@ -179,6 +197,7 @@ private slots:
     void selectionAcrossScreensCopiesTheBytesBetweenItsEnds_data();
     void selectionAcrossScreensCopiesTheBytesBetweenItsEnds();
     void largeSelectionIsCutWithABox();
+    void copyGivesTheBytesNotTheirPictures();
     void fileThatChangesWhileShown_data();
     void fileThatChangesWhileShown();
 
@@ -228,20 +247,28 @@ void TestPreview::windowAtStart() {
 
     TPreviewView* view = Form2->RichEdit1;
     QCOMPARE(view->ShownText(), QString());
-    QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!view->acceptDrops());
     QVERIFY(!view->viewport()->acceptDrops());
-    QCOMPARE(view->font().families(), WindowFont().families());
+    QCOMPARE(view->font().families().first(), QStringLiteral("Noto Sans CJK SC"));
     QCOMPARE(view->font().pixelSize(), WindowFont().pixelSize());
+    QCOMPARE(view->font().pointSize(), WindowFont().pointSize());
+    QVERIFY(!Form2->FindBar1->isVisible());
 }
 
 void TestPreview::viewFillsTheWindowAndFollowsItsSize() {
     Open(QStringLiteral("a.txt"), "text");
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
-    QCOMPARE(Form2->RichEdit1->geometry(), Form2->rect());
+    // Above the status bar, which shows the position.
+    const auto viewArea = [] {
+        return QRect(QPoint(0, 0), QSize(Form2->width(), Form2->StatusBar1->y()));
+    };
+    QCOMPARE(Form2->RichEdit1->geometry(), viewArea());
+    QCOMPARE(Form2->StatusBar1->geometry().bottom(), Form2->rect().bottom());
     Form2->resize(500, 300);
-    QTRY_COMPARE(Form2->RichEdit1->geometry(), QRect(0, 0, 500, 300));
+    QTRY_COMPARE(Form2->RichEdit1->geometry(), viewArea());
+    QCOMPARE(Form2->RichEdit1->width(), 500);
 }
 
 void TestPreview::toggle_data() {
@@ -359,8 +386,12 @@ void TestPreview::showsTheFileAsPlainText_data() {
     QTest::newRow("GBK with a byte that is no character")
         << QByteArray("\xD5\xFD\xCE\xC4 \xFF!") << QStringLiteral("正文 \uFFFD!");
     QTest::newRow("empty file") << QByteArray() << QString();
+    // Lines end where the division ends them: a lone CR is a character.
     QTest::newRow("line ends CR LF, LF and CR")
-        << QByteArray("a\r\nb\nc\rd\r\n\r\n") << QStringLiteral("a\nb\nc\nd\n\n");
+        << QByteArray("a\r\nb\nc\rd\r\n\r\n") << QStringLiteral("a\nb\nc\u240Dd\n\n");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringLiteral("a\u240D\nb");
+    QTest::newRow("control characters as pictures")
+        << QByteArray("a\x01\x1B\x7F\tb") << QStringLiteral("a\u2401\u241B\x7F\tb");
     QTest::newRow("tabs and spaces")
         << QByteArray("\tx  y\t\r\n ") << QStringLiteral("\tx  y\t\n ");
 }
@@ -419,7 +450,7 @@ void TestPreview::firstScreenIsTheDecodedStart() {
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     const QString shown = Form2->RichEdit1->ShownText();
     QVERIFY(Form2->RichEdit1->ShownRows().size() > 10); // the screen is full
-    QCOMPARE(shown, Decoded(bytes).left(shown.size()));
+    QCOMPARE(shown, Shown(bytes).left(shown.size()));
 }
 
 void TestPreview::ctrlEndShowsTheDecodedEnd_data() {
@@ -440,7 +471,7 @@ void TestPreview::ctrlEndShowsTheDecodedEnd() {
     Open(QStringLiteral("a.txt"), bytes);
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     TPreviewView* view = Form2->RichEdit1;
-    const QString text = Decoded(bytes);
+    const QString text = Shown(bytes);
 
     Press(Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(view->CaretOffset(), bytes.size());
@@ -494,7 +525,7 @@ void TestPreview::pagingShowsTheWholeTextInOrder() {
     Open(QStringLiteral("a.txt"), bytes);
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     TPreviewView* view = Form2->RichEdit1;
-    const QString text = Decoded(bytes);
+    const QString text = Shown(bytes);
     const qreal width = view->viewport()->width();
     const qreal widest = 2 * QFontMetricsF(view->font()).horizontalAdvance(u'中');
 
@@ -693,7 +724,6 @@ void TestPreview::wheelScrollsWithoutMovingTheCaret() {
     Open(QStringLiteral("a.txt"), lines);
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     TPreviewView* view = Form2->RichEdit1;
-    QVERIFY(!view->verticalScrollBar()->isVisible());
     QVERIFY(!view->horizontalScrollBar()->isVisible());
 
     Wheel(-2); // towards the user: down the text
@@ -777,6 +807,14 @@ void TestPreview::largeSelectionIsCutWithABox() {
     const qint64 rest = TPreviewView::CopyLimitBytes % line.size();
     QCOMPARE(copied.size(), whole * 100 + qMin<qint64>(rest, 100));
     QVERIFY(copied.startsWith(QString(99, u'x') + u'\n'));
+}
+
+void TestPreview::copyGivesTheBytesNotTheirPictures() {
+    // A lone CR, a NUL and a 0x1A show as pictures, but are copied as they are.
+    const QByteArray bytes("a\rb\r\nc\0d\x1A", 9);
+    Open(QStringLiteral("a.txt"), bytes);
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("a\u240Db\nc\u2400d\u241A"));
+    QCOMPARE(CopyAll(), QString::fromLatin1("a\rb\nc\0d\x1A", 8));
 }
 
 void TestPreview::fileThatChangesWhileShown_data() {

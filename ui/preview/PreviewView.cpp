@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -21,11 +23,40 @@ namespace {
 // The space between the view's border and its text, as a text document keeps it.
 constexpr qreal Margin = 4;
 
+// Fonts that draw Chinese punctuation full-width, as Chinese text sets it:
+// “”‘’…— from a Latin font would be half-width.
+const QStringList ChineseFamilies = {
+    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+    QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UKai CN")};
+
+// Where the text the pieces hold stops in a run.
+struct TStops {
+    qsizetype First = -1;   // the index of the first NUL or 0x1A; -1 when none
+    bool EndOfText = false; // it holds a 0x1A
+};
+
+// Shows the control characters of the text, which would draw as nothing, as
+// their pictures (U+2400 on), one unit for one; a tab stays a tab.
+TStops ShowControlCharacters(QString& text) {
+    TStops stops;
+    QChar* const units = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = units[i].unicode();
+        if (unit >= 0x20 || unit == u'\t')
+            continue;
+        if ((unit == 0 || unit == 0x1A) && stops.First < 0)
+            stops.First = i;
+        stops.EndOfText = stops.EndOfText || unit == 0x1A;
+        units[i] = QChar(static_cast<char16_t>(0x2400 + unit));
+    }
+    return stops;
+}
+
 } // namespace
 
 TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // the file by byte offset
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false); // nothing can be typed into it
@@ -34,26 +65,72 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, 0);
+    connect(bar, &QScrollBar::actionTriggered, this, &TPreviewView::ScrollBarAction);
+    connect(bar, &QScrollBar::sliderReleased, this, &TPreviewView::UpdateScrollBar);
+    connect(&endOfTextSearch_, &TBackgroundSearch::Finished, this, [this](qint64 offset, int) {
+        // A read that failed leaves the end unknown: the view shows what it reads.
+        endOfText_ = offset;
+        Rebuild();
+        viewport()->update();
+    });
+    QFont text = font();
+    text.setFamilies(ChineseFamilies);
+    setFont(text); // only the families: the size follows the window's
 }
 
 TPreviewView::~TPreviewView() = default;
 
 void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
+    endOfTextSearch_.Stop();
     source_ = std::move(source);
     breaks_.clear();
     top_ = caret_ = anchor_ = 0;
     preferredX_ = -1;
     wheelRemainder_ = 0;
+    size_ = source_ ? source_->Size() : 0;
+    notice_.clear();
+    FindEndOfText();
     Rebuild();
     viewport()->update();
+}
+
+void TPreviewView::FindEndOfText() {
+    endOfText_ = -1;
+    if (source_)
+        endOfTextSearch_.Start(source_->Descriptor(), QByteArray(1, '\x1A'), 0, true, false);
 }
 
 qreal TPreviewView::TextWidth() const {
     return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
 }
 
+namespace {
+
+// The em dash of Noto CJK is narrower than a character; Chinese text sets
+// it full-width, as the other face draws it.
+QList<QTextLayout::FormatRange> FullWidthDashes(const QString& text) {
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = text.indexOf(u'\u2014'); i >= 0; i = text.indexOf(u'\u2014', i + 1)) {
+        if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i) {
+            ++ranges.back().length;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(i);
+        range.length = 1;
+        range.format.setFontFamilies(QStringList{QStringLiteral("WenQuanYi Zen Hei")});
+        ranges.append(range);
+    }
+    return ranges;
+}
+
+} // namespace
+
 void TPreviewView::LayOut(TLaidOutRun& run) const {
     run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
+    run.Layout->setFormats(FullWidthDashes(run.Run.Text));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     run.Layout->setTextOption(option);
@@ -89,6 +166,9 @@ TPreviewView::TLaidOutRun TPreviewView::LayOutRun(qint64 begin, qint64 reach) co
         // Far less than asked for: the file ends here now.
         laid.EndsLine = laid.Run.End - begin < reach - 4;
     }
+    const TStops stops = ShowControlCharacters(laid.Run.Text);
+    laid.FirstStop = stops.First;
+    laid.HoldsEndOfText = stops.EndOfText;
     LayOut(laid);
     if (!laid.EndsLine && !laid.EndsAtBreak)
         AddBreak(NextStart(laid)); // a row start already: breaking there changes nothing
@@ -238,6 +318,7 @@ void TPreviewView::Rebuild() {
     if (!source_)
         return;
     const qint64 size = source_->Size();
+    CheckFile(size);
     if (size != size_)
         breaks_.clear(); // the text changed: its rows may lie elsewhere now
     size_ = size;
@@ -249,8 +330,14 @@ void TPreviewView::Rebuild() {
     const qreal bottom = viewport()->height();
     qreal y = Margin;
     qint64 at = top_;
+    bool textEnded = false; // a 0x1A on screen before: all after it is dimmed
     while (y < bottom) {
         TLaidOutRun laid = LayOutFrom(at);
+        if (textEnded)
+            laid.DimFrom = 0;
+        else
+            Decorate(laid);
+        textEnded = textEnded || laid.HoldsEndOfText;
         const QTextLayout& layout = *laid.Layout;
         const int lines = layout.lineCount();
         const int kept = KeptRows(laid);
@@ -272,6 +359,170 @@ void TPreviewView::Rebuild() {
         }
         at = next;
     }
+    UpdateScrollBar();
+}
+
+void TPreviewView::CheckFile(qint64 size) {
+    QString notice;
+    if (!source_->IsAtItsPath())
+        notice = QStringLiteral("文件已被删除或移走，这里显示的是它留下的内容。");
+    else if (size < size_)
+        notice = QStringLiteral("文件在预览时变短了，这里显示的是它现在的内容。");
+    else if (size > size_)
+        notice = QStringLiteral("文件在预览时变长了，这里显示的是它现在的内容。");
+    if (size != size_)
+        FindEndOfText(); // the text's end may lie elsewhere now
+    if (notice.isEmpty() || notice == notice_)
+        return;
+    notice_ = notice;
+    emit FileChanged(notice);
+}
+
+bool TPreviewView::NulEarlierInLine(qint64 offset) const {
+    // A NUL further back than this in a line of megabytes is not looked for.
+    constexpr qint64 Reach = 32 * RunBytes;
+    const qint64 from = std::max<qint64>(offset - Reach, 0);
+    const QByteArray before = source_->Read(from, offset - from);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return QByteArrayView(before).sliced(lineStart).contains('\0');
+}
+
+void TPreviewView::Decorate(TLaidOutRun& laid) const {
+    // Marks of the lines on screen go here too, computed for these runs only.
+    if (endOfText_ >= 0 && laid.Run.Begin > endOfText_)
+        laid.DimFrom = 0;
+    else if (laid.FirstStop >= 0)
+        laid.DimFrom = laid.FirstStop;
+    else if (!source_->IsLineStart(laid.Run.Begin) && NulEarlierInLine(laid.Run.Begin))
+        laid.DimFrom = 0;
+}
+
+int TPreviewView::Percent() const {
+    if (!source_ || endShown_ || size_ <= 0)
+        return 100;
+    return static_cast<int>(top_ * 100 / size_);
+}
+
+void TPreviewView::UpdateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker blocker(bar);
+    if (!source_ || (top_ == 0 && endShown_) || rows_.empty()) {
+        bar->setRange(0, 0); // all of it on screen
+    } else {
+        const double scale = static_cast<double>(ScrollSteps) / static_cast<double>(size_);
+        const qint64 shown = rows_.back().End - top_;
+        const int page =
+            std::clamp(static_cast<int>(static_cast<double>(shown) * scale), 1, ScrollSteps);
+        bar->setRange(0, ScrollSteps);
+        bar->setPageStep(page);
+        bar->setSingleStep(std::max(page / std::max(FullRowCount(), 1), 1));
+        if (!bar->isSliderDown()) // the thumb stays under the mouse that drags it
+            bar->setValue(endShown_ ? ScrollSteps
+                                    : static_cast<int>(static_cast<double>(top_) * scale));
+    }
+    const int percent = Percent();
+    if (percent != percent_) {
+        percent_ = percent;
+        emit PositionChanged(percent);
+    }
+}
+
+void TPreviewView::ScrollBarAction(int action) {
+    if (!source_)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int page = std::max(FullRowCount() - 1, 1);
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        ScrollBy(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        ScrollBy(-1);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        ScrollBy(page);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        ScrollBy(-page);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        ScrollTo(0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        ScrollTo(size_);
+        break;
+    case QAbstractSlider::SliderMove: {
+        const double share = static_cast<double>(bar->sliderPosition()) / ScrollSteps;
+        ScrollTo(static_cast<qint64>(share * static_cast<double>(size_)));
+        break;
+    }
+    default:
+        break;
+    }
+    if (action != QAbstractSlider::SliderMove || !bar->isSliderDown()) {
+        // The bar's own idea of the step gives way to where the rows are.
+        const QSignalBlocker blocker(bar);
+        bar->setSliderPosition(bar->value());
+    }
+}
+
+void TPreviewView::ScrollTo(qint64 offset) {
+    if (!source_)
+        return;
+    TBusyCursor busy; // far into a long line, the rows take a moment
+    size_ = source_->Size();
+    offset = std::clamp<qint64>(offset, 0, size_);
+    top_ = offset >= size_ ? TopShowingEnd() : RowContaining(offset).Begin;
+    Rebuild();
+    if (endShown_ && top_ > 0) {
+        // No space below the text's end while there is text above.
+        const qint64 top = TopShowingEnd();
+        if (top < top_) {
+            top_ = top;
+            Rebuild();
+        }
+    }
+    // A caret left behind comes along, unless it ends a selection.
+    if (caret_ == anchor_ && ScreenRowOf(caret_) < 0)
+        caret_ = anchor_ = top_;
+    viewport()->update();
+}
+
+void TPreviewView::Refresh() {
+    if (!source_)
+        return;
+    Rebuild();
+    viewport()->update();
+}
+
+qint64 TPreviewView::SearchStart(bool forward) const {
+    if (ScreenRowOf(caret_) < 0)
+        return top_;
+    return forward ? std::max(caret_, anchor_) : std::min(caret_, anchor_);
+}
+
+void TPreviewView::SelectRange(qint64 begin, qint64 end) {
+    if (!source_)
+        return;
+    Rebuild();
+    anchor_ = std::clamp<qint64>(begin, 0, size_);
+    caret_ = std::clamp<qint64>(end, 0, size_);
+    preferredX_ = -1;
+    if (ScreenRowOf(anchor_) < 0) {
+        top_ = RowContaining(anchor_).Begin; // the match's start near the top
+        Rebuild();
+    }
+    EnsureCaretVisible();
+    OfferSelection();
+    viewport()->update();
+}
+
+void TPreviewView::OfferSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!source_ || caret_ == anchor_ || !clipboard->supportsSelection())
+        return;
+    TBusyCursor busy;
+    clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 int TPreviewView::FullRowCount() const {
@@ -448,9 +699,13 @@ QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {
         const QTextLine line = laid.Layout->lineAt(row.Line);
         const qsizetype from = laid.Run.IndexOf(row.Begin);
         const qsizetype to = laid.Run.IndexOf(row.End);
+        // An empty row after the place is dimmed too.
+        const qsizetype dimmed = laid.DimFrom < 0 || (laid.DimFrom >= to && to > from)
+                                     ? -1
+                                     : std::max(laid.DimFrom - from, qsizetype{0});
         shown.append({row.Begin, row.End, laid.Run.Text.sliced(from, to - from),
                       line.naturalTextWidth(), row.EndsLine,
-                      QRectF(0, row.Y, viewport()->width(), row.Height)});
+                      QRectF(0, row.Y, viewport()->width(), row.Height), dimmed});
     }
     return shown;
 }
@@ -482,6 +737,7 @@ void TPreviewView::SelectAll() {
     size_ = source_->Size();
     anchor_ = 0;
     caret_ = size_;
+    OfferSelection();
     viewport()->update();
 }
 
@@ -514,6 +770,14 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         const TLaidOutRun& laid = runs_[rows_[first].RunIndex];
         const QPointF origin(Margin, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
         QList<QTextLayout::FormatRange> selections;
+        if (laid.DimFrom >= 0 && laid.DimFrom < laid.Run.Text.size()) {
+            // What the pieces will not hold.
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(laid.DimFrom);
+            range.length = static_cast<int>(laid.Run.Text.size() - laid.DimFrom);
+            range.format.setForeground(palette().color(QPalette::PlaceholderText));
+            selections.append(range);
+        }
         if (selectionBegin < selectionEnd && selectionBegin <= laid.Run.End &&
             selectionEnd >= laid.Run.Begin) {
             const qsizetype from = laid.Run.IndexOf(std::max(selectionBegin, laid.Run.Begin));
@@ -565,6 +829,8 @@ void TPreviewView::keyPressEvent(QKeyEvent* event) {
     RestartCaretBlink();
     const qreal preferredX = preferredX_;
     preferredX_ = -1; // kept only by moves up and down
+    const qint64 caret = caret_;
+    const qint64 anchor = anchor_;
     if (is(QKeySequence::Copy)) {
         Copy();
     } else if (is(QKeySequence::SelectAll)) {
@@ -609,6 +875,8 @@ void TPreviewView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if ((caret_ != caret || anchor_ != anchor) && !is(QKeySequence::SelectAll))
+        OfferSelection(); // Select All offered it already
     event->accept();
 }
 
@@ -618,6 +886,7 @@ void TPreviewView::mousePressEvent(QMouseEvent* event) {
     preferredX_ = -1;
     Rebuild();
     RestartCaretBlink();
+    selecting_ = true;
     MoveCaret(OffsetAt(event->position()), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
@@ -635,8 +904,12 @@ void TPreviewView::mouseMoveEvent(QMouseEvent* event) {
     viewport()->update();
 }
 
-void TPreviewView::mouseReleaseEvent(QMouseEvent*) {
+void TPreviewView::mouseReleaseEvent(QMouseEvent* event) {
     dragScroll_.stop();
+    if (event->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        OfferSelection();
+    }
 }
 
 void TPreviewView::timerEvent(QTimerEvent* event) {
@@ -678,6 +951,8 @@ void TPreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     anchor_ = laid.Run.OffsetOf(start);
     caret_ = laid.Run.OffsetOf(end);
+    selecting_ = false; // the word is the selection, whatever the release
+    OfferSelection();
     viewport()->update();
 }
 
@@ -700,6 +975,10 @@ void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
                    QKeySequence::SelectAll, this, &TPreviewView::SelectAll)
+        ->setEnabled(source_ != nullptr);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("查找(&F)..."), QKeySequence::Find, this,
+                   &TPreviewView::FindRequested)
         ->setEnabled(source_ != nullptr);
     menu.exec(event->globalPos());
 }

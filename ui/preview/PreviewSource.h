@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/types.h>
+
 // A run of one line's text, from one character boundary to another, decoded,
 // with the byte offset in the file of every character.
 struct TDecodedRun {
@@ -32,12 +34,23 @@ struct TLineEnd {
     qint64 Next = -1; // the start of the line after it; -1 when there is none
 };
 
+class TPreviewSource;
+
+// A file opened for the preview, or why it could not be.
+struct TSourceOpening {
+    std::unique_ptr<TPreviewSource> Source; // empty when it failed
+    int Error = 0;                          // the errno: EINVAL for a name with a NUL, EISDIR for a
+                                            // folder, ENOTSUP for no regular file
+    bool ReadFailed = false;                // opened, but its first bytes could not be read
+
+    // What to tell the user of a failure to open the file named by the bytes.
+    QString FailureText(const QByteArray& path) const;
+};
+
 class TPreviewSource {
 public:
-    // Opens the regular file named by the bytes. Throws std::runtime_error,
-    // with a message for the user, when there is no such file, it is a
-    // folder or not a regular file, or it cannot be opened or read.
-    static std::unique_ptr<TPreviewSource> Open(const QByteArray& path);
+    // Opens the regular file named by the bytes.
+    static TSourceOpening Open(const QByteArray& path);
 
     ~TPreviewSource();
     TPreviewSource(const TPreviewSource&) = delete;
@@ -48,11 +61,16 @@ public:
     // The file's size now: it may change while it is shown.
     qint64 Size() const;
 
+    // Whether the name it was opened by still names this file: false once
+    // it is deleted, moved away or replaced.
+    bool IsAtItsPath() const;
+
     // Up to length bytes from the offset; fewer where the file ends.
     QByteArray Read(qint64 offset, qint64 length) const;
 
     // Whether a line starts at the offset: the file's start, or just after
-    // a line end (CR LF, LF or a lone CR).
+    // a line end. Lines end where the division ends them, at CR LF or LF; a
+    // lone CR is a character of its line.
     bool IsLineStart(qint64 offset) const;
 
     // The length of the line end just before a line start, 0 at the file's start.
@@ -76,11 +94,19 @@ public:
     TDecodedRun Decode(qint64 begin, qint64 end, bool endsLine) const;
 
     // The text from one character boundary to another, every line end as LF.
+    // A lone CR stays in it.
     QString TextBetween(qint64 begin, qint64 end) const;
 
+    // The open file, for a search that reads it on another thread through a
+    // duplicate of it.
+    int Descriptor() const { return descriptor_; }
+
 private:
-    TPreviewSource(int descriptor, TSourceEncoding encoding);
+    TPreviewSource(int descriptor, TSourceEncoding encoding, const QByteArray& path);
 
     int descriptor_;
     TSourceEncoding encoding_;
+    QByteArray path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };

@@ -3,6 +3,7 @@
 // A read-only view of a text file of any size, read as it is shown, the way
 // a pager reads: only the rows on screen are read, decoded and laid out.
 
+#include "BackgroundSearch.h"
 #include "PreviewSource.h"
 
 #include <QAbstractScrollArea>
@@ -14,9 +15,11 @@
 #include <set>
 #include <vector>
 
-// Shows the file's lines as plain text wrapped at the view's width, with no
-// scroll bars; the caret moves by keys and mouse, and selection and copy work
-// on the file's bytes. A line longer than RunBytes is read and laid out a
+// Shows the file's lines as plain text wrapped at the view's width, with a
+// scroll bar that maps the file by byte offset; the caret moves by keys and
+// mouse, and selection and copy work on the file's bytes. Lines end where the
+// division ends them; what the pieces will not hold (from a 0x1A byte on, and
+// the rest of a line from a NUL) is dimmed. A line longer than RunBytes is read and laid out a
 // window of it at a time, each window starting where a row of the one before
 // starts, so it stays one paragraph wrapped only at the width. Where the view
 // lands deep inside such a line, as at its end, it lays the rows out from a
@@ -34,8 +37,29 @@ public:
     explicit TPreviewView(QWidget* parent = nullptr);
     ~TPreviewView() override;
 
+    // The steps of the scroll bar over the whole file.
+    static constexpr int ScrollSteps = 1 << 20;
+
     // Shows the file from its start, the caret there and nothing selected.
     void SetSource(std::unique_ptr<TPreviewSource> source);
+    const TPreviewSource* Source() const { return source_.get(); }
+
+    // The first byte shown.
+    qint64 TopOffset() const { return top_; }
+    // Where in the file the view is, 0 to 100; 100 when the end is shown.
+    int Percent() const;
+    // Shows the row that holds the offset at the top; the end of the file at
+    // the bottom at most.
+    void ScrollTo(qint64 offset);
+
+    // Reads what is shown anew: the file may have changed.
+    void Refresh();
+
+    // Where a search starts: the caret when it is on screen (the end of the
+    // selection forward, its start backward), else the top row.
+    qint64 SearchStart(bool forward) const;
+    // Selects the bytes, shows them and offers them as the primary selection.
+    void SelectRange(qint64 begin, qint64 end);
 
     // One row on screen: the bytes it shows and its text.
     struct TShownRow {
@@ -45,6 +69,9 @@ public:
         qreal Width = 0;       // of its text as laid out
         bool EndsLine = false; // its line ends with it
         QRectF Area;           // where it is in the viewport
+        // The index in Text from which it is dimmed, as what the pieces
+        // will not hold; -1 when none of it is.
+        qsizetype DimmedFrom = -1;
     };
     QList<TShownRow> ShownRows() const;
 
@@ -62,6 +89,14 @@ public:
     // Puts the selection on the clipboard; a selection larger than
     // CopyLimitBytes is cut there, and a box says so.
     void Copy();
+
+signals:
+    // The view moved, or the file's size changed.
+    void PositionChanged(int percent);
+    // The file changed, or vanished, under the view: what to tell the user.
+    void FileChanged(const QString& notice);
+    // The user asked to find text, from the context menu.
+    void FindRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +120,11 @@ private:
         bool EndsLine = false;    // the run reaches its line's end
         bool EndsAtBreak = false; // the run reaches a break inside its line
         qint64 NextLine = -1;     // the start of the line after; -1 when none
+        // The index in the text of its first NUL or 0x1A, -1 when none.
+        qsizetype FirstStop = -1;
+        bool HoldsEndOfText = false; // a 0x1A
+        // From where its text is dimmed, -1: none; set for runs on screen.
+        qsizetype DimFrom = -1;
     };
     // A row as laid out: where it starts and how tall it is.
     struct TRowStart {
@@ -129,6 +169,17 @@ private:
 
     // Lays out the rows from top_ down to the bottom of the view.
     void Rebuild();
+    // Sees whether the file changed since it was last looked at, and says so.
+    void CheckFile(qint64 size);
+    // Works out how a run on screen is drawn: what of it is dimmed.
+    void Decorate(TLaidOutRun& laid) const;
+    bool NulEarlierInLine(qint64 offset) const;
+    void UpdateScrollBar();
+    void ScrollBarAction(int action);
+    // Offers the selection as the X primary selection, where there is one.
+    void OfferSelection() const;
+    // Looks for the text's end, a 0x1A byte, on a worker thread.
+    void FindEndOfText();
     int FullRowCount() const;
     bool ShowsEnd() const;
     // The screen row that holds the offset, -1 when none does.
@@ -167,4 +218,10 @@ private:
     // on by itself towards it.
     QBasicTimer dragScroll_;
     QPointF dragPoint_;
+    bool selecting_ = false; // the mouse is selecting
+    // The first 0x1A byte; -1 while unknown or when there is none.
+    qint64 endOfText_ = -1;
+    TBackgroundSearch endOfTextSearch_;
+    QString notice_; // what the user was last told of the file's changes
+    int percent_ = -1;
 };

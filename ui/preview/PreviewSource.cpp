@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <stdexcept>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,21 +61,12 @@ TCharacter CharacterAt(TSourceEncoding encoding, const unsigned char* bytes, qsi
                                              : Gb18030Character(bytes, available);
 }
 
-bool IsLineEndByte(char byte) {
-    return byte == '\n' || byte == '\r';
-}
-
 // Why a file could not be opened, from the error number.
 QString OpenFailure(int error) {
     // A file under another file is as missing as any other.
     if (error == ENOENT || error == ENOTDIR)
         return QStringLiteral("文件不存在");
     return FailureReason(error);
-}
-
-[[noreturn]] void ThrowCannotOpen(const QByteArray& path, const QString& reason) {
-    throw std::runtime_error(
-        QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason).toStdString());
 }
 
 } // namespace
@@ -86,38 +77,68 @@ qsizetype TDecodedRun::IndexOf(qint64 offset) const {
     return found - Offsets.begin();
 }
 
-TPreviewSource::TPreviewSource(int descriptor, TSourceEncoding encoding)
-    : descriptor_(descriptor), encoding_(encoding) {}
+TPreviewSource::TPreviewSource(int descriptor, TSourceEncoding encoding, const QByteArray& path)
+    : descriptor_(descriptor), encoding_(encoding), path_(path) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0) {
+        device_ = status.st_dev;
+        inode_ = status.st_ino;
+    }
+}
 
 TPreviewSource::~TPreviewSource() {
     ::close(descriptor_);
 }
 
-std::unique_ptr<TPreviewSource> TPreviewSource::Open(const QByteArray& path) {
-    if (path.contains('\0'))
-        ThrowCannotOpen(path, QStringLiteral("文件名无效"));
-    const int descriptor = tarnu::OpenRegularFile(path.toStdString());
-    if (descriptor < 0) {
-        if (errno == EISDIR)
-            ThrowCannotOpen(path, QStringLiteral("这是文件夹，不是文件"));
-        if (errno == ENOTSUP)
-            ThrowCannotOpen(path, QStringLiteral("这不是普通文件"));
-        ThrowCannotOpen(path, OpenFailure(errno));
+QString TSourceOpening::FailureText(const QByteArray& path) const {
+    if (ReadFailed)
+        return QStringLiteral("无法读取文件“%1”：读取出错").arg(PathText(path));
+    QString reason;
+    switch (Error) {
+    case EINVAL:
+        reason = QStringLiteral("文件名无效");
+        break;
+    case EISDIR:
+        reason = QStringLiteral("这是文件夹，不是文件");
+        break;
+    case ENOTSUP:
+        reason = QStringLiteral("这不是普通文件");
+        break;
+    default:
+        reason = OpenFailure(Error);
+        break;
     }
+    return QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason);
+}
+
+TSourceOpening TPreviewSource::Open(const QByteArray& path) {
+    if (path.contains('\0'))
+        return {.Source = nullptr, .Error = EINVAL};
+    const int descriptor = tarnu::OpenRegularFile(path.toStdString());
+    if (descriptor < 0)
+        return {.Source = nullptr, .Error = errno};
     QByteArray sample(EncodingSampleSize, Qt::Uninitialized);
     const qint64 got = tarnu::ReadAt(descriptor, sample.data(), sample.size(), 0);
     if (got < 0) {
+        const int error = errno;
         ::close(descriptor);
-        throw std::runtime_error(
-            QStringLiteral("无法读取文件“%1”：读取出错").arg(PathText(path)).toStdString());
+        return {.Source = nullptr, .Error = error, .ReadFailed = true};
     }
     sample.truncate(got);
-    return std::unique_ptr<TPreviewSource>(new TPreviewSource(descriptor, DetectEncoding(sample)));
+    return {.Source = std::unique_ptr<TPreviewSource>(
+                new TPreviewSource(descriptor, DetectEncoding(sample), path))};
 }
 
 qint64 TPreviewSource::Size() const {
     struct stat status {};
     return ::fstat(descriptor_, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
+}
+
+bool TPreviewSource::IsAtItsPath() const {
+    struct stat status {};
+    if (::stat(path_.constData(), &status) != 0)
+        return errno != ENOENT && errno != ENOTDIR; // only a name that is gone is gone
+    return status.st_dev == device_ && status.st_ino == inode_;
 }
 
 QByteArray TPreviewSource::Read(qint64 offset, qint64 length) const {
@@ -132,10 +153,8 @@ QByteArray TPreviewSource::Read(qint64 offset, qint64 length) const {
 bool TPreviewSource::IsLineStart(qint64 offset) const {
     if (offset <= 0)
         return true;
-    const QByteArray around = Read(offset - 1, 2);
-    if (around.isEmpty() || !IsLineEndByte(around[0]))
-        return false;
-    return !(around[0] == '\r' && around.size() == 2 && around[1] == '\n');
+    const QByteArray before = Read(offset - 1, 1);
+    return !before.isEmpty() && before[0] == '\n';
 }
 
 int TPreviewSource::LineEndLengthBefore(qint64 lineStart) const {
@@ -143,32 +162,35 @@ int TPreviewSource::LineEndLengthBefore(qint64 lineStart) const {
         return 0;
     const qint64 from = std::max<qint64>(lineStart - 2, 0);
     const QByteArray before = Read(from, lineStart - from);
-    if (before.isEmpty() || !IsLineEndByte(before.back()))
+    if (before.isEmpty() || before.back() != '\n')
         return 0;
-    return before.size() == 2 && before[0] == '\r' && before[1] == '\n' ? 2 : 1;
+    return before.size() == 2 && before[0] == '\r' ? 2 : 1;
 }
 
 qint64 TPreviewSource::LineStartWithin(qint64 offset, qint64 reach) const {
     const qint64 from = std::max<qint64>(offset - reach, 0);
     const QByteArray before = Read(from, offset - from);
     for (qsizetype i = before.size(); i > 0; --i) {
-        if (IsLineEndByte(before[i - 1]))
+        if (before[i - 1] == '\n')
             return from + i;
     }
     return from == 0 ? 0 : -1;
 }
 
 TLineEnd TPreviewSource::LineEndWithin(qint64 offset, qint64 reach) const {
-    // One byte more, to see the LF of a CR LF.
+    // One byte more, to see the LF of a CR LF whose CR is the last byte in reach.
     const QByteArray ahead = Read(offset, reach + 1);
     const qsizetype size = ahead.size();
     const char* bytes = ahead.constData();
-    const qsizetype scanned = std::min<qsizetype>(size, reach);
-    for (qsizetype i = 0; i < scanned; ++i) {
-        if (!IsLineEndByte(bytes[i]))
-            continue;
-        const bool crLf = bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n';
-        return {offset + i, offset + i + (crLf ? 2 : 1)};
+    const qsizetype scanned = std::min<qsizetype>(size, reach + 1);
+    // Only LF ends a line; a CR just before it belongs to the line end, a
+    // lone CR is a character of its line.
+    const void* found = std::memchr(bytes, '\n', static_cast<std::size_t>(scanned));
+    if (found != nullptr) {
+        const qsizetype i = static_cast<const char*>(found) - bytes;
+        const bool crLf = i > 0 && bytes[i - 1] == '\r';
+        if (i < reach || crLf)
+            return {offset + i - (crLf ? 1 : 0), offset + i + 1};
     }
     if (size <= reach)
         return {offset + size, -1}; // the file ends on this line
@@ -252,17 +274,15 @@ TDecodedRun TPreviewSource::Decode(qint64 begin, qint64 end, bool endsLine) cons
 
 QString TPreviewSource::TextBetween(qint64 begin, qint64 end) const {
     QByteArray bytes = Read(begin, end - begin);
-    // CR LF and a lone CR become LF; neither byte is ever part of a character.
+    // CR LF becomes LF; a lone CR stays, a character of its line. Neither
+    // byte is ever part of a multi-byte character.
     char* const data = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype kept = 0;
     for (qsizetype i = 0; i < size; ++i) {
         char byte = data[i];
-        if (byte == '\r') {
-            if (i + 1 < size && data[i + 1] == '\n')
-                ++i;
-            byte = '\n';
-        }
+        if (byte == '\r' && i + 1 < size && data[i + 1] == '\n')
+            continue;
         data[kept++] = byte;
     }
     bytes.truncate(kept);
