@@ -371,10 +371,11 @@ void TForm1::BitBtn1Click() {
 
     const QByteArray targetBase = PathBytes(Edit3->text());
     const QByteArray marker = EncodeText(Edit1->text(), DetectFileEncoding(sourcePath));
-    DivideAndReport({.SourcePath = sourcePath.toStdString(),
-                     .TargetBase = targetBase.toStdString(),
-                     .Marker = marker.toStdString(),
-                     .PumpEvents = [] { QCoreApplication::processEvents(); }});
+    DivideAndReport(
+        {.SourcePath = sourcePath.toStdString(),
+         .TargetBase = targetBase.toStdString(),
+         .Marker = marker.toStdString(),
+         .Progress = [](const tarnu::TDivisionProgress&) { QCoreApplication::processEvents(); }});
 }
 
 void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {

@@ -601,7 +601,7 @@ void TestMainWindow::secondDivideDuringADivisionIsIgnored() {
     Form1->Edit2->setText(Path("source"));
     Form1->Edit3->setText(Path("p"));
     BoxRecorder boxes;
-    // The click waits in the queue and arrives through the division's PumpEvents.
+    // The click waits in the queue and arrives through the division's Progress.
     boxes.WhileOpen([](const TMessageBox& box) {
         if (box.Text == ConfirmBox.Text)
             QMetaObject::invokeMethod(Form1->BitBtn1, &QPushButton::click, Qt::QueuedConnection);
@@ -642,7 +642,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
     request.Marker = "\\E";
-    request.PumpEvents = [closeMeanwhile] {
+    request.Progress = [closeMeanwhile](const tarnu::TDivisionProgress&) {
         if (closeMeanwhile)
             Form1->close(); // put off: a division runs
         throw std::bad_alloc();
