@@ -1,8 +1,9 @@
-/* floor-splitter: the benchmark's floor, a careful 4 KiB-block splitter in
- * plain C. Usage: floor-splitter SOURCE TARGET_BASE MARKER
+/* floor-splitter: the benchmark's floor, a careful 256 KiB-block splitter in
+ * plain C, with the divider's block size. Usage: floor-splitter SOURCE
+ * TARGET_BASE MARKER
  *
- * Reads 4096 bytes at a time, finds the LFs with memchr, carries a line that
- * crosses a block into a growing buffer, and writes through a 4096-byte
+ * Reads 256 KiB at a time, finds the LFs with memchr, carries a line that
+ * crosses a block into a growing buffer, and writes through a 256 KiB
  * buffer. A line ending in CR LF or LF is written with CR LF. A line that
  * begins with MARKER starts piece n + 1, named TARGET_BASE n, or with "@"
  * behind it when that name is taken. Prints the number of pieces. It knows
@@ -14,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { Block = 4096 };
+enum { Block = 256 * 1024 };
 
 static const char* targetBase;
 static const char* marker;

@@ -11,12 +11,20 @@ namespace tarnu::cli {
 
 namespace {
 
-enum LongOnly { EncodingOption = 256, RawMarkerOption, VerboseOption, HelpOption, VersionOption };
+enum LongOnly {
+    EncodingOption = 256,
+    RawMarkerOption,
+    VerboseOption,
+    ProgressOption,
+    HelpOption,
+    VersionOption
+};
 
 const option LongOptions[] = {
     {"encoding", required_argument, nullptr, EncodingOption},
     {"raw-marker", no_argument, nullptr, RawMarkerOption},
     {"verbose", no_argument, nullptr, VerboseOption},
+    {"progress", no_argument, nullptr, ProgressOption},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -61,6 +69,9 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
             break;
         case VerboseOption:
             line.Verbose = true;
+            break;
+        case ProgressOption:
+            line.Progress = true;
             break;
         case HelpOption:
             parsed.Action = TCommandLineAction::ShowHelp;

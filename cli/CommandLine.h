@@ -18,6 +18,7 @@ struct TCommandLine {
     std::optional<TSourceEncoding> Encoding; // given by --encoding
     bool RawMarker = false;
     bool Verbose = false;
+    bool Progress = false; // --progress: how far the division has come, on standard error
 };
 
 // What to do after reading the command line.

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DivideFile.h"
 #include "Messages.h"
+#include "ProgressLine.h"
 #include "SourceEncoding.h"
 #include "StandardInput.h"
 #include "StopSignals.h"
@@ -14,6 +15,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using namespace tarnu;
@@ -60,6 +62,12 @@ needs '--' before the operands.
       --raw-marker    take MARKER as the bytes given, whatever the source holds
       --verbose       list each piece on standard error as it is closed: its
                         name and its size in bytes
+      --progress      show on standard error how far the division has come:
+                        the bytes read and, from a file, its size, the
+                        percentage and the time left; the pieces so far and
+                        the rate. On a terminal one line, updated in place up
+                        to four times a second; elsewhere a line a second.
+                        A final line follows however the division ends
       --help          show this help and exit
       --version       show the version and exit
 
@@ -253,17 +261,31 @@ int Divide(const TCommandLine& line) {
     if (const std::string why = MarkerRefusal(markerBytes, line.Marker); !why.empty())
         return Fail(ExitBadInput, why);
 
+    // The progress line is taken off the terminal while a piece is listed.
+    std::optional<TProgressLine> progress;
+    if (line.Progress)
+        progress.emplace(STDERR_FILENO);
+    const auto listPiece = [&progress](const std::string& name, std::uint64_t bytes) {
+        if (progress)
+            progress->Clear();
+        ListPiece(name, bytes);
+    };
     const TDivisionResult result = DivideFile({
         .SourcePath = line.Source,
         .TargetBase = line.TargetBase,
         .Marker = markerBytes,
+        .Progress = progress ? [&progress](const TDivisionProgress& now) { progress->Update(now); }
+                             : std::function<void(const TDivisionProgress&)>{},
         .SourceDescriptor = sourceDescriptor,
         // Bytes held to tell the encoding are the start of the source.
         .SourceStart = standardInput.Held(),
         .SourceStartReadError = standardInput.HeldReadError(),
         .StopRequested = StopSignal(),
-        .PieceClosed = line.Verbose ? ListPiece : nullptr,
+        .PieceClosed =
+            line.Verbose ? listPiece : std::function<void(const std::string&, std::uint64_t)>{},
     });
+    if (progress)
+        progress->Finish();
     std::printf("%d\n", result.PieceCount);
     const int status = Report(result, sourceName);
     if (!FlushStandardOutput() && status == ExitCompleted)

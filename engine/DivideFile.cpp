@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,17 @@
 namespace tarnu {
 
 namespace {
+
+// Progress is told at least this often while the job works.
+constexpr std::int64_t ProgressIntervalMs = 100;
+
+// A clock that costs next to nothing to read; its steps of a few
+// milliseconds are fine enough for progress.
+std::int64_t CoarseMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 bool NamesFile(const std::string& name, const FileIdentity& file) {
     struct stat status {};
@@ -50,7 +62,25 @@ public:
         : request_(request), marker_(request.Marker),
           // The marker test looks at no more than a line buffer's worth of
           // a line, so a longer marker matches no line.
-          markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {}
+          markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {
+        if (request_.Progress) {
+            lastProgress_ = CoarseMilliseconds();
+            reader_.CallAfterEveryBlock([this] {
+                if (CoarseMilliseconds() - lastProgress_ >= ProgressIntervalMs)
+                    ReportProgress();
+            });
+        }
+    }
+
+    // Tells Progress how far the job has come; nothing when no one listens.
+    void ReportProgress() {
+        if (!request_.Progress)
+            return;
+        lastProgress_ = CoarseMilliseconds();
+        request_.Progress({.BytesRead = reader_.BytesConsumed(),
+                           .TotalBytes = reader_.SourceSize(),
+                           .PieceCount = result_.PieceCount});
+    }
 
     TDivisionResult Run() {
         if (request_.SourceDescriptor >= 0)
@@ -186,8 +216,6 @@ private:
     // Called at every marker line; from the second line on, a marker line
     // closes the piece and opens the next.
     bool StartPiece() {
-        if (request_.PumpEvents)
-            request_.PumpEvents();
         return result_.LineNumber == 0 || (ClosePiece() && OpenPiece(result_.PieceCount + 1));
     }
 
@@ -212,6 +240,7 @@ private:
             return false;
         }
         result_.PieceCount = n;
+        ReportProgress();
         return true;
     }
 
@@ -248,12 +277,16 @@ private:
     TTextLineWriter writer_;
     TDivisionResult result_;
     std::int64_t pieceFirstLine_ = 0; // result_.LineNumber when the piece was opened
+    std::int64_t lastProgress_ = 0;   // when Progress was last told, in CoarseMilliseconds
 };
 
 } // namespace
 
 TDivisionResult DivideFile(const TDivisionRequest& request) {
-    return DivisionJob(request).Run();
+    DivisionJob job(request);
+    TDivisionResult result = job.Run();
+    job.ReportProgress(); // the final figures, however the job ended
+    return result;
 }
 
 } // namespace tarnu

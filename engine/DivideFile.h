@@ -13,11 +13,22 @@
 
 namespace tarnu {
 
+// How far a division has come, as its Progress callback is told.
+struct TDivisionProgress {
+    std::uint64_t BytesRead = 0;  // bytes of the source consumed so far
+    std::uint64_t TotalBytes = 0; // the source's size when known (a regular file); 0 when not
+    std::int32_t PieceCount = 0;  // pieces so far
+};
+
 struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
     std::string Marker;     // bytes a marker line begins with; not empty, no NUL
-    std::function<void()> PumpEvents{}; // called at every marker line; may be empty
+    // Progress is also called once as the job ends, however it ends, with
+    // the final figures. The time is looked at once a block, and not at all
+    // when Progress is empty.
+    std::function<void(const TDivisionProgress&)>
+        Progress{}; // at every piece start and after ~100 ms of work without one; may be empty
 
     // An open descriptor to read the source from instead of opening
     // SourcePath (standard input, say); read with read(2), so a pipe serves.

@@ -14,8 +14,9 @@ namespace tarnu {
 
 class TLineFeedIndex {
 public:
-    static constexpr std::size_t Capacity = 4096;
-    static_assert(Capacity >= FileBlockSize, "a whole block must fit the index");
+    static constexpr std::size_t Capacity = FileBlockSize;
+    static_assert(Capacity >= FileBlockSize && Capacity % 64 == 0,
+                  "a whole block must fit the index, in whole words");
 
     // Indexes the first `count` bytes (at most Capacity) and tells whether
     // they hold a NUL byte.

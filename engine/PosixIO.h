@@ -11,7 +11,9 @@
 namespace tarnu {
 
 // Bytes asked of the source per read; bytes the writer sends per full block.
-inline constexpr std::size_t FileBlockSize = 4096;
+// Large enough that the calls into the kernel cost little next to the copy,
+// small enough that a block and its line-feed index stay in the cache.
+inline constexpr std::size_t FileBlockSize = 256 * 1024;
 
 // Which file an open descriptor or a name refers to.
 struct FileIdentity {

@@ -16,7 +16,9 @@ constexpr char EndOfText = 0x1A;
 constexpr char LoneCR[] = {CR};
 // An empty run still points at bytes, so that it can be handed to memcpy.
 constexpr std::string_view NoText("", 0);
-constexpr std::size_t ManyLines = 16; // lines in a block that make indexing the next pay
+// Lines in a block that make indexing the next pay: lines of 256 bytes or
+// less on average.
+constexpr std::size_t ManyLines = FileBlockSize / 256;
 } // namespace
 
 TTextLineReader::~TTextLineReader() {
@@ -54,6 +56,12 @@ void TTextLineReader::NoteSource() {
     }
     hasIdentity_ = S_ISREG(status.st_mode);
     identity_ = {status.st_dev, status.st_ino};
+    if (hasIdentity_) {
+        // A descriptor handed over may stand past the file's start already.
+        const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+        if (position >= 0 && position <= status.st_size)
+            sourceSize_ = static_cast<std::uint64_t>(status.st_size - position) + taken_.size();
+    }
 }
 
 void TTextLineReader::Close() {
@@ -104,6 +112,7 @@ bool TTextLineReader::ReadBlock() {
         count = static_cast<std::size_t>(static_cast<const char*>(stop) - blockBytes_);
         textEnded_ = true;
     }
+    bytesBeforeBlock_ += blockCount_;
     blockPosition_ = 0;
     blockCount_ = count;
     // After a block of many short lines the next block is indexed in one
@@ -113,7 +122,11 @@ bool TTextLineReader::ReadBlock() {
     linesInBlock_ = 0;
     blockHasNul_ = blockIndexed_ ? lineFeeds_.Build(blockBytes_, count)
                                  : std::memchr(blockBytes_, '\0', count) != nullptr;
-    return count > 0;
+    if (count == 0)
+        return false;
+    if (blockRead_)
+        blockRead_();
+    return true;
 }
 
 std::size_t TTextLineReader::ReadLine(char* lineBuffer) {

@@ -8,8 +8,11 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace tarnu {
 
@@ -98,6 +101,19 @@ public:
     // interrupts it while *stop is set.
     void StopWhen(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
 
+    // Calls `blockRead` after every read that brings bytes of text: once a
+    // block, never once a line, so that a caller can look at the time there.
+    void CallAfterEveryBlock(std::function<void()> blockRead) { blockRead_ = std::move(blockRead); }
+
+    // The bytes of the text consumed so far: the lines and line ends taken,
+    // counted as they stand in the source.
+    std::uint64_t BytesConsumed() const { return bytesBeforeBlock_ + blockPosition_; }
+
+    // The bytes there are to read when the source is a regular file: the
+    // taken bytes and the rest of the file from the descriptor's position.
+    // 0 when the source is not a regular file.
+    std::uint64_t SourceSize() const { return sourceSize_; }
+
     bool AtEnd() const { return atEnd_; }
     bool Failed() const { return failed_; }
 
@@ -141,6 +157,9 @@ private:
     bool stopped_ = false; // a waiting read gave up on a stop request
     bool hasIdentity_ = false;
     FileIdentity identity_;
+    std::uint64_t sourceSize_ = 0;
+    std::function<void()> blockRead_;
+    std::uint64_t bytesBeforeBlock_ = 0; // text bytes of the blocks before this one
 
     std::string_view taken_;           // bytes read before the reader came, not yet in a block
     int readErrorAfterTaken_ = 0;      // why the read after them failed

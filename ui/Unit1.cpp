@@ -403,7 +403,7 @@ void TForm1::BitBtn1Click() {
     DivideAndReport({.SourcePath = sourcePath.toStdString(),
                      .TargetBase = targetBase.toStdString(),
                      .Marker = marker.toStdString(),
-                     .PumpEvents = [this] { DivisionGoesOn(); }});
+                     .Progress = [this](const tarnu::TDivisionProgress&) { DivisionGoesOn(); }});
 }
 
 std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath) {

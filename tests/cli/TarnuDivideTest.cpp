@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -383,6 +384,109 @@ TEST(TarnuDivide, VerboseListsEachPieceAsItIsClosed) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "2\n");
     EXPECT_EQ(outcome.err, "'" + space.base + "1': 3 bytes\n'" + space.base + "2': 8 bytes\n");
+}
+
+// Standard input from a pipe that brings each part after a pause: a division
+// long enough for --progress to show its line in between.
+class PausingInput {
+public:
+    PausingInput(std::vector<std::string> parts, std::chrono::milliseconds pause) {
+        std::signal(SIGPIPE, SIG_IGN);
+        ::pipe2(ends_, O_CLOEXEC);
+        writer_ = std::thread([this, parts = std::move(parts), pause] {
+            for (const std::string& part : parts) {
+                std::this_thread::sleep_for(pause);
+                if (::write(ends_[1], part.data(), part.size()) <= 0)
+                    break;
+            }
+            ::close(ends_[1]);
+        });
+    }
+    ~PausingInput() {
+        writer_.join();
+        ::close(ends_[0]);
+    }
+    ChildSetup AsInput() const {
+        return [fd = ends_[0]] { ::dup2(fd, 0); };
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::thread writer_;
+};
+
+// What --progress says from standard input, whose size is unknown: the bytes,
+// the pieces and the rate.
+const std::regex
+    InputProgress(R"([0-9.]+ (B|KiB|MiB), [0-9]+ pieces?, ([0-9.]+ (B|KiB|MiB)|--)/s)");
+// The line at the end, however the division ended.
+const std::regex FinalProgress(
+    R"([0-9]+ bytes \([0-9.]+ (B|KiB|MiB)\) read, [0-9]+ pieces?, [0-9.]+ s, [0-9.]+ (B|KiB|MiB)/s)");
+
+TEST(TarnuDivide, ProgressIntoAFileIsPlainLinesAndAFinalLine) {
+    TempDir dir;
+    const PausingInput input({"a\n\\E\n", "b\n\\E\n", "c\n"}, std::chrono::milliseconds(1100));
+    const Outcome outcome = RunDivider(dir, {"--progress", "-", dir / "p"}, input.AsInput());
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "3\n");
+    EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << outcome.err;
+    std::vector<std::string> lines;
+    std::istringstream err(outcome.err);
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u) << "an update during the pauses, then the final line:\n"
+                                << outcome.err;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], InputProgress)) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines.back(), FinalProgress)) << lines.back();
+    EXPECT_NE(lines.back().find("12 bytes (12 B) read, 3 pieces"), std::string::npos)
+        << lines.back();
+}
+
+TEST(TarnuDivide, ProgressOnATerminalIsOneLineWrittenOver) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    ::grantpt(terminal);
+    ::unlockpt(terminal);
+    const std::string terminalName = ::ptsname(terminal);
+    TempDir dir;
+    std::string shown;
+    {
+        const PausingInput input({"a\n\\E\n", "b\n\\E\n", "c\n"}, std::chrono::milliseconds(400));
+        const int slave = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0);
+        const ChildSetup setup = [&] {
+            input.AsInput()();
+            ::dup2(slave, 2);
+        };
+        const pid_t divider = StartDivider(dir, {"--progress", "-", dir / "p"}, setup);
+        ::close(slave);
+        // Read as the divider writes, so that the terminal never fills; the
+        // reads end once the divider, the last holder of the terminal, is gone.
+        std::thread reader([&] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, static_cast<std::size_t>(got));
+        });
+        EXPECT_EQ(WaitFor(divider), 0);
+        reader.join();
+        ::close(terminal);
+    }
+    // Each update goes back to the line's start; the final line ends it.
+    ASSERT_EQ(shown.rfind("\r\n"), shown.size() - 2) << shown;
+    std::vector<std::string> updates;
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = shown.find('\r', from)) != std::string::npos; from = cr + 1)
+        if (cr > from)
+            updates.push_back(shown.substr(from, cr - from));
+    ASSERT_GE(updates.size(), 2u) << "an update during the pauses, then the final line: " << shown;
+    for (std::string& update : updates)
+        update.erase(update.find_last_not_of(' ') + 1); // what covers a longer line before it
+    for (std::size_t i = 0; i + 1 < updates.size(); ++i)
+        EXPECT_TRUE(std::regex_match(updates[i], InputProgress)) << updates[i];
+    EXPECT_TRUE(std::regex_match(updates.back(), FinalProgress)) << updates.back();
 }
 
 // ---------------------------------------------------------------------------

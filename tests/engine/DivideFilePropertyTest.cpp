@@ -29,8 +29,9 @@ const TSourceShape SourceShapes[] = {
     // Every rule at once: lines of up to 10,000 bytes, NUL and 0x1A.
     {"mixed", 120, 299, true},
     // Many short lines and no NUL, as most texts are: blocks full of line
-    // ends, which the reader takes by its quickest way.
-    {"short lines", 600, 80, false},
+    // ends, which the reader takes by its quickest way; sources of about
+    // one to three blocks.
+    {"short lines", static_cast<int>(FileBlockSize / 160), 80, false},
 };
 
 // A source of lines of up to 10,000 bytes, most of them short, drawn from

@@ -32,6 +32,9 @@ using namespace std::string_literals;
 
 namespace {
 
+// The reader reads and the writer sends a block at a time: cases probe its edges.
+constexpr std::size_t Block = FileBlockSize;
+
 // Every file in the folder but the source, by name, with its bytes.
 std::map<std::string, std::string> FilesBeside(const TempDir& dir, const std::string& source) {
     std::map<std::string, std::string> files;
@@ -52,7 +55,6 @@ struct DivisionCase {
     std::string source;
     std::string marker;
     std::map<std::string, std::string> pieces; // under the target base "p"
-    int pumps;                                 // PumpEvents calls
 };
 
 void PrintTo(const DivisionCase& c, std::ostream* out) {
@@ -65,118 +67,125 @@ std::string Run(std::size_t length, char byte) {
     return std::string(length, byte);
 }
 
-// A long line of each length, its CR LF split across two reads when it is
-// 4095 bytes long; then a long marker line and a long last line without line end.
+// A long line of each length, its CR LF split across two reads when it is a
+// block but one byte long; then a long marker line and a long last line without line end.
 DivisionCase LongLines(const char* name, std::size_t length) {
     return {name,
             Run(length, 'x') + "\r\n\\E" + Run(length, 'y') + "\n" + Run(length, 'z'),
             "\\E",
             {{"p1", Run(length, 'x') + "\r\n"},
-             {"p2", "\\E" + Run(length, 'y') + "\r\n" + Run(length, 'z') + "\r\n"}},
-            1};
+             {"p2", "\\E" + Run(length, 'y') + "\r\n" + Run(length, 'z') + "\r\n"}}};
 }
 
 const std::vector<DivisionCase> DivisionCases = {
-    {"EmptySource", "", "\\E", {{"p1", ""}}, 0},
-    {"NoMarkerLine", "a\r\nb\r\n", "\\E", {{"p1", "a\r\nb\r\n"}}, 0},
+    {"EmptySource", "", "\\E", {{"p1", ""}}},
+    {"NoMarkerLine", "a\r\nb\r\n", "\\E", {{"p1", "a\r\nb\r\n"}}},
     {"MarkerLinesStartPieces",
      "a\n\\E1\nb\n\\E2\nc\n",
      "\\E",
-     {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\nc\r\n"}},
-     2},
-    {"FirstLineIsMarker",
-     "\\E1\na\n\\E2\n",
-     "\\E",
-     {{"p1", "\\E1\r\na\r\n"}, {"p2", "\\E2\r\n"}},
-     2},
-    {"EmptyFirstLineThenMarker", "\n\\E\na\n", "\\E", {{"p1", "\r\n"}, {"p2", "\\E\r\na\r\n"}}, 1},
+     {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\nc\r\n"}}},
+    {"FirstLineIsMarker", "\\E1\na\n\\E2\n", "\\E", {{"p1", "\\E1\r\na\r\n"}, {"p2", "\\E2\r\n"}}},
+    {"EmptyFirstLineThenMarker", "\n\\E\na\n", "\\E", {{"p1", "\r\n"}, {"p2", "\\E\r\na\r\n"}}},
     {"MarkersInARow",
      "a\n\\E1\n\\E2\nb\n",
      "\\E",
-     {{"p1", "a\r\n"}, {"p2", "\\E1\r\n"}, {"p3", "\\E2\r\nb\r\n"}},
-     2},
-    {"EndsWithMarkerLine", "a\n\\E", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}, 1},
-    {"LastLineWithoutLineEnd", "a\nb", "\\E", {{"p1", "a\r\nb\r\n"}}, 0},
-    {"LastLineWithLineEnd", "a\nb\n", "\\E", {{"p1", "a\r\nb\r\n"}}, 0},
-    {"LineThenEmptyLine", "a\n\n", "\\E", {{"p1", "a\r\n\r\n"}}, 0},
-    {"NotMarkerLines",
-     " \\E\n\\e\n\\\nx\\E\n",
-     "\\E",
-     {{"p1", " \\E\r\n\\e\r\n\\\r\nx\\E\r\n"}},
-     0},
-    {"MarkerWithMoreText",
-     "a\n\\Ebook two\n",
-     "\\E",
-     {{"p1", "a\r\n"}, {"p2", "\\Ebook two\r\n"}},
-     1},
-    {"NulEndsLineText", "a\0b\n\0c\nd\n"s, "\\E", {{"p1", "a\r\n\r\nd\r\n"}}, 0},
-    {"NulInMarkerPlace", "\\\0E\n"s, "\\E", {{"p1", "\\\r\n"}}, 0},
-    {"EmptyLastLineTextAddsNothing", "a\n\0x"s, "\\E", {{"p1", "a\r\n"}}, 0},
-    {"Line299", Line299 + "\r\n", "\\E", {{"p1", Line299 + "\r\n"}}, 0},
-    {"EndOfTextByte", "a\n\\E\nb\x1A\n\\E\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}}, 1},
+     {{"p1", "a\r\n"}, {"p2", "\\E1\r\n"}, {"p3", "\\E2\r\nb\r\n"}}},
+    {"EndsWithMarkerLine", "a\n\\E", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}},
+    {"LastLineWithoutLineEnd", "a\nb", "\\E", {{"p1", "a\r\nb\r\n"}}},
+    {"LastLineWithLineEnd", "a\nb\n", "\\E", {{"p1", "a\r\nb\r\n"}}},
+    {"LineThenEmptyLine", "a\n\n", "\\E", {{"p1", "a\r\n\r\n"}}},
+    {"NotMarkerLines", " \\E\n\\e\n\\\nx\\E\n", "\\E", {{"p1", " \\E\r\n\\e\r\n\\\r\nx\\E\r\n"}}},
+    {"MarkerWithMoreText", "a\n\\Ebook two\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\Ebook two\r\n"}}},
+    {"NulEndsLineText", "a\0b\n\0c\nd\n"s, "\\E", {{"p1", "a\r\n\r\nd\r\n"}}},
+    {"NulInMarkerPlace", "\\\0E\n"s, "\\E", {{"p1", "\\\r\n"}}},
+    {"EmptyLastLineTextAddsNothing", "a\n\0x"s, "\\E", {{"p1", "a\r\n"}}},
+    {"Line299", Line299 + "\r\n", "\\E", {{"p1", Line299 + "\r\n"}}},
+    {"EndOfTextByte", "a\n\\E\nb\x1A\n\\E\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}}},
     {"MarkerOver299BytesMatchesNoLine",
      "a\n" + Run(400, 'm') + "\n",
      Run(300, 'm'),
-     {{"p1", "a\r\n" + Run(400, 'm') + "\r\n"}},
-     0},
-    {"MarkerOfLineLength", Line299 + "\n", Line299, {{"p1", Line299 + "\r\n"}}, 1},
+     {{"p1", "a\r\n" + Run(400, 'm') + "\r\n"}}},
+    {"MarkerOfLineLength", Line299 + "\n", Line299, {{"p1", Line299 + "\r\n"}}},
     {"DoubleByteMarker",
      "\xB5\xDA\xD2\xBB\xD5\xC2\n\xD5\xFD\xCE\xC4\n\xB5\xDA\xB6\xFE\xD5\xC2\n",
      "\xB5\xDA",
      {{"p1", "\xB5\xDA\xD2\xBB\xD5\xC2\r\n\xD5\xFD\xCE\xC4\r\n"},
-      {"p2", "\xB5\xDA\xB6\xFE\xD5\xC2\r\n"}},
-     2},
-    LongLines("Lines4095", 4095),
-    LongLines("Lines4096", 4096),
-    LongLines("Lines4097", 4097),
-    LongLines("Lines8192", 8192),
-    {"Line300", Run(300, 'x') + "\n", "\\E", {{"p1", Run(300, 'x') + "\r\n"}}, 0},
+      {"p2", "\xB5\xDA\xB6\xFE\xD5\xC2\r\n"}}},
+    LongLines("LinesOfABlockButOne", Block - 1),
+    LongLines("LinesOfABlock", Block),
+    LongLines("LinesOfABlockAndOne", Block + 1),
+    LongLines("LinesOfTwoBlocks", 2 * Block),
+    {"Line300", Run(300, 'x') + "\n", "\\E", {{"p1", Run(300, 'x') + "\r\n"}}},
     {"MarkerAcrossReads",
-     Run(4094, 'x') + "\n\\E" + Run(5000, 'y') + "\n",
+     Run(Block - 2, 'x') + "\n\\E" + Run(Block + 904, 'y') + "\n",
      "\\E",
-     {{"p1", Run(4094, 'x') + "\r\n"}, {"p2", "\\E" + Run(5000, 'y') + "\r\n"}},
-     1},
+     {{"p1", Run(Block - 2, 'x') + "\r\n"}, {"p2", "\\E" + Run(Block + 904, 'y') + "\r\n"}}},
     {"NulCutsLongLine",
-     Run(5000, 'a') + '\0' + Run(3000, 'b') + "\nc\n",
+     Run(Block + 904, 'a') + '\0' + Run(3000, 'b') + "\nc\n",
      "\\E",
-     {{"p1", Run(5000, 'a') + "\r\nc\r\n"}},
-     0},
+     {{"p1", Run(Block + 904, 'a') + "\r\nc\r\n"}}},
     {"NulBeginsLongLine",
-     '\0' + Run(5000, 'b') + "\n\\E\n",
+     '\0' + Run(Block + 904, 'b') + "\n\\E\n",
      "\\E",
-     {{"p1", "\r\n"}, {"p2", "\\E\r\n"}},
-     1},
-    {"NulInMarkerPlaceOfLongLine", "\\\0E"s + Run(5000, 'b') + "\n", "\\E", {{"p1", "\\\r\n"}}, 0},
-    {"LongLastLineOfEmptyText", "a\n\0"s + Run(5000, 'b'), "\\E", {{"p1", "a\r\n"}}, 0},
+     {{"p1", "\r\n"}, {"p2", "\\E\r\n"}}},
+    {"NulInMarkerPlaceOfLongLine",
+     "\\\0E"s + Run(Block + 904, 'b') + "\n",
+     "\\E",
+     {{"p1", "\\\r\n"}}},
+    {"LongLastLineOfEmptyText", "a\n\0"s + Run(Block + 904, 'b'), "\\E", {{"p1", "a\r\n"}}},
     {"EndOfTextByteInLongLine",
-     Run(5000, 'a') + '\x1A' + Run(3000, 'b') + "\n",
+     Run(Block + 904, 'a') + '\x1A' + Run(3000, 'b') + "\n",
      "\\E",
-     {{"p1", Run(5000, 'a') + "\r\n"}},
-     0},
-    {"CrEndsLongText", Run(5000, 'a') + "\r", "\\E", {{"p1", Run(5000, 'a') + "\r\r\n"}}, 0},
+     {{"p1", Run(Block + 904, 'a') + "\r\n"}}},
+    {"CrEndsLongText",
+     Run(Block + 904, 'a') + "\r",
+     "\\E",
+     {{"p1", Run(Block + 904, 'a') + "\r\r\n"}}},
     {"CrBeforeCrLfAcrossReads",
-     Run(4094, 'a') + "\r\r\nb\n",
+     Run(Block - 2, 'a') + "\r\r\nb\n",
      "\\E",
-     {{"p1", Run(4094, 'a') + "\r\r\nb\r\n"}},
-     0},
+     {{"p1", Run(Block - 2, 'a') + "\r\r\nb\r\n"}}},
 };
 
 class DivisionTest : public ::testing::TestWithParam<DivisionCase> {};
+
+// What Progress was told: every piece as it starts, in order, then the final
+// figures. A report after 100 ms of work may come between them.
+void ExpectProgressOfEveryPiece(const std::vector<TDivisionProgress>& reports,
+                                std::uint64_t textBytes, std::uint64_t fileBytes, int pieces) {
+    ASSERT_FALSE(reports.empty());
+    int started = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].TotalBytes, fileBytes) << i;
+        if (i > 0) {
+            EXPECT_GE(reports[i].BytesRead, reports[i - 1].BytesRead) << i;
+            EXPECT_GE(reports[i].PieceCount, reports[i - 1].PieceCount) << i;
+        }
+        if (reports[i].PieceCount == started + 1)
+            ++started;
+    }
+    EXPECT_EQ(started, pieces) << "a piece started without a report";
+    EXPECT_EQ(reports.back().BytesRead, textBytes);
+    EXPECT_EQ(reports.back().PieceCount, pieces);
+}
 
 TEST_P(DivisionTest, WritesPieces) {
     const DivisionCase& c = GetParam();
     TempDir dir;
     WriteBytes(dir / "source", c.source);
-    int pumps = 0;
-    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                               .TargetBase = dir / "p",
-                                               .Marker = c.marker,
-                                               .PumpEvents = [&pumps] { ++pumps; }});
+    std::vector<TDivisionProgress> reports;
+    const TDivisionResult result = DivideFile(
+        {.SourcePath = dir / "source",
+         .TargetBase = dir / "p",
+         .Marker = c.marker,
+         .Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); }});
 
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     EXPECT_EQ(result.PieceCount, static_cast<int>(c.pieces.size()));
-    EXPECT_EQ(pumps, c.pumps);
     EXPECT_EQ(FilesBeside(dir, "source"), c.pieces);
+    // The text ends at a 0x1A byte; what follows it is not read.
+    ExpectProgressOfEveryPiece(reports, std::min(c.source.find('\x1A'), c.source.size()),
+                               c.source.size(), result.PieceCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DivisionTest, ::testing::ValuesIn(DivisionCases),
@@ -482,6 +491,64 @@ TEST(DivideFile, TwoDivisionsIntoOneBaseLoseNoPiece) {
     EXPECT_EQ(linesSeen.size(), runs.size() * (Markers + 1));
 }
 
+// Progress from a pipe that brings a few lines now and then: with no piece
+// starting, the job still reports after 100 ms of work, once a block.
+TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
+    TempDir dir;
+    const std::string chunk = std::string(999, 'x') + "\n"; // one atomic pipe write, one read
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread feeder([&] {
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            WriteAll(ends[1], chunk.data(), chunk.size());
+        }
+        ::close(ends[1]);
+    });
+    std::vector<TDivisionProgress> reports;
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = ends[0];
+    request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
+    const TDivisionResult result = DivideFile(request);
+    feeder.join();
+    ::close(ends[0]);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    // Each block after a pause is reported with the bytes before it; a slow
+    // moment of the machine may repeat a report, never skip one.
+    std::vector<std::uint64_t> bytesRead;
+    for (const TDivisionProgress& report : reports) {
+        EXPECT_EQ(report.TotalBytes, 0u) << "a pipe has no known size";
+        EXPECT_EQ(report.PieceCount, 1);
+        if (bytesRead.empty() || bytesRead.back() != report.BytesRead)
+            bytesRead.push_back(report.BytesRead);
+    }
+    const std::vector<std::uint64_t> expected = {0, 1000, 2000, 3000};
+    EXPECT_EQ(bytesRead, expected);
+}
+
+// A regular file handed over part read, with the bytes read before: its size
+// is what remains and what was taken.
+TEST(DivideFile, ReportsTheSizeOfARegularFileHandedOver) {
+    TempDir dir;
+    const std::string source = "a\n\\E\nb\n";
+    WriteBytes(dir / "source", source);
+    const int fd = ::open((dir / "source").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = fd;
+    request.SourceStart = std::string_view(source).substr(0, 2);
+    std::vector<TDivisionProgress> reports;
+    request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
+    const TDivisionResult result = DivideFile(request);
+    ::close(fd);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    ExpectProgressOfEveryPiece(reports, source.size(), source.size(), 2);
+}
+
 TEST(DivideFile, NeverOpensTheSourceAsAPiece) {
     TempDir dir;
     // Piece 2's numbered name is taken, so its marked name is the source,
@@ -675,7 +742,7 @@ TEST_P(SourceStartTest, ReadsTheTakenBytesFirst) {
 // More bytes than a block, and lines enough to have the next block indexed.
 std::string ShortLines(const std::string& lineEnd) {
     std::string lines;
-    for (int i = 0; i < 3000; ++i)
+    for (std::size_t i = 0; i < Block; ++i)
         lines += "x" + lineEnd;
     return lines;
 }
@@ -700,15 +767,16 @@ const std::vector<SourceStartCase> SourceStartCases = {
      0,
      "y\n",
      TDivisionStatus::Completed,
-     3001,
+     Block + 1,
      {{"p1", ShortLines("\r\n")}, {"p2", "\\Ey\r\n"}}},
     {"LongLineAcrossTheBoundary",
-     "a\n\\E" + std::string(5000, 'x'),
+     "a\n\\E" + std::string(Block + 904, 'x'),
      0,
      std::string(5000, 'y') + "\n",
      TDivisionStatus::Completed,
      2,
-     {{"p1", "a\r\n"}, {"p2", "\\E" + std::string(5000, 'x') + std::string(5000, 'y') + "\r\n"}}},
+     {{"p1", "a\r\n"},
+      {"p2", "\\E" + std::string(Block + 904, 'x') + std::string(5000, 'y') + "\r\n"}}},
     {"NulCutsALineThatGoesOn",
      "a\0hidden"s,
      0,
@@ -791,23 +859,22 @@ TEST(DivideFile, FifoPieceGetsEveryByteFromASlowReader) {
 TEST(DivideFile, StopRequestEndsTheJobBetweenLines) {
     const std::string source = "a\n\\E1\nb\n\\E2\nc\n\\E3\nd\n";
     struct StopCase {
-        int atPump; // the marker line whose PumpEvents asks to stop; 0: before the job
+        int atPump; // the piece whose start report asks to stop; 0: before the job
         std::map<std::string, std::string> pieces;
         std::int64_t wholeLines;
     };
     const std::vector<StopCase> cases = {
         {0, {}, 0}, // no piece holds a line, so none is left
-        {2, {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\n"}}, 4},
+        {3, {{"p1", "a\r\n"}, {"p2", "\\E1\r\nb\r\n"}, {"p3", "\\E2\r\n"}}, 4},
     };
     for (const StopCase& c : cases) {
         TempDir dir;
         WriteBytes(dir / "source", source);
         volatile std::sig_atomic_t stop = c.atPump == 0;
-        int pumps = 0;
         TDivisionRequest request = Request(dir / "source", dir / "p");
         request.StopRequested = &stop;
-        request.PumpEvents = [&] {
-            if (++pumps == c.atPump)
+        request.Progress = [&](const TDivisionProgress& now) {
+            if (now.PieceCount == c.atPump)
                 stop = 1;
         };
         const TDivisionResult result = DivideFile(request);

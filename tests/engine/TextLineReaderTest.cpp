@@ -18,6 +18,9 @@ using namespace std::string_literals;
 
 namespace {
 
+// The reader reads a block at a time: cases probe its edges.
+constexpr std::size_t Block = FileBlockSize;
+
 // What one ReadLine left behind: the stored line and the two flags.
 struct Read {
     std::string line;
@@ -114,34 +117,40 @@ const std::vector<ReadCase> ReadCases = {
     {"Line299AtEnd", 0, Line299, {{Line299, true, false}}},
     {"Line300", 0, Line300 + "\n", {{Line299, false, true}, {NothingStored, false, true}}},
     {"Line300AtEnd", 0, Line300, {{Line299, false, true}}},
-    // Byte 4096 of the file is the last byte of the first block.
+    // Byte Block of the file is the last byte of the first block.
     {"CrLfAcrossBlocks",
-     4094,
+     Block - 2,
      "y\r\nz\n",
      {{"y", false, false}, {"z", false, false}, {"", true, true}}},
-    {"CrAtBlockEndBeforeOtherByte", 4094, "y\rz\n", {{"y\rz", false, false}, {"", true, true}}},
-    {"CrAtBlockEndThenEndOfTextByte", 4094, "y\r\x1A\n", {{"y\r", true, false}}},
-    {"CrAtBlockEndOfFile", 4094, "y\r", {{"y\r", true, false}}},
-    {"CrAtBlockEndBeforeCr", 4094, "y\r\rz\n", {{"y\r\rz", false, false}, {"", true, true}}},
-    {"CrAtBlockEndBeforeCrLf", 4094, "y\r\r\n", {{"y\r", false, false}, {"", true, true}}},
-    {"EndOfTextByteAt4096",
-     4095,
+    {"CrAtBlockEndBeforeOtherByte",
+     Block - 2,
+     "y\rz\n",
+     {{"y\rz", false, false}, {"", true, true}}},
+    {"CrAtBlockEndThenEndOfTextByte", Block - 2, "y\r\x1A\n", {{"y\r", true, false}}},
+    {"CrAtBlockEndOfFile", Block - 2, "y\r", {{"y\r", true, false}}},
+    {"CrAtBlockEndBeforeCr", Block - 2, "y\r\rz\n", {{"y\r\rz", false, false}, {"", true, true}}},
+    {"CrAtBlockEndBeforeCrLf", Block - 2, "y\r\r\n", {{"y\r", false, false}, {"", true, true}}},
+    {"EndOfTextByteLastInBlock",
+     Block - 1,
      "\x1A"
      "more\n",
      {{"", true, true}}},
-    {"EndOfTextByteAt4097",
-     4096,
+    {"EndOfTextByteFirstInNextBlock",
+     Block,
      "\x1A"
      "more\n",
      {{"", true, true}}},
-    {"LfAt4097",
-     4000,
+    {"LfFirstInNextBlock",
+     Block - 96,
      std::string(96, 'y') + "\nz\n",
      {{std::string(96, 'y'), false, false}, {"z", false, false}, {"", true, true}}},
-    {"Line299AcrossBlocks", 4000, Line299 + "\r\nz", {{Line299, false, false}, {"z", true, false}}},
-    {"Line300AcrossBlocks", 4000, Line300 + "\r\nz", {{Line299, false, true}}},
+    {"Line299AcrossBlocks",
+     Block - 96,
+     Line299 + "\r\nz",
+     {{Line299, false, false}, {"z", true, false}}},
+    {"Line300AcrossBlocks", Block - 96, Line300 + "\r\nz", {{Line299, false, true}}},
     {"Line299EndsAtBlockEnd",
-     3796,
+     Block - 300,
      Line299 + "\r\nz",
      {{Line299, false, false}, {"z", true, false}}},
 };
@@ -289,7 +298,7 @@ TEST(TextLineReader, AgreesWithTheTextRulesOnRandomFiles) {
         std::uniform_int_distribution<std::size_t> shortLine(0, 200);
         std::uniform_int_distribution<std::size_t> fullLine(295, 299);
         std::string bytes;
-        const std::size_t size = 4096 * 3 + static_cast<std::size_t>(percent(random)) * 50;
+        const std::size_t size = Block * 3 + static_cast<std::size_t>(percent(random)) * 50;
         while (bytes.size() < size) {
             // Mostly short lines, some near 299 bytes, now and then one too long.
             const int kind = percent(random);
@@ -339,7 +348,7 @@ TEST(TextLineReader, RunsGiveEveryLineWhole) {
         std::uniform_int_distribution<std::size_t> shortLine(0, 200);
         std::uniform_int_distribution<std::size_t> longLine(300, 10000);
         std::string bytes;
-        const std::size_t size = 4096 * 6 + static_cast<std::size_t>(percent(random)) * 50;
+        const std::size_t size = Block * 6 + static_cast<std::size_t>(percent(random)) * 50;
         while (bytes.size() < size) {
             std::string line(percent(random) < 15 ? longLine(random) : shortLine(random), 'a');
             for (char& byte : line) {

@@ -18,6 +18,9 @@ using namespace std::string_literals;
 
 namespace {
 
+// The writer sends its bytes a block at a time: the cases probe that block's edges.
+constexpr std::size_t Block = FileBlockSize;
+
 struct WriteCase {
     const char* name;
     std::vector<std::string> texts; // each written with WriteText; "\n" alone with WriteLineEnd
@@ -76,17 +79,17 @@ TEST(TextLineWriter, BytesReachTheFileInFullBuffersAndAtClose) {
     TTextLineWriter writer;
     writer.Open(path.c_str());
 
-    writer.WriteText(std::string(4095, 'a').c_str());
-    EXPECT_EQ(ReadBytes(path).size(), 0u) << "4095 bytes queued stay queued";
+    writer.WriteText(std::string(Block - 1, 'a').c_str());
+    EXPECT_EQ(ReadBytes(path).size(), 0u) << "a block but one byte queued stays queued";
 
-    writer.WriteLineEnd(); // the 4096th byte sends the whole buffer
-    EXPECT_EQ(ReadBytes(path), std::string(4095, 'a') + "\r\n");
+    writer.WriteLineEnd(); // the block's last byte sends the whole buffer
+    EXPECT_EQ(ReadBytes(path), std::string(Block - 1, 'a') + "\r\n");
 
     writer.WriteText("bc");
-    EXPECT_EQ(ReadBytes(path).size(), 4097u) << "later bytes wait for the next full buffer";
+    EXPECT_EQ(ReadBytes(path).size(), Block + 1) << "later bytes wait for the next full buffer";
 
     writer.Close();
-    EXPECT_EQ(ReadBytes(path), std::string(4095, 'a') + "\r\nbc");
+    EXPECT_EQ(ReadBytes(path), std::string(Block - 1, 'a') + "\r\nbc");
 }
 
 // WriteLine takes a line in one step only while its LF leaves the block short
@@ -98,8 +101,13 @@ TEST(TextLineWriter, WriteLineSendsTheBlockItFills) {
         std::size_t fileBytes;    // in the file right after WriteLine
     };
     const std::vector<LineCase> cases = {
-        {0, 4094, 0},      {0, 4095, 4097}, {100, 3994, 0},  {100, 3995, 4097},
-        {100, 4000, 4096}, {4095, 0, 4097}, {0, 9000, 8192},
+        {0, Block - 2, 0},
+        {0, Block - 1, Block + 1},
+        {100, Block - 102, 0},
+        {100, Block - 101, Block + 1},
+        {100, Block - 96, Block},
+        {Block - 1, 0, Block + 1},
+        {0, 2 * Block + 808, 2 * Block},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.queuedBefore << " then " << c.length);
@@ -121,13 +129,14 @@ TEST(TextLineWriter, EveryLfBecomesCrLfAcrossBlocks) {
     const std::string path = dir / "piece";
     TTextLineWriter writer;
     writer.Open(path.c_str());
-    writer.WriteText(std::string(5000, '\n').c_str());
-    for (int i = 0; i < 5000; ++i)
+    const std::size_t lineFeeds = Block + 904;
+    writer.WriteText(std::string(lineFeeds, '\n').c_str());
+    for (std::size_t i = 0; i < lineFeeds; ++i)
         writer.WriteLineEnd();
     writer.Close();
 
     std::string expected;
-    for (int i = 0; i < 10000; ++i)
+    for (std::size_t i = 0; i < 2 * lineFeeds; ++i)
         expected += "\r\n";
     EXPECT_EQ(ReadBytes(path), expected);
 }
@@ -159,7 +168,7 @@ TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
     const std::string path = dir / "piece";
     WriteBytes(path, "old");
     writer.Open(path.c_str());
-    writer.WriteText(std::string(5000, 'a').c_str());
+    writer.WriteText(std::string(Block + 904, 'a').c_str());
     writer.WriteLineEnd();
     writer.Close();
     EXPECT_TRUE(writer.Failed());

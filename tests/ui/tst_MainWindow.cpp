@@ -972,7 +972,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
     request.Marker = "\\E";
-    request.PumpEvents = [closeMeanwhile] {
+    request.Progress = [closeMeanwhile](const tarnu::TDivisionProgress&) {
         if (closeMeanwhile)
             Form1->close(); // put off: a division runs
         throw std::bad_alloc();

@@ -1,0 +1,142 @@
+#include "ProgressLine.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace tarnu::cli {
+
+namespace {
+
+constexpr std::int64_t TerminalIntervalMs = 250; // four times a second
+constexpr std::int64_t PlainIntervalMs = 1000;   // a log gets a line a second
+
+// A clock that costs next to nothing to read, since Update comes at every
+// piece start; its steps of a few milliseconds are fine enough here.
+std::int64_t NowMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Bytes in binary units, three figures at most: "512 B", "3.5 KiB", "1.0 GiB", "153 MiB".
+std::string Size(double bytes) {
+    static const char* const Units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    std::size_t unit = 0;
+    while (bytes >= 1024 && unit + 1 < std::size(Units)) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0 || bytes >= 100)
+        std::snprintf(text, sizeof text, "%.0f %s", bytes, Units[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", bytes, Units[unit]);
+    return text;
+}
+
+// A duration as H:MM:SS, or M:SS under an hour.
+std::string Clock(double seconds) {
+    const auto whole = static_cast<std::int64_t>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%" PRId64 ":%02d:%02d", whole / 3600,
+                      static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+    else
+        std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(whole / 60),
+                      static_cast<int>(whole % 60));
+    return text;
+}
+
+std::string Pieces(std::int32_t count) {
+    return std::to_string(count) + (count == 1 ? " piece" : " pieces");
+}
+
+// The mean rate, once there is time to take it over.
+std::string Rate(std::uint64_t bytes, double seconds) {
+    return seconds > 0 ? Size(static_cast<double>(bytes) / seconds) + "/s" : "-- B/s";
+}
+
+} // namespace
+
+std::string ProgressText(const TDivisionProgress& progress, double seconds) {
+    const std::uint64_t read = progress.BytesRead;
+    if (progress.TotalBytes == 0)
+        return Size(static_cast<double>(read)) + ", " + Pieces(progress.PieceCount) + ", " +
+               Rate(read, seconds);
+    const std::uint64_t total = progress.TotalBytes;
+    const std::uint64_t done = read < total ? read : total;
+    std::string text = Size(static_cast<double>(done)) + " of " + Size(static_cast<double>(total)) +
+                       " (" + std::to_string(done * 100 / total) + "%), " +
+                       Pieces(progress.PieceCount) + ", " + Rate(done, seconds) + ", ";
+    if (done > 0 && seconds > 0)
+        text += Clock(static_cast<double>(total - done) * seconds / static_cast<double>(done)) +
+                " left";
+    else
+        text += "--:-- left";
+    return text;
+}
+
+std::string FinalProgressText(const TDivisionProgress& progress, double seconds) {
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%" PRIu64 " bytes (%s) read, ", progress.BytesRead,
+                  Size(static_cast<double>(progress.BytesRead)).c_str());
+    char time[32];
+    std::snprintf(time, sizeof time, ", %.1f s, ", seconds);
+    return figures + Pieces(progress.PieceCount) + time + Rate(progress.BytesRead, seconds);
+}
+
+TProgressLine::TProgressLine(int fd)
+    : fd_(fd), terminal_(::isatty(fd) == 1), start_(NowMilliseconds()), lastShown_(start_) {}
+
+void TProgressLine::Update(const TDivisionProgress& progress) {
+    latest_ = progress;
+    const std::int64_t now = NowMilliseconds();
+    if (now - lastShown_ < (terminal_ ? TerminalIntervalMs : PlainIntervalMs))
+        return;
+    lastShown_ = now;
+    Show(ProgressText(progress, static_cast<double>(now - start_) / 1000), false);
+}
+
+void TProgressLine::Clear() {
+    if (shownLength_ == 0)
+        return;
+    Show("", false);
+    shownLength_ = 0;
+}
+
+void TProgressLine::Finish() {
+    const double seconds = static_cast<double>(NowMilliseconds() - start_) / 1000;
+    Show(FinalProgressText(latest_, seconds), true);
+}
+
+// On a terminal the line goes back to its start and covers what the last
+// one left; elsewhere each showing is a line of its own.
+void TProgressLine::Show(const std::string& text, bool final) {
+    std::string line;
+    if (terminal_) {
+        line = "\r" + text;
+        if (text.size() < shownLength_)
+            line.append(shownLength_ - text.size(), ' ');
+        shownLength_ = text.size();
+        if (final)
+            line += '\n';
+        else if (text.empty())
+            line += '\r';
+    } else if (!text.empty()) {
+        line = text + "\n";
+    }
+    // A message that cannot be shown is dropped: progress must not stop the division.
+    for (std::size_t done = 0; done < line.size();) {
+        const ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+} // namespace tarnu::cli
