@@ -801,16 +801,23 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     BoxRecorder boxes;
     QStringList captionsWhileDividing;
     QStringList helpWhileDividing;
+    // Waits in the queue for the division to let events through, again
+    // and again until piece 2 has been opened for "\E one".
+    std::function<void()> stopOnceTheSecondPieceIsOpen;
+    stopOnceTheSecondPieceIsOpen = [&] {
+        if (!QFile::exists(Path("p2"))) {
+            QTimer::singleShot(0, Form1, stopOnceTheSecondPieceIsOpen);
+            return;
+        }
+        captionsWhileDividing << Form1->BitBtn1->text() << Form1->N2->text();
+        Form1->BitBtn1MouseMove();
+        helpWhileDividing << Form1->HelpLine() << Form1->BitBtn1->toolTip();
+        stop(dir_.path());
+    };
     boxes.WhileOpen([&](const TMessageBox& box) {
         if (box.Text != ConfirmBox.Text)
             return;
-        // Waits in the queue for the division to let events through, at "\E one".
-        QTimer::singleShot(0, Form1, [&] {
-            captionsWhileDividing << Form1->BitBtn1->text() << Form1->N2->text();
-            Form1->BitBtn1MouseMove();
-            helpWhileDividing << Form1->HelpLine() << Form1->BitBtn1->toolTip();
-            stop(dir_.path());
-        });
+        QTimer::singleShot(0, Form1, stopOnceTheSecondPieceIsOpen);
     });
     Form1->BitBtn1Click();
     boxes.WhileOpen({});
