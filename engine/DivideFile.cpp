@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -19,10 +20,22 @@ bool NamesFile(const std::string& name, const FileIdentity& file) {
 
 } // namespace
 
-std::string PieceName(const std::string& targetBase, std::int32_t n) {
-    std::string name = targetBase + std::to_string(n);
+bool SuffixFitsName(std::string_view suffix) {
+    return suffix.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::string NumberedPieceName(const std::string& targetBase, std::int32_t n,
+                              const TPieceNaming& naming) {
+    const std::string digits = std::to_string(n);
+    const std::size_t zeros =
+        naming.Digits > 0 ? std::max<std::size_t>(digits.size(), naming.Digits) - digits.size() : 0;
+    return targetBase + std::string(zeros, '0') + digits + naming.Suffix;
+}
+
+std::string PieceName(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming) {
+    std::string name = NumberedPieceName(targetBase, n, naming);
     if (FileExists(name))
-        name += '@';
+        name.insert(name.size() - naming.Suffix.size(), 1, '@');
     return name;
 }
 
@@ -34,12 +47,18 @@ namespace {
 class DivisionJob {
 public:
     explicit DivisionJob(const TDivisionRequest& request)
-        : request_(request), marker_(request.Marker),
-          // The marker test looks at no more than a line buffer's worth of
-          // a line, so a longer marker matches no line.
-          markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {}
+        : request_(request), starts_({.Way = request.Way,
+                                      .Marker = request.Marker,
+                                      .Pattern = request.Pattern,
+                                      .Encoding = request.Encoding,
+                                      .PatternOnBytes = request.PatternOnBytes}),
+          headBytes_(request.PieceFound ? std::max(starts_.HeadBytes(), HeadShownBytes)
+                                        : starts_.HeadBytes()),
+          head_(new char[std::max<std::size_t>(headBytes_, 1)]) {}
 
     TDivisionResult Run() {
+        if (starts_.PatternError())
+            return Stop(TDivisionStatus::PatternInvalid);
         if (request_.SourceDescriptor >= 0)
             reader_.ReadFrom(request_.SourceDescriptor, request_.SourceStart,
                              request_.SourceStartReadError);
@@ -62,9 +81,10 @@ public:
                 (run.End == TRunEnd::EndOfText && !run.Text.empty())) {
                 // The whole line in one run, as most lines come; a last line
                 // without line end gets one.
-                if (IsMarkerLine(run.Text) && !StartPiece())
+                if (!BeginLine(run.Text, false))
                     return result_;
-                writer_.WriteLine(run.Text.data(), run.Text.size());
+                if (!request_.DryRun)
+                    writer_.WriteLine(run.Text.data(), run.Text.size());
                 if (!LineWritten())
                     return result_;
             } else if (run.End == TRunEnd::LineGoesOn) {
@@ -77,6 +97,8 @@ public:
             if (reader_.AtEnd())
                 break;
         }
+        if (announcing_) // an empty source makes one empty piece
+            Announce({}, false, 0);
         ClosePiece();
         return result_;
     }
@@ -88,26 +110,46 @@ private:
         return result_;
     }
 
-    // The text ends at the line's first NUL, so a NUL among the marker's
-    // first bytes keeps a line from being a marker line. Looking at the
-    // first byte before all of them spares most lines a call to memcmp.
-    bool IsMarkerLine(std::string_view text) const {
-        return markerCanMatch_ && !text.empty() && text.front() == marker_.front() &&
-               text.starts_with(marker_);
+    // Tells whether the line whose text begins with head begins a piece,
+    // and starts that piece. False when the job stops here.
+    bool BeginLine(std::string_view head, bool lineGoesOn) {
+        const TLineStart start = starts_.Test(head, lineGoesOn);
+        if (start == TLineStart::PatternFailed) {
+            if (ClosePiece())
+                Stop(TDivisionStatus::PatternFailed);
+            return false;
+        }
+        if (start == TLineStart::Begins && !StartPiece())
+            return false;
+        if (announcing_)
+            Announce(head, lineGoesOn, result_.LineNumber + 1);
+        return true;
+    }
+
+    // Reports the piece just begun, at its first line.
+    void Announce(std::string_view head, bool lineGoesOn, std::int64_t firstLine) {
+        announcing_ = false;
+        if (request_.PieceFound)
+            request_.PieceFound({.Number = result_.PieceCount,
+                                 .Name = result_.PieceName,
+                                 .FirstLine = firstLine,
+                                 .Head = head.substr(0, HeadShownBytes),
+                                 .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes});
     }
 
     // A line that does not lie whole in one run: it crosses a block end, or
-    // is longer than a block. Its first bytes are gathered for the marker
-    // test; the rest goes to the piece run by run, so no buffer grows with it.
+    // is longer than a block. Its first bytes (as many as the test of its
+    // start needs) are gathered in head_; the rest goes to the piece run by
+    // run, so no buffer grows with it.
     bool CopyLongLine(TLineRun run) {
-        char head[LineBufferSize];
+        char* const head = head_.get();
         std::size_t headLength = 0;
-        while (markerCanMatch_ && headLength < marker_.size()) {
-            const std::size_t taken = std::min(marker_.size() - headLength, run.Text.size());
+        while (headLength < headBytes_) {
+            const std::size_t taken = std::min(headBytes_ - headLength, run.Text.size());
             std::memcpy(head + headLength, run.Text.data(), taken);
             headLength += taken;
             run.Text.remove_prefix(taken);
-            if (headLength == marker_.size() || run.End != TRunEnd::LineGoesOn)
+            if (headLength == headBytes_ || run.End != TRunEnd::LineGoesOn)
                 break;
             run = reader_.ReadRun();
         }
@@ -115,14 +157,23 @@ private:
             StopWithoutCutLine(run.End);
             return false;
         }
-        if (IsMarkerLine({head, headLength}) && !StartPiece())
+        // Past the head, the line goes on unless its end came with the head.
+        const bool lineGoesOn = !run.Text.empty() || run.End == TRunEnd::LineGoesOn;
+        // An empty text at the end of the source is not a line.
+        if (headLength == 0 && !lineGoesOn && run.End == TRunEnd::EndOfText)
+            return true;
+        if (!BeginLine({head, headLength}, lineGoesOn))
             return false;
 
-        writer_.MarkLineStart();
-        writer_.WritePart(head, headLength);
+        const bool write = !request_.DryRun;
+        if (write) {
+            writer_.MarkLineStart();
+            writer_.WritePart(head, headLength);
+        }
         std::uint64_t textLength = headLength;
         for (;;) {
-            writer_.WritePart(run.Text.data(), run.Text.size());
+            if (write)
+                writer_.WritePart(run.Text.data(), run.Text.size());
             textLength += run.Text.size();
             if (run.End != TRunEnd::LineGoesOn || writer_.Failed())
                 break;
@@ -130,13 +181,15 @@ private:
         }
         if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
             // Nothing of a line cut short stays in the piece.
-            writer_.TakeBackLine();
+            if (write)
+                writer_.TakeBackLine();
             StopWithoutCutLine(run.End);
             return false;
         }
         // An empty text at the end of the source is not a line.
         if (run.End == TRunEnd::LineFeed || textLength > 0) {
-            writer_.WriteLineEnd();
+            if (write)
+                writer_.WriteLineEnd();
             return LineWritten();
         }
         return true;
@@ -152,8 +205,8 @@ private:
         return true;
     }
 
-    // Called at every marker line; from the second line on, a marker line
-    // closes the piece and opens the next.
+    // Called at every line that begins a piece; from the second line on,
+    // such a line closes the piece and opens the next.
     bool StartPiece() {
         if (request_.PumpEvents)
             request_.PumpEvents();
@@ -161,25 +214,33 @@ private:
     }
 
     // Opens piece n under its name, unless that name is the source itself.
+    // A dry run only names it.
     bool OpenPiece(std::int32_t n) {
-        result_.PieceName = PieceName(request_.TargetBase, n);
+        result_.PieceName = PieceName(request_.TargetBase, n, request_.Naming);
+        const bool marked =
+            result_.PieceName.size() > request_.TargetBase.size() + request_.Naming.Suffix.size() &&
+            result_.PieceName[result_.PieceName.size() - request_.Naming.Suffix.size() - 1] == '@';
         // Only a marked name ("@") was taken before, so only it can be the source.
-        if (reader_.HasIdentity() && result_.PieceName.back() == '@' &&
-            NamesFile(result_.PieceName, reader_.Identity())) {
+        if (reader_.HasIdentity() && marked && NamesFile(result_.PieceName, reader_.Identity())) {
             Stop(TDivisionStatus::PieceIsSource);
             return false;
         }
-        // A numbered name was free when PieceName looked.
-        writer_.Open(result_.PieceName.c_str(), result_.PieceName.back() != '@');
-        if (writer_.Failed()) {
-            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
-            return false;
+        if (!request_.DryRun) {
+            // A numbered name was free when PieceName looked.
+            writer_.Open(result_.PieceName.c_str(), !marked);
+            if (writer_.Failed()) {
+                Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+                return false;
+            }
         }
         result_.PieceCount = n;
+        announcing_ = true;
         return true;
     }
 
     bool ClosePiece() {
+        if (request_.DryRun)
+            return true;
         writer_.Close();
         if (writer_.Failed()) {
             Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
@@ -202,8 +263,10 @@ private:
     }
 
     const TDivisionRequest& request_;
-    const std::string_view marker_;
-    const bool markerCanMatch_;
+    TPieceStarts starts_;
+    const std::size_t headBytes_;  // the head of a long line gathered for starts_
+    std::unique_ptr<char[]> head_; // headBytes_ bytes, so no line needs more
+    bool announcing_ = false;      // the piece last opened is not yet reported
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;
