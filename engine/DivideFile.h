@@ -17,8 +17,8 @@ namespace tarnu {
 
 // How piece names are made beyond TargetBase and the number.
 struct TPieceNaming {
-    int Digits = 0;     // the number padded with zeros to at least this many digits
-    std::string Suffix; // after the number, and after the "@" of a taken name
+    int Digits = 0;       // the number padded with zeros to at least this many digits
+    std::string Suffix{}; // after the number, and after the "@" of a taken name
 };
 
 // A piece as the division comes to its first line.
@@ -36,7 +36,7 @@ inline constexpr std::size_t HeadShownBytes = PatternHeadBytes;
 struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
-    std::string Marker;     // bytes a marker line begins with; not empty, no NUL
+    std::string Marker{};   // bytes a marker line begins with; not empty, no NUL
     std::function<void()> PumpEvents{}; // called at every marker line; may be empty
 
     // An open descriptor to read the source from instead of opening

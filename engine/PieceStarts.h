@@ -24,8 +24,8 @@ enum class TPieceWay {
 
 struct TPieceRule {
     TPieceWay Way = TPieceWay::Marker;
-    std::string Marker;  // Marker: the bytes, as the source holds them; see MarkerFault
-    std::string Pattern; // Pattern: PCRE2 syntax, UTF-8; see CheckPattern
+    std::string Marker{};  // Marker: the bytes, as the source holds them; see MarkerFault
+    std::string Pattern{}; // Pattern: PCRE2 syntax, UTF-8; see CheckPattern
     TSourceEncoding Encoding = TSourceEncoding::Utf8; // Chapters and Pattern: the source's
     bool PatternOnBytes = false; // Pattern: match the line's bytes, undecoded, not in UTF mode
 };
