@@ -103,8 +103,13 @@ void TChapterHeadings::AddClass(std::string_view utf8Characters, std::uint8_t cl
             known->second |= classBits;
         else
             classes_.emplace_back(character.key, classBits);
-        if (classBits & Start)
-            canLeadHeading_[static_cast<unsigned char>((*encoded)[at])] = true;
+        if (classBits & Start) {
+            const unsigned char* bytes = Bytes(*encoded) + at;
+            for (unsigned second = 0; second < 256; ++second) {
+                if (character.length == 1 || second == bytes[1])
+                    startPairs_[(bytes[0] * 256u + second) / 64] |= std::uint64_t{1} << second % 64;
+            }
+        }
         at += character.length;
     }
 }
@@ -138,18 +143,33 @@ std::uint8_t TChapterHeadings::ClassAt(std::string_view text, std::size_t at) co
     return at < text.size() ? ClassOf(NextChar(text, at).key) : 0;
 }
 
-// Where the whitespace from `at` ends. Compares bytes only, for the
-// indentation of every line.
+// Where the whitespace from `at` ends. Compares bytes only, as it skips
+// the indentation of every line.
 std::size_t TChapterHeadings::SkipSpace(std::string_view text, std::size_t at) const {
+    const unsigned char* bytes = Bytes(text);
+    const auto* space = Bytes(ideographicSpace_);
+    const std::size_t spaceLength = ideographicSpace_.size(); // 2 or 3
     while (at < text.size()) {
-        if (text[at] == ' ' || text[at] == '\t')
+        if (bytes[at] == ' ' || bytes[at] == '\t') {
             ++at;
-        else if (text.substr(at).starts_with(ideographicSpace_))
-            at += ideographicSpace_.size();
-        else
+        } else if (bytes[at] == space[0] && text.size() - at >= spaceLength &&
+                   bytes[at + 1] == space[1] && (spaceLength == 2 || bytes[at + 2] == space[2])) {
+            at += spaceLength;
+        } else {
             break;
+        }
     }
     return at;
+}
+
+// Whether the character at `at` can begin a heading: its first two bytes in
+// a table, then its class for a UTF-8 character's third byte.
+bool TChapterHeadings::MayStartHeading(std::string_view text, std::size_t at) const {
+    const unsigned char* bytes = Bytes(text) + at;
+    const unsigned pair = bytes[0] * 256u + (text.size() - at > 1 ? bytes[1] : 0u);
+    if (!(startPairs_[pair / 64] >> pair % 64 & 1))
+        return false;
+    return ClassAt(text, at) & Start;
 }
 
 // Where the number from `at` ends; `at` when none begins there.
@@ -222,8 +242,7 @@ TLineKind TChapterHeadings::Classify(std::string_view head, bool lineGoesOn) {
     if (start == head.size())
         return TLineKind::Blank;
     // Most lines are prose: their first character cannot begin a heading.
-    if (!canLeadHeading_[static_cast<unsigned char>(head[start])] ||
-        !(ClassAt(head, start) & Start))
+    if (!MayStartHeading(head, start))
         return TLineKind::Text;
     return BeginsHeading(head, start) && IsShortTitle(head, start) ? TLineKind::Heading
                                                                    : TLineKind::Text;

@@ -80,14 +80,17 @@ private:
     std::uint8_t ClassAt(std::string_view text, std::size_t at) const;
     std::uint8_t ClassOf(std::uint32_t key) const;
     std::size_t SkipSpace(std::string_view text, std::size_t at) const;
+    bool MayStartHeading(std::string_view text, std::size_t at) const;
     std::size_t SkipNumber(std::string_view text, std::size_t at) const;
     bool BeginsHeading(std::string_view text, std::size_t at) const;
     bool BeginsNumbered(std::string_view text, std::size_t at) const;
     bool IsShortTitle(std::string_view text, std::size_t at) const;
 
     TSourceEncoding encoding_;
-    std::string ideographicSpace_;                                // U+3000 in the encoding
-    std::array<bool, 256> canLeadHeading_{};                      // first bytes of a heading
+    std::string ideographicSpace_; // U+3000 in the encoding
+    // Bit b0 * 256 + b1: a heading's first character may begin with bytes b0 b1
+    // (any b1 after an ASCII b0).
+    std::array<std::uint64_t, 256 * 256 / 64> startPairs_{};
     std::vector<std::pair<std::uint32_t, std::uint8_t>> classes_; // key -> class bits, sorted
     std::vector<std::string> words_;                              // 序章 … in the encoding
 };
