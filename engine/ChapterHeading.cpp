@@ -67,6 +67,7 @@ std::size_t Gb18030Length(const unsigned char* bytes, std::size_t left) {
 
 TChapterHeadings::TChapterHeadings(TSourceEncoding encoding) : encoding_(encoding) {
     ideographicSpace_ = MarkerBytes("\u3000", encoding);
+    byteOrderMark_ = MarkerBytes("\uFEFF", encoding);
     AddClass(" \t\u3000", Space);
     AddClass(Brackets, Start | Bracket);
     AddClass("第", Start | Di);
@@ -238,7 +239,8 @@ bool TChapterHeadings::IsShortTitle(std::string_view text, std::size_t at) const
 TLineKind TChapterHeadings::Classify(std::string_view head, bool lineGoesOn) {
     if (lineGoesOn)
         return TLineKind::Text;
-    const std::size_t start = SkipSpace(head, 0);
+    const std::size_t start =
+        SkipSpace(head, head.starts_with(byteOrderMark_) ? byteOrderMark_.size() : 0);
     if (start == head.size())
         return TLineKind::Blank;
     // Most lines are prose: their first character cannot begin a heading.

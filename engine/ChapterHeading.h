@@ -26,6 +26,9 @@
 // - An invalid byte is a character that matches nothing in the rule. A line
 //   whose indentation or leading words hold one is Text; one in the title
 //   after them counts as a character of the title.
+// - A byte order mark (U+FEFF) that opens a line is skipped before its
+//   indentation, so that a file saved with one can open with a heading, and
+//   a line of nothing else is Blank.
 // - A line longer than ChapterHeadBytes is Text, even when its head holds a
 //   heading or nothing but whitespace: the rest is unseen, so it is neither
 //   a short heading nor known to be blank.
@@ -44,7 +47,7 @@ namespace tarnu {
 
 // What a line is, for the chapter rule.
 enum class TLineKind {
-    Blank,   // nothing but spaces, tabs and U+3000 (or empty)
+    Blank,   // nothing but spaces, tabs and U+3000 (or empty), a byte order mark aside
     Heading, // a chapter heading by the rule above
     Text,    // anything else
 };
@@ -88,6 +91,7 @@ private:
 
     TSourceEncoding encoding_;
     std::string ideographicSpace_; // U+3000 in the encoding
+    std::string byteOrderMark_;    // U+FEFF in the encoding
     // Bit b0 * 256 + b1: a heading's first character may begin with bytes b0 b1
     // (any b1 after an ASCII b0).
     std::array<std::uint64_t, 256 * 256 / 64> startPairs_{};

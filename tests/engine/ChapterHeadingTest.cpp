@@ -148,6 +148,9 @@ const HeadingCase HeadingCases[] = {
     {"TrailingSpaces", "第一章   ", TLineKind::Heading},
     {"TrailingTab", "序章\t", TLineKind::Heading},
     {"TrailingIdeographicSpaces", "第一章　　", TLineKind::Heading},
+    {"ByteOrderMarkFirst", "\uFEFF第一卷", TLineKind::Heading},
+    {"ByteOrderMarkBeforeIndentation", "\uFEFF　　第一章", TLineKind::Heading},
+    {"ByteOrderMarkAfterIndentation", "　\uFEFF第一章", TLineKind::Text},
     {"IndentedWithNoBreakSpace", "\u00A0第一章", TLineKind::Text},
     {"CarriageReturnIsNoWhitespace", "第一章 他走了。\r", TLineKind::Heading},
     // Prose that begins like a heading.
@@ -170,6 +173,8 @@ const HeadingCase HeadingCases[] = {
     {"Tabs", "\t\t", TLineKind::Blank},
     {"IdeographicSpaces", "　　", TLineKind::Blank},
     {"AllWhitespace", " \t　 ", TLineKind::Blank},
+    {"ByteOrderMarkAlone", "\uFEFF", TLineKind::Blank},
+    {"ByteOrderMarkAndSpaces", "\uFEFF  ", TLineKind::Blank},
     {"BlankUpToHead", Repeat(" ", ChapterHeadBytes), TLineKind::Blank},
     // Bytes that are no character in either encoding.
     {"InvalidByteAlone", "\xFF", TLineKind::Text},
