@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 
 using namespace tarnu;
 using namespace std::string_literals;
+
+namespace tarnu {
+// Names the encoding in a failing case's parameters.
+void PrintTo(TSourceEncoding encoding, std::ostream* out) {
+    *out << (encoding == TSourceEncoding::Utf8 ? "UTF-8" : "GB18030");
+}
+} // namespace tarnu
 
 namespace {
 
@@ -246,6 +255,36 @@ TEST(ChapterHeadingTest, LinesCutInsideCharacters) {
             EXPECT_EQ(headings.Classify(cut, false), expected) << "cut after " << length;
         }
     }
+}
+
+// Lines put together at random from the rule's own pieces, prose and bytes
+// that are no character: the rule must give the same answer for each line
+// in both encodings.
+TEST(ChapterHeadingTest, BothEncodingsAgreeOnRandomLines) {
+    static const std::array<std::string, 32> Pieces = {
+        "第", "一", "两",   "十",   "壹", "萬",   "0",       "９",      "章",       "回",  "卷",
+        "篇", "序", "楔子", "后记", "后", "番外", "Chapter", "CHAPTER", "Chapters", " ",   "\t",
+        "　", "【", "「",   "［",   "。", "，",   "、",      "天",      "😀",        "\xFF"};
+    TChapterHeadings utf8Headings(TSourceEncoding::Utf8);
+    TChapterHeadings gbHeadings(TSourceEncoding::Gb18030);
+    std::mt19937 random(15);
+    std::array<int, 3> kinds{};
+    for (int line = 0; line < 20000; ++line) {
+        std::string text;
+        const int pieces = std::uniform_int_distribution(0, 12)(random);
+        for (int i = 0; i < pieces; ++i)
+            text +=
+                Pieces[std::uniform_int_distribution<std::size_t>(0, Pieces.size() - 1)(random)];
+        if (std::uniform_int_distribution(0, 9)(random) == 0)
+            text += Repeat("字", std::uniform_int_distribution(30, 40)(random));
+        const TLineKind utf8Kind = ClassifyLine(utf8Headings, text);
+        ASSERT_EQ(ClassifyLine(gbHeadings, InEncoding(text, TSourceEncoding::Gb18030)), utf8Kind)
+            << text;
+        ++kinds[static_cast<std::size_t>(utf8Kind)];
+    }
+    // Each kind was met often enough for the comparison to mean something.
+    for (const int count : kinds)
+        EXPECT_GT(count, 500);
 }
 
 } // namespace
