@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -62,9 +64,14 @@ std::string InEncoding(std::string_view utf8, TSourceEncoding encoding) {
     return encoded;
 }
 
-// Classifies the line as the division does: its head, and whether it goes on.
+// Classifies the line as the division does: its head, and whether it goes
+// on. The head lies in a buffer of its own size, so that a sanitizer sees a
+// read past it.
 TLineKind ClassifyLine(TChapterHeadings& headings, std::string_view line) {
-    return headings.Classify(line.substr(0, ChapterHeadBytes), line.size() > ChapterHeadBytes);
+    const std::size_t headLength = std::min(line.size(), ChapterHeadBytes);
+    const std::unique_ptr<char[]> head = std::make_unique<char[]>(headLength);
+    std::copy_n(line.data(), headLength, head.get());
+    return headings.Classify({head.get(), headLength}, line.size() > headLength);
 }
 
 const std::string FortyCharacters = "第一章" + Repeat("字", 37);
@@ -248,11 +255,11 @@ TEST(ChapterHeadingTest, LinesCutInsideCharacters) {
         const std::size_t headingForm = InEncoding("　【第壹佰章", encoding).size();
         const std::string line = InEncoding("　【第壹佰章】😀", encoding);
         for (std::size_t length = 0; length <= line.size(); ++length) {
-            const std::string cut = line.substr(0, length); // its own buffer, for sanitizers
             const TLineKind expected = length == 0 || length == indentation ? TLineKind::Blank
                                        : length < headingForm               ? TLineKind::Text
                                                                             : TLineKind::Heading;
-            EXPECT_EQ(headings.Classify(cut, false), expected) << "cut after " << length;
+            EXPECT_EQ(ClassifyLine(headings, line.substr(0, length)), expected)
+                << "cut after " << length;
         }
     }
 }
