@@ -14,6 +14,10 @@ constexpr std::uint32_t DepthLimit = 100'000;
 constexpr std::uint32_t HeapLimitKiB = 2048; // keeps the divider's memory small
 constexpr std::size_t JitStackStart = 32 * 1024;
 constexpr std::size_t JitStackMost = 512 * 1024;
+// The bytes of a line decoded first for a pattern anchored at its start:
+// enough for most such patterns to decide, so that a GB18030 line is seldom
+// decoded whole.
+constexpr std::size_t FirstTryBytes = 64;
 
 // PCRE2_MATCH_INVALID_UTF: bytes that are not UTF-8 (a GB18030 byte that
 // does not decode, a broken UTF-8 source) never fail or crash a match.
@@ -52,7 +56,11 @@ TLinePattern::TLinePattern(std::string_view pattern, TSourceEncoding encoding, b
     if (code_ == nullptr)
         return;
     // Without JIT (a processor it does not know) the interpreter matches.
-    const bool jit = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
+    const bool jit = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0;
+    std::uint32_t options = 0;
+    pcre2_pattern_info(code_, PCRE2_INFO_ALLOPTIONS, &options);
+    triesHeadFirst_ =
+        !onBytes && encoding == TSourceEncoding::Gb18030 && (options & PCRE2_ANCHORED) != 0;
     matchData_ = pcre2_match_data_create_from_pattern(code_, nullptr);
     context_ = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(context_, MatchLimit);
@@ -74,15 +82,26 @@ TLinePattern::~TLinePattern() {
 TPatternMatch TLinePattern::Matches(std::string_view text) {
     if (code_ == nullptr)
         return TPatternMatch::NoMatch;
-    const std::string_view subject = decoder_.Decode(text.substr(0, PatternHeadBytes));
-    const int result = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                                   subject.size(), 0, 0, matchData_, context_);
+    text = text.substr(0, PatternHeadBytes);
+    int result = PCRE2_ERROR_PARTIAL;
+    // A hard partial match on a head of the text tells a whole match (one
+    // that needed no more) and a miss (one that never reached the head's end)
+    // exactly: only a partial match needs the whole text.
+    if (triesHeadFirst_ && text.size() > FirstTryBytes)
+        result = Match(decoder_.Decode(text.substr(0, FirstTryBytes)), PCRE2_PARTIAL_HARD);
+    if (result == PCRE2_ERROR_PARTIAL)
+        result = Match(decoder_.Decode(text), 0);
     if (result >= 0)
         return TPatternMatch::Match;
     if (result == PCRE2_ERROR_NOMATCH)
         return TPatternMatch::NoMatch;
     // The match, depth, heap or JIT stack limit: the pattern gave up.
     return TPatternMatch::LimitExceeded;
+}
+
+int TLinePattern::Match(std::string_view subject, std::uint32_t options) {
+    return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                       options, matchData_, context_);
 }
 
 } // namespace tarnu

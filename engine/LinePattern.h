@@ -9,6 +9,7 @@
 #include "TextDecoder.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,12 +59,17 @@ public:
     TPatternMatch Matches(std::string_view text);
 
 private:
+    int Match(std::string_view subject, std::uint32_t options);
+
     TTextDecoder decoder_; // a UTF-8 decoder, which decodes nothing, with onBytes
     std::optional<TPatternError> error_;
     pcre2_real_code_8* code_ = nullptr;
     pcre2_real_match_data_8* matchData_ = nullptr;
     pcre2_real_match_context_8* context_ = nullptr;
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
+    // The pattern can only match at a text's start, and its texts are
+    // decoded: a line is first tried on its decoded first bytes alone.
+    bool triesHeadFirst_ = false;
 };
 
 } // namespace tarnu
