@@ -35,7 +35,8 @@ std::string_view TTextDecoder::DecodeGb18030(std::string_view text) {
     std::size_t inLeft = text.size();
     char* out = buffer_.get();
     std::size_t outLeft = DecodedTextSize;
-    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    // GB18030 has no shift states, and iconv leaves a cut character unread:
+    // nothing of one text is left in the converter for the next.
     while (inLeft > 0) {
         if (::iconv(converter_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
             break;
