@@ -254,7 +254,7 @@ int Divide(const TCommandLine& line) {
         std::string refusal;
         int status = ExitBadInput;
         sourceDescriptor = OpenSource(line.Source, refusal, status);
-        if (sourceDescriptor < 0 && status == ExitStopped)
+        if (sourceDescriptor < 0 && status == ExitStopped && !line.DryRun)
             std::printf("0\n"); // a division that made no piece
         if (sourceDescriptor < 0)
             return Fail(status, refusal);
@@ -274,7 +274,8 @@ int Divide(const TCommandLine& line) {
         } else if (!fromStandardInput) {
             encoding = DetectFileEncoding(sourceDescriptor);
         } else if (!standardInput.DetectEncoding(encoding, StopSignal())) {
-            std::printf("0\n"); // stopped before any piece was made
+            if (!line.DryRun)
+                std::printf("0\n"); // stopped before any piece was made
             return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
         }
         if (byMarker && !line.RawMarker)

@@ -165,6 +165,24 @@ TEST(DivisionWays, HeadingWithALongLineIsProse) {
                                                                {"p2", "第二章\r\nb\r\n"}}));
 }
 
+// A heading that crosses a block end is gathered whole before it is judged.
+TEST(DivisionWays, HeadingAcrossABlockEndBeginsAPiece) {
+    for (std::size_t before = FileBlockSize - 12; before <= FileBlockSize; ++before) {
+        TempDir dir;
+        const std::string prose = std::string(before - 1, 'a') + "\n";
+        WriteBytes(dir / "source", Gb18030(prose + "第十二章 归来\n他来了。\n"));
+        const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
+                                                   .TargetBase = dir / "p",
+                                                   .Way = TPieceWay::Chapters,
+                                                   .Encoding = TSourceEncoding::Gb18030});
+        EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+        EXPECT_EQ(Pieces(dir),
+                  (std::map<std::string, std::string>{
+                      {"p1", WithCrLf(prose)}, {"p2", Gb18030("第十二章 归来\r\n他来了。\r\n")}}))
+            << before;
+    }
+}
+
 TEST(DivisionWays, RunawayPatternStopsTheJobAtItsLine) {
     TempDir dir;
     WriteBytes(dir / "source", "aaa\nb\n" + std::string(40, 'a') + "b\nlast\n");
