@@ -50,9 +50,10 @@ public:
     // The bytes of a line's text that Test needs from its start.
     std::size_t HeadBytes() const { return headBytes_; }
 
-    // Whether the line begins a piece. Lines are given in order, from the
-    // source's first line (or from a line after a blank line, for a reader
-    // that starts elsewhere after Restart). head: the first bytes of the
+    // Whether the line begins a piece. Lines are given in order from the
+    // source's first line; a reader that starts elsewhere (a preview of the
+    // lines on screen) calls Restart and gives the last non-blank line before
+    // its first one, ignoring that answer. head: the first bytes of the
     // line's text, at least min(HeadBytes(), length) of them; lineGoesOn: the
     // text is longer than head. A head longer than HeadBytes() is cut there.
     // The first line of a source may answer Begins, though it begins piece 1
