@@ -89,6 +89,10 @@ TEST(ChapterRuns, RestartForgetsTheLinesBefore) {
     EXPECT_EQ(Starts(starts, {"第一章"}), "B");
     starts.Restart();
     EXPECT_EQ(Starts(starts, {"第二章"}), "B");
+    // A reader that starts at 第二章 after a volume heading gives that heading first.
+    starts.Restart();
+    starts.Test("第一卷", false);
+    EXPECT_EQ(Starts(starts, {"", "第二章", "他来了。", "第三章"}), "---B");
 }
 
 // A head longer than HeadBytes is cut there and the line goes on: a heading
