@@ -1,5 +1,6 @@
 // tarnu-bench-source: writes one of the divider benchmark's sources and
-// prints its bytes, lines and marker lines.
+// prints its bytes, lines and marker lines, and for headings the pieces the
+// chapter rule makes.
 
 #include "SourceGenerator.h"
 
@@ -15,17 +16,21 @@ int main(int argc, char** argv) {
     const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
     const std::string_view kind = argc == 4 ? argv[1] : "";
     if (error != std::errc() || end != size.data() + size.size() ||
-        (kind != "short-lines" && kind != "novel")) {
-        std::fputs("Usage: tarnu-bench-source short-lines|novel BYTES PATH\n", stderr);
+        (kind != "short-lines" && kind != "novel" && kind != "headings")) {
+        std::fputs("Usage: tarnu-bench-source short-lines|novel|headings BYTES PATH\n", stderr);
         return 2;
     }
     try {
         using namespace tarnu::bench;
-        const TSourceStats stats = kind == "novel" ? GenerateNovelSource(argv[3], bytes)
-                                                   : GenerateShortLineSource(argv[3], bytes);
-        std::printf("%llu %llu %llu\n", static_cast<unsigned long long>(stats.Bytes),
+        const TSourceStats stats = kind == "novel"      ? GenerateNovelSource(argv[3], bytes)
+                                   : kind == "headings" ? GenerateHeadingNovelSource(argv[3], bytes)
+                                                        : GenerateShortLineSource(argv[3], bytes);
+        std::printf("%llu %llu %llu", static_cast<unsigned long long>(stats.Bytes),
                     static_cast<unsigned long long>(stats.Lines),
                     static_cast<unsigned long long>(stats.MarkerLines));
+        if (kind == "headings")
+            std::printf(" %llu", static_cast<unsigned long long>(stats.ChapterPieces));
+        std::printf("\n");
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "tarnu-bench-source: %s\n", failure.what());

@@ -1,6 +1,7 @@
 #include "SourceGenerator.h"
 
 #include "PosixIO.h"
+#include "SourceEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnu::bench {
 
@@ -163,6 +165,131 @@ TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBy
             line += '0' + static_cast<char>(random.Between(0, 9));
         return false;
     });
+}
+
+namespace {
+
+// n in Chinese numerals, as headings write it: 一, 十二, 一百零八, 三千零五十.
+std::string ChineseNumber(std::uint64_t n) {
+    static const char* const Digits[] = {"零", "一", "二", "三", "四",
+                                         "五", "六", "七", "八", "九"};
+    static const char* const Units[] = {"", "十", "百", "千", "万"};
+    if (n < 10)
+        return Digits[n];
+    std::string digits = std::to_string(n);
+    std::string text;
+    bool zero = false;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const int digit = digits[i] - '0';
+        const std::size_t unit = digits.size() - 1 - i;
+        if (digit == 0) {
+            zero = true;
+            continue;
+        }
+        if (zero)
+            text += Digits[0];
+        zero = false;
+        if (!(digit == 1 && unit == 1 && i == 0)) // 十二, not 一十二
+            text += Digits[digit];
+        text += Units[std::min<std::size_t>(unit, 4)];
+    }
+    return text;
+}
+
+std::string Gb(std::string_view utf8) {
+    return *EncodeUtf8Text(utf8, TSourceEncoding::Gb18030);
+}
+
+// Appends a paragraph of about length bytes (a few more for a prose
+// opening): sentences of characters, commas and full stops.
+void AppendParagraph(std::string& line, std::size_t length, TRandom& random) {
+    while (line.size() + 2 <= length) {
+        const std::size_t room = (length - line.size()) / 2;
+        AppendDoubleByteChars(line, std::min(room, random.Between(4, 16)), random);
+        if (line.size() + 2 <= length)
+            line += random.Between(0, 3) == 0 ? "\xA1\xA3" : "\xA3\xAC"; // 。，
+    }
+    if (line.size() < length)
+        line += '0' + static_cast<char>(random.Between(0, 9));
+}
+
+// A chapter heading in one of the forms novels use.
+std::string ChapterHeading(std::uint64_t chapter, TRandom& random) {
+    const std::string number = ChineseNumber(chapter);
+    switch (random.Between(0, 9)) {
+    case 0:
+    case 1:
+        return "　　第" + number + "章　风起云涌";
+    case 2:
+    case 3:
+        return "【第" + number + "章】风起云涌";
+    case 4:
+        return "第 " + std::to_string(chapter) + " 章 风起云涌";
+    default:
+        return "第" + number + "章 风起云涌";
+    }
+}
+
+} // namespace
+
+TSourceStats GenerateHeadingNovelSource(const std::string& path, std::uint64_t targetBytes) {
+    const std::string ProseOpenings[] = {Gb("第二天，"),     Gb("第一次"),   Gb("第三者"),
+                                         Gb("第一部手机是"), Gb("第二个人"), Gb("第四本书")};
+    const std::string IndentedHe = Gb("　　他");
+    const std::string She = Gb("她");
+    TRandom random(Seed + 3);
+    // Lines still to come before the next paragraph, in UTF-8: the title
+    // page, then the contents and the 序章, which make one piece together.
+    std::vector<std::string> pending = {"风起云涌", "作者：某人", "", "目录"};
+    for (int n = 1; n <= 30; ++n)
+        pending.push_back("第" + ChineseNumber(n) + "章 风起云涌");
+    pending.insert(pending.end(), {"", "序章 楔子之前"});
+    std::uint64_t pieces = 2;
+    std::size_t next = 0;
+    std::uint64_t chapter = 0;
+    std::size_t paragraphsLeft = 20;
+    bool epilogue = false;
+    std::uint64_t written = 0;
+    TSourceStats stats = WriteLines(path, targetBytes, [&](std::string& line) {
+        if (next == pending.size() && !epilogue &&
+            (paragraphsLeft == 0 || targetBytes - written < 4096)) {
+            pending.clear();
+            next = 0;
+            if (targetBytes - written < 4096) {
+                pending.push_back("后记"); // then paragraphs to the end
+                epilogue = true;
+            } else {
+                ++chapter;
+                if (chapter % 30 == 1) // a volume and its first chapter: one piece
+                    pending.insert(pending.end(),
+                                   {"第" + ChineseNumber(chapter / 30 + 1) + "卷 风云", ""});
+                pending.push_back(ChapterHeading(chapter, random));
+                paragraphsLeft = random.Between(30, 50);
+            }
+            ++pieces;
+        }
+        if (next < pending.size()) {
+            line += Gb(pending[next++]);
+        } else {
+            if (paragraphsLeft > 0)
+                --paragraphsLeft;
+            std::size_t length = random.Between(38, 2998);
+            const std::uint64_t kind = random.Between(0, 3);
+            if (kind == 0) {
+                // Prose, ended with a full stop: past the 40 characters of a heading.
+                line += ProseOpenings[random.Between(0, 5)];
+                length = std::max<std::size_t>(length, 100);
+            } else {
+                // Two ideographic spaces or none, and a word that no heading begins with.
+                line += kind >= 2 ? IndentedHe : She;
+            }
+            AppendParagraph(line, length, random);
+        }
+        written += line.size() + 2;
+        return line.starts_with("\xB5\xDA"); // 第
+    });
+    stats.ChapterPieces = pieces;
+    return stats;
 }
 
 TSourceStats GenerateLongLineSource(const std::string& path, std::uint64_t targetBytes,

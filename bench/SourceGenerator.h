@@ -14,6 +14,7 @@ struct TSourceStats {
     std::uint64_t Bytes = 0;
     std::uint64_t Lines = 0;
     std::uint64_t MarkerLines = 0;
+    std::uint64_t ChapterPieces = 0; // pieces by the chapter rule, where a source counts them
 };
 
 // A GBK-like book of short lines: every line is 20 to 200 bytes including
@@ -28,6 +29,15 @@ TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targ
 // every 40th line a chapter line "第N章" and a title. The marker 第 is the
 // bytes B5 DA; the file opens with a paragraph.
 TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBytes);
+
+// A GB18030 novel with the headings of real ones, for the chapter rule and
+// patterns: a title page, a table of contents of the first volume, a 序章, a
+// volume heading (第一卷 …) before every 30th chapter, chapter headings in
+// Chinese numerals, some indented, some in 【】, some 第 12 章, and an 后记.
+// Paragraphs of 40 to 3000 bytes, half of them indented; a quarter of them
+// begin with 第 as prose does (第二天，第一次 …). MarkerLines counts the lines
+// that begin with 第; ChapterPieces the pieces the chapter rule makes.
+TSourceStats GenerateHeadingNovelSource(const std::string& path, std::uint64_t targetBytes);
 
 // What the lines of a long-line source are made of.
 enum class TLongLineText {

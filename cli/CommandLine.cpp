@@ -17,10 +17,19 @@ enum LongOnly {
     VerboseOption,
     ProgressOption,
     HelpOption,
-    VersionOption
+    VersionOption,
+    ChaptersOption,
+    RegexOption,
+    DryRunOption,
+    SuffixOption,
 };
 
 const option LongOptions[] = {
+    {"chapters", no_argument, nullptr, ChaptersOption},
+    {"regex", required_argument, nullptr, RegexOption},
+    {"dry-run", no_argument, nullptr, DryRunOption},
+    {"digits", required_argument, nullptr, 'n'},
+    {"additional-suffix", required_argument, nullptr, SuffixOption},
     {"encoding", required_argument, nullptr, EncodingOption},
     {"raw-marker", no_argument, nullptr, RawMarkerOption},
     {"verbose", no_argument, nullptr, VerboseOption},
@@ -48,17 +57,69 @@ TParsedCommandLine Refuse(const std::string& reason) {
     return {};
 }
 
+// The digits of --digits: 1 to 9, as csplit takes them.
+std::optional<int> DigitsNamed(const char* text) {
+    if (text[0] >= '1' && text[0] <= '9' && text[1] == '\0')
+        return text[0] - '0';
+    return std::nullopt;
+}
+
+// Why the options that say where pieces begin do not go together, if they do not.
+std::string WayRefusal(const TCommandLine& line, bool chapters, bool regex, bool markerGiven) {
+    const char* way = chapters ? "--chapters" : "--regex";
+    if (chapters && regex)
+        return "--chapters and --regex exclude each other: give one way to find where pieces begin";
+    if ((chapters || regex) && markerGiven)
+        return std::string(way) + " takes no MARKER operand; extra operand " +
+               QuoteName(line.Marker);
+    if (chapters && line.RawMarker)
+        return "--chapters and --raw-marker exclude each other: the chapter rule has no marker";
+    return {};
+}
+
+std::string PatternRefusal(const TCommandLine& line) {
+    const std::optional<TPatternError> error = CheckPattern(line.Pattern, line.RawMarker);
+    if (!error)
+        return {};
+    return "invalid pattern " + QuoteName(line.Pattern) + ": " + error->Message + " at offset " +
+           std::to_string(error->Offset);
+}
+
 } // namespace
 
 TParsedCommandLine ParseCommandLine(int argc, char** argv) {
     TParsedCommandLine parsed;
     TCommandLine& line = parsed.CommandLine;
     int option;
+    bool chapters = false;
+    bool regex = false;
     // Taken in order, as GNU tools do: --help or --version answers unless a
     // mistake came before it. getopt_long itself names an unknown option or a
     // missing argument.
-    while ((option = ::getopt_long(argc, argv, "", LongOptions, nullptr)) != -1) {
+    while ((option = ::getopt_long(argc, argv, "n:", LongOptions, nullptr)) != -1) {
         switch (option) {
+        case ChaptersOption:
+            chapters = true;
+            break;
+        case RegexOption:
+            regex = true;
+            line.Pattern = optarg;
+            break;
+        case DryRunOption:
+            line.DryRun = true;
+            break;
+        case 'n':
+            if (const std::optional<int> digits = DigitsNamed(optarg))
+                line.Naming.Digits = *digits;
+            else
+                return Refuse("invalid number of digits " + QuoteName(optarg) + " (use 1 to 9)");
+            break;
+        case SuffixOption:
+            line.Naming.Suffix = optarg;
+            if (!SuffixFitsName(line.Naming.Suffix))
+                return Refuse("the suffix " + QuoteName(optarg) +
+                              " holds a '/': it goes into each piece's file name");
+            break;
         case EncodingOption:
             line.Encoding = EncodingNamed(optarg);
             if (!line.Encoding)
@@ -98,6 +159,12 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
     line.TargetBase = argv[optind + 1];
     if (operands == 3)
         line.Marker = argv[optind + 2];
+    if (const std::string why = WayRefusal(line, chapters, regex, operands == 3); !why.empty())
+        return Refuse(why);
+    line.Way = chapters ? TPieceWay::Chapters : regex ? TPieceWay::Pattern : TPieceWay::Marker;
+    if (regex)
+        if (const std::string why = PatternRefusal(line); !why.empty())
+            return Refuse(why);
     parsed.Action = TCommandLineAction::Divide;
     return parsed;
 }

@@ -4,6 +4,8 @@
 // before or after the operands, `--` ends the options, and --help and
 // --version win wherever they stand.
 
+#include "DivideFile.h" // TPieceNaming
+#include "PieceStarts.h"
 #include "SourceEncoding.h"
 
 #include <optional>
@@ -16,9 +18,13 @@ struct TCommandLine {
     std::string TargetBase;
     std::string Marker = "\\E";
     std::optional<TSourceEncoding> Encoding; // given by --encoding
-    bool RawMarker = false;
+    bool RawMarker = false;                  // with --regex: the pattern works on the line's bytes
     bool Verbose = false;
     bool Progress = false; // --progress: how far the division has come, on standard error
+    TPieceWay Way = TPieceWay::Marker; // --chapters, --regex
+    std::string Pattern;               // --regex
+    TPieceNaming Naming;               // --digits, --additional-suffix
+    bool DryRun = false;
 };
 
 // What to do after reading the command line.
@@ -34,8 +40,10 @@ struct TParsedCommandLine {
     TCommandLine CommandLine;
 };
 
-// Reads the arguments. On bad arguments it says why on standard error,
-// followed by a line that points to --help.
+// Reads the arguments. On bad arguments (an unknown option, a wrong number
+// of operands, --chapters with --regex or a MARKER, a --digits out of 1..9, a
+// suffix with "/", a pattern that does not compile) it says why on standard
+// error, followed by a line that points to --help.
 TParsedCommandLine ParseCommandLine(int argc, char** argv);
 
 } // namespace tarnu::cli

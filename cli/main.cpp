@@ -1,6 +1,7 @@
 // tarnu-divide: divides a text file at its marker lines from the command line.
 
 #include "CommandLine.h"
+#include "CutList.h"
 #include "DivideFile.h"
 #include "Messages.h"
 #include "ProgressLine.h"
@@ -29,27 +30,51 @@ constexpr int ExitBadInput = 2;
 constexpr int ExitSignalBase = 128;
 
 constexpr const char* Usage = R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
-Divide the text file SOURCE into pieces at the lines that begin with MARKER.
+  or:  tarnu-divide [OPTION]... --chapters SOURCE TARGET_BASE
+  or:  tarnu-divide [OPTION]... --regex=PATTERN SOURCE TARGET_BASE
+Divide the text file SOURCE into pieces at the lines that begin one: the
+lines that begin with MARKER, the chapter headings, or the lines PATTERN
+matches.
 
-Every line that begins with MARKER (default: \E) starts a new piece, and the
-marker line becomes the first line of its piece; the lines before the first
-marker line form piece 1. With SOURCE -, read standard input: a pipe or a
+Each such line starts a new piece and becomes its first line; the lines before
+the first one form piece 1. With SOURCE -, read standard input: a pipe or a
 redirected file, never a terminal.
 
+Where pieces begin, one way per division:
+  MARKER (default: \E)  a line that begins with MARKER, byte for byte
+  --chapters            a chapter heading: after spaces, tabs and U+3000, a
+                          line that begins (after at most one of 【〖[［「『)
+                          with 第, a number and one of 章回节卷集部篇 (第12章,
+                          第一百零八回, 第壹卷), with one of the words 序章 序言 序
+                          楔子 引子 前言 正文 终章 尾声 后记 番外, or with Chapter or
+                          CHAPTER and a number; of at most 40 characters, not
+                          ending in 。，；or 、. A heading whose last non-blank
+                          line before it is a heading too (a volume and its
+                          first chapter, a table of contents and chapter 1)
+                          begins no piece of its own. Only the first 1024
+                          bytes of a line are looked at.
+  --regex=PATTERN       a line whose text PATTERN matches, as grep -P does:
+                          PCRE2 syntax in UTF mode, not anchored unless it
+                          says ^; it sees at most the first 64 KiB of a line
+                          (decoded to UTF-8). A pattern that backtracks
+                          without end stops the division with status 1.
+
 Piece n is written to TARGET_BASE followed by n (TARGET_BASE1, TARGET_BASE2,
-...). When anything exists at that numbered name already (a file, a folder, a
-symbolic link), the piece goes to that name followed by "@" (TARGET_BASE1@),
-and a file of the "@" name is replaced; a numbered name is never overwritten.
-A symbolic link is never written through: one at the "@" name stops the
-division, as does a folder there.
+...) and the suffix, if any. When anything exists at that numbered name
+already (a file, a folder, a symbolic link), the piece goes to the name with
+"@" after the number (TARGET_BASE1@), and a file of the "@" name is replaced;
+a numbered name is never overwritten. A symbolic link is never written
+through: one at the "@" name stops the division, as does a folder there.
 
 Lines end in LF or CR LF and may be of any length; every piece is written with
 CR LF line ends. A 0x1A byte ends the text. A NUL byte ends a line's text: the
 rest of that line is not written. All other bytes pass unchanged.
 
 MARKER is text in the terminal's character set (the locale's: GB18030 in a GBK
-or GB18030 locale, UTF-8 in a UTF-8 or the C locale), taken in the source's
-encoding: UTF-8 when the source's first MiB is valid UTF-8 (a character cut at the end of that MiB
+or GB18030 locale, UTF-8 in a UTF-8 or the C locale). The chapter rule and
+PATTERN see a line's text decoded from the source's encoding, and MARKER is
+taken in that encoding: UTF-8 when the source's first MiB is valid UTF-8 (a
+character cut at the end of that MiB
 counts as valid), GB18030 (which holds GBK) otherwise. From standard input,
 up to that first MiB is held before the first piece is written: less when an
 early byte shows the input is not UTF-8, and none for an ASCII MARKER or with
@@ -57,9 +82,23 @@ early byte shows the input is not UTF-8, and none for an ASCII MARKER or with
 refused; an ASCII marker is the same in either encoding. A MARKER that begins with '-'
 needs '--' before the operands.
 
+      --chapters      begin pieces at chapter headings (see above)
+      --regex=PATTERN begin pieces at the lines PATTERN matches (see above)
+      --dry-run       write no file; list the pieces the division would make
+                        on standard output, one line each: its name, the
+                        number of its first line and that line as UTF-8
+                        (control bytes and backslashes escaped as \t, \xNN,
+                        \\), separated by tabs
+  -n, --digits=N      pad the piece number with zeros to N digits (1 to 9)
+      --additional-suffix=SUFFIX
+                      end each piece name with SUFFIX, after the number and
+                        after the "@" (--digits=3 --additional-suffix=.txt:
+                        ch001.txt, or ch001@.txt when that is taken)
       --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
                         of telling it from the source
-      --raw-marker    take MARKER as the bytes given, whatever the source holds
+      --raw-marker    take MARKER as the bytes given, whatever the source
+                        holds; with --regex, match PATTERN against a line's
+                        bytes, undecoded and not in UTF mode
       --verbose       list each piece on standard error as it is closed: its
                         name and its size in bytes
       --progress      show on standard error how far the division has come:
@@ -75,7 +114,12 @@ Standard output gets the number of piece files the division left, on every
 kind of stop as well: a piece is left and counted once it holds a whole line,
 so a piece whose marker line a stop cut short is removed. A piece whose write
 fails is cut back to its last whole line, and the message names the line that
-could not be written.
+could not be written. With --dry-run it gets the list instead.
+
+Example: cut a GB18030 novel into ch001.txt, ch002.txt, ... after checking
+the cuts:
+  tarnu-divide --dry-run --chapters book.txt ch | less
+  tarnu-divide --chapters -n 3 --additional-suffix=.txt book.txt ch
 
 Exit status:
   0        the division completed
@@ -84,14 +128,17 @@ Exit status:
              midway (the pieces hold the whole lines before it), a piece could
              not be created or written (a missing folder, a full disk, a
              file-size limit, a symbolic link at the "@" name, ...), or a
-             piece's name is the source itself (the source is left alone);
-             or standard output could not be written
+             piece's name is the source itself (the source is left alone),
+             or PATTERN exceeded its match limits on a line (named); or
+             standard output could not be written
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
-             is a terminal or a folder, or a marker that can never begin a
+             is a terminal or a folder, a marker that can never begin a
              line (empty, holding an LF or a 0x1A byte, or longer than 299
-             bytes once encoded), or a MARKER that is no text in the
-             terminal's character set
+             bytes once encoded), a MARKER that is no text in the terminal's
+             character set, a PATTERN that does not compile, --chapters with
+             --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
+             a '/'; no file is written
   128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) between two
              lines: the pieces hold the whole lines before it, and standard
              error says "interrupted at line N after P pieces"; a signal that
@@ -147,8 +194,13 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
     return {};
 }
 
-// Whether the marker's bytes depend on the source's encoding.
+// Whether the division depends on the source's encoding: the marker's bytes,
+// the text the chapter rule or a pattern sees, the first lines a dry run shows.
 bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
+    if (line.DryRun || line.Way == TPieceWay::Chapters)
+        return true;
+    if (line.Way == TPieceWay::Pattern)
+        return !line.RawMarker;
     if (line.RawMarker)
         return false;
     for (const char byte : marker)
@@ -192,6 +244,12 @@ std::string StopReason(const TDivisionResult& result, const std::string& sourceN
         return "piece " + piece + " is the source file; stopped there, leaving it alone";
     case TDivisionStatus::Interrupted:
         return Interruption(result);
+    case TDivisionStatus::PatternFailed:
+        return "the pattern backtracks too much on line " + std::to_string(result.LineNumber + 1) +
+               " (it exceeds its match limits); stopped there after " +
+               std::to_string(result.PieceCount) + " pieces";
+    case TDivisionStatus::PatternInvalid:
+        return "the pattern does not compile";
     default: // completed
         return {};
     }
@@ -224,19 +282,20 @@ int Divide(const TCommandLine& line) {
         std::string refusal;
         int status = ExitBadInput;
         sourceDescriptor = OpenSource(line.Source, refusal, status);
-        if (sourceDescriptor < 0 && status == ExitStopped)
+        if (sourceDescriptor < 0 && status == ExitStopped && !line.DryRun)
             std::printf("0\n"); // a division that made no piece
         if (sourceDescriptor < 0)
             return Fail(status, refusal);
     }
+    const bool byMarker = line.Way == TPieceWay::Marker;
     // Faults that no encoding changes are told before the source is read.
     if (const TMarkerFault fault = MarkerFault(line.Marker);
-        fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
+        byMarker && fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
         return Fail(ExitBadInput, MarkerRefusal(line.Marker, line.Marker));
 
     // The marker as typed: text in the terminal's character set, or bytes.
     std::string markerBytes = line.Marker;
-    if (!line.RawMarker) {
+    if (byMarker && !line.RawMarker) {
         const std::optional<std::string> text = TerminalTextAsUtf8(line.Marker);
         if (!text)
             return Fail(ExitBadInput, "the marker " + QuoteName(line.Marker) + " is not " +
@@ -246,19 +305,21 @@ int Divide(const TCommandLine& line) {
         markerBytes = *text;
     }
     TStandardInput standardInput;
+    TSourceEncoding encoding = line.Encoding.value_or(TSourceEncoding::Utf8);
     if (NeedsEncoding(line, markerBytes)) {
-        TSourceEncoding encoding = TSourceEncoding::Utf8;
         if (line.Encoding) {
             encoding = *line.Encoding;
         } else if (!fromStandardInput) {
             encoding = DetectFileEncoding(sourceDescriptor);
         } else if (!standardInput.DetectEncoding(encoding, StopSignal())) {
-            std::printf("0\n"); // stopped before any piece was made
+            if (!line.DryRun)
+                std::printf("0\n"); // stopped before any piece was made
             return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
         }
-        markerBytes = MarkerBytes(markerBytes, encoding);
+        if (byMarker && !line.RawMarker)
+            markerBytes = MarkerBytes(markerBytes, encoding);
     }
-    if (const std::string why = MarkerRefusal(markerBytes, line.Marker); !why.empty())
+    if (const std::string why = MarkerRefusal(markerBytes, line.Marker); byMarker && !why.empty())
         return Fail(ExitBadInput, why);
 
     // The progress line is taken off the terminal while a piece is listed.
@@ -270,6 +331,8 @@ int Divide(const TCommandLine& line) {
             progress->Clear();
         ListPiece(name, bytes);
     };
+    TCutList cutList(encoding, stdout);
+
     const TDivisionResult result = DivideFile({
         .SourcePath = line.Source,
         .TargetBase = line.TargetBase,
@@ -283,10 +346,20 @@ int Divide(const TCommandLine& line) {
         .StopRequested = StopSignal(),
         .PieceClosed =
             line.Verbose ? listPiece : std::function<void(const std::string&, std::uint64_t)>{},
+        .Way = line.Way,
+        .Pattern = line.Pattern,
+        .Encoding = encoding,
+        .PatternOnBytes = line.RawMarker,
+        .Naming = line.Naming,
+        .DryRun = line.DryRun,
+        .PieceFound = line.DryRun ? [&cutList](const TPieceFound& piece) { cutList.Add(piece); }
+                                  : std::function<void(const TPieceFound&)>{},
     });
     if (progress)
         progress->Finish();
-    std::printf("%d\n", result.PieceCount);
+    // A dry run's list stands for the count.
+    if (!line.DryRun)
+        std::printf("%d\n", result.PieceCount);
     const int status = Report(result, sourceName);
     if (!FlushStandardOutput() && status == ExitCompleted)
         return Fail(ExitStopped, "write error: " + SystemReason(errno));

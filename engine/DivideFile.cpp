@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,19 +37,35 @@ bool NameTaken(const std::string& name) {
     return ::lstat(name.c_str(), &status) == 0;
 }
 
-std::string NumberedName(const std::string& targetBase, std::int32_t n) {
-    return targetBase + std::to_string(n);
+// TargetBase and the number padded with zeros, then `mark` and the suffix.
+std::string NameOf(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming,
+                   std::string_view mark) {
+    const std::string digits = std::to_string(n);
+    const std::size_t wanted = naming.Digits > 0 ? static_cast<std::size_t>(naming.Digits) : 0;
+    const std::size_t zeros = std::max(digits.size(), wanted) - digits.size();
+    std::string name = targetBase;
+    name.append(zeros, '0').append(digits).append(mark).append(naming.Suffix);
+    return name;
 }
 
-std::string MarkedName(const std::string& targetBase, std::int32_t n) {
-    return NumberedName(targetBase, n) + '@';
+std::string MarkedName(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming) {
+    return NameOf(targetBase, n, naming, "@");
 }
 
 } // namespace
 
-std::string PieceName(const std::string& targetBase, std::int32_t n) {
-    std::string name = NumberedName(targetBase, n);
-    return NameTaken(name) ? MarkedName(targetBase, n) : name;
+bool SuffixFitsName(std::string_view suffix) {
+    return suffix.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::string NumberedPieceName(const std::string& targetBase, std::int32_t n,
+                              const TPieceNaming& naming) {
+    return NameOf(targetBase, n, naming, {});
+}
+
+std::string PieceName(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming) {
+    std::string name = NumberedPieceName(targetBase, n, naming);
+    return NameTaken(name) ? MarkedName(targetBase, n, naming) : name;
 }
 
 namespace {
@@ -59,10 +76,14 @@ namespace {
 class DivisionJob {
 public:
     explicit DivisionJob(const TDivisionRequest& request)
-        : request_(request), marker_(request.Marker),
-          // The marker test looks at no more than a line buffer's worth of
-          // a line, so a longer marker matches no line.
-          markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {
+        : request_(request), starts_({.Way = request.Way,
+                                      .Marker = request.Marker,
+                                      .Pattern = request.Pattern,
+                                      .Encoding = request.Encoding,
+                                      .PatternOnBytes = request.PatternOnBytes}),
+          headBytes_(request.PieceFound ? std::max(starts_.HeadBytes(), HeadShownBytes)
+                                        : starts_.HeadBytes()),
+          head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
         if (request_.Progress) {
             lastProgress_ = CoarseMilliseconds();
             reader_.CallAfterEveryBlock([this] {
@@ -83,6 +104,8 @@ public:
     }
 
     TDivisionResult Run() {
+        if (starts_.PatternError())
+            return Stop(TDivisionStatus::PatternInvalid);
         if (request_.SourceDescriptor >= 0)
             reader_.ReadFrom(request_.SourceDescriptor, request_.SourceStart,
                              request_.SourceStartReadError);
@@ -96,7 +119,7 @@ public:
 
         for (;;) {
             if (request_.StopRequested && *request_.StopRequested != 0) {
-                StopWithoutCutLine(TRunEnd::Stopped);
+                StopBetweenLines(TDivisionStatus::Interrupted);
                 return result_;
             }
             const TLineRun run = reader_.ReadRun();
@@ -104,9 +127,10 @@ public:
                 (run.End == TRunEnd::EndOfText && !run.Text.empty())) {
                 // The whole line in one run, as most lines come; a last line
                 // without line end gets one.
-                if (IsMarkerLine(run.Text) && !StartPiece())
+                if (!BeginLine(run.Text, false))
                     return result_;
-                writer_.WriteLine(run.Text.data(), run.Text.size());
+                if (!request_.DryRun)
+                    writer_.WriteLine(run.Text.data(), run.Text.size());
                 if (!LineWritten())
                     return result_;
             } else if (run.End == TRunEnd::LineGoesOn) {
@@ -119,6 +143,8 @@ public:
             if (reader_.AtEnd())
                 break;
         }
+        if (announcing_) // an empty source makes one empty piece
+            Announce({}, false, 0);
         ClosePiece();
         return result_;
     }
@@ -130,26 +156,45 @@ private:
         return result_;
     }
 
-    // The text ends at the line's first NUL, so a NUL among the marker's
-    // first bytes keeps a line from being a marker line. Looking at the
-    // first byte before all of them spares most lines a call to memcmp.
-    bool IsMarkerLine(std::string_view text) const {
-        return markerCanMatch_ && !text.empty() && text.front() == marker_.front() &&
-               text.starts_with(marker_);
+    // Tells whether the line whose text begins with head begins a piece,
+    // and starts that piece. False when the job stops here.
+    bool BeginLine(std::string_view head, bool lineGoesOn) {
+        const TLineStart start = starts_.Test(head, lineGoesOn);
+        if (start == TLineStart::PatternFailed) {
+            StopBetweenLines(TDivisionStatus::PatternFailed);
+            return false;
+        }
+        if (start == TLineStart::Begins && !StartPiece())
+            return false;
+        if (announcing_)
+            Announce(head, lineGoesOn, result_.LineNumber + 1);
+        return true;
+    }
+
+    // Reports the piece just begun, at its first line.
+    void Announce(std::string_view head, bool lineGoesOn, std::int64_t firstLine) {
+        announcing_ = false;
+        if (request_.PieceFound)
+            request_.PieceFound({.Number = result_.PieceCount,
+                                 .Name = result_.PieceName,
+                                 .FirstLine = firstLine,
+                                 .Head = head.substr(0, HeadShownBytes),
+                                 .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes});
     }
 
     // A line that does not lie whole in one run: it crosses a block end, or
-    // is longer than a block. Its first bytes are gathered for the marker
-    // test; the rest goes to the piece run by run, so no buffer grows with it.
+    // is longer than a block. Its first bytes (as many as the test of its
+    // start needs) are gathered in head_; the rest goes to the piece run by
+    // run, so no buffer grows with it.
     bool CopyLongLine(TLineRun run) {
-        char head[LineBufferSize];
+        char* const head = head_.get();
         std::size_t headLength = 0;
-        while (markerCanMatch_ && headLength < marker_.size()) {
-            const std::size_t taken = std::min(marker_.size() - headLength, run.Text.size());
+        while (headLength < headBytes_) {
+            const std::size_t taken = std::min(headBytes_ - headLength, run.Text.size());
             std::memcpy(head + headLength, run.Text.data(), taken);
             headLength += taken;
             run.Text.remove_prefix(taken);
-            if (headLength == marker_.size() || run.End != TRunEnd::LineGoesOn)
+            if (headLength == headBytes_ || run.End != TRunEnd::LineGoesOn)
                 break;
             run = reader_.ReadRun();
         }
@@ -157,14 +202,23 @@ private:
             StopWithoutCutLine(run.End);
             return false;
         }
-        if (IsMarkerLine({head, headLength}) && !StartPiece())
+        // Past the head, the line goes on unless its end came with the head.
+        const bool lineGoesOn = !run.Text.empty() || run.End == TRunEnd::LineGoesOn;
+        // An empty text at the end of the source is not a line.
+        if (headLength == 0 && !lineGoesOn && run.End == TRunEnd::EndOfText)
+            return true;
+        if (!BeginLine({head, headLength}, lineGoesOn))
             return false;
 
-        writer_.MarkLineStart();
-        writer_.WritePart(head, headLength);
+        const bool write = !request_.DryRun;
+        if (write) {
+            writer_.MarkLineStart();
+            writer_.WritePart(head, headLength);
+        }
         std::uint64_t textLength = headLength;
         for (;;) {
-            writer_.WritePart(run.Text.data(), run.Text.size());
+            if (write)
+                writer_.WritePart(run.Text.data(), run.Text.size());
             textLength += run.Text.size();
             if (run.End != TRunEnd::LineGoesOn || writer_.Failed())
                 break;
@@ -172,13 +226,15 @@ private:
         }
         if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
             // Nothing of a line cut short stays in the piece.
-            writer_.TakeBackLine();
+            if (write)
+                writer_.TakeBackLine();
             StopWithoutCutLine(run.End);
             return false;
         }
         // An empty text at the end of the source is not a line.
         if (run.End == TRunEnd::LineFeed || textLength > 0) {
-            writer_.WriteLineEnd();
+            if (write)
+                writer_.WriteLineEnd();
             return LineWritten();
         }
         return true;
@@ -207,44 +263,51 @@ private:
     }
 
     // Removes the piece being written, which holds no whole line, and takes
-    // it out of the count. One that cannot be removed stays counted.
+    // it out of the count. One that cannot be removed stays counted. A dry
+    // run made no file, so it only takes the piece out of the count.
     void RemovePiece() {
-        if (::unlink(result_.PieceName.c_str()) == 0)
+        if (request_.DryRun || ::unlink(result_.PieceName.c_str()) == 0)
             --result_.PieceCount;
     }
 
-    // Called at every marker line; from the second line on, a marker line
-    // closes the piece and opens the next.
+    // Called at every line that begins a piece; from the second line on,
+    // such a line closes the piece and opens the next.
     bool StartPiece() {
         return result_.LineNumber == 0 || (ClosePiece() && OpenPiece(result_.PieceCount + 1));
     }
 
     // Opens piece n under its name, unless that name is the source itself.
+    // A dry run only names it.
     bool OpenPiece(std::int32_t n) {
         pieceFirstLine_ = result_.LineNumber;
-        result_.PieceName = NumberedName(request_.TargetBase, n);
+        result_.PieceName = NumberedPieceName(request_.TargetBase, n, request_.Naming);
         // A numbered name is only ever created, never opened: one taken when
-        // PieceName looks, or by the time of the open, is left alone.
+        // it is looked at, or by the time of the open, is left alone.
         if (NameTaken(result_.PieceName) ||
-            (!writer_.Open(result_.PieceName.c_str(), true) && !writer_.Failed())) {
-            result_.PieceName = MarkedName(request_.TargetBase, n);
+            (!request_.DryRun && !writer_.Open(result_.PieceName.c_str(), true) &&
+             !writer_.Failed())) {
+            result_.PieceName = MarkedName(request_.TargetBase, n, request_.Naming);
             // Only a marked name was taken before, so only it can be the source.
             if (reader_.HasIdentity() && NamesFile(result_.PieceName, reader_.Identity())) {
                 Stop(TDivisionStatus::PieceIsSource);
                 return false;
             }
-            writer_.Open(result_.PieceName.c_str());
+            if (!request_.DryRun)
+                writer_.Open(result_.PieceName.c_str());
         }
         if (writer_.Failed()) {
             Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
             return false;
         }
         result_.PieceCount = n;
+        announcing_ = true;
         ReportProgress();
         return true;
     }
 
     bool ClosePiece() {
+        if (request_.DryRun)
+            return true;
         writer_.Close();
         if (writer_.Failed()) {
             PieceFailed();
@@ -255,24 +318,32 @@ private:
         return true;
     }
 
-    // A read failed, or a stop was asked for: the pieces keep the whole
-    // lines before it, and a piece begun without a whole line is removed.
-    void StopWithoutCutLine(TRunEnd end) {
+    // The job stops between two lines: the pieces keep the whole lines
+    // before it, and a piece begun without a whole line is removed.
+    void StopBetweenLines(TDivisionStatus status, int errorCode = 0) {
         if (result_.LineNumber == pieceFirstLine_) {
-            writer_.Close(); // nothing of it is kept, so neither is its outcome
+            if (!request_.DryRun)
+                writer_.Close(); // nothing of it is kept, so neither is its outcome
             RemovePiece();
         } else if (!ClosePiece()) {
             return;
         }
+        Stop(status, errorCode);
+    }
+
+    // A read failed, or a stop was asked for while a read waited.
+    void StopWithoutCutLine(TRunEnd end) {
         if (end == TRunEnd::Stopped)
-            Stop(TDivisionStatus::Interrupted);
+            StopBetweenLines(TDivisionStatus::Interrupted);
         else
-            Stop(TDivisionStatus::SourceReadFailed, reader_.ErrorCode());
+            StopBetweenLines(TDivisionStatus::SourceReadFailed, reader_.ErrorCode());
     }
 
     const TDivisionRequest& request_;
-    const std::string_view marker_;
-    const bool markerCanMatch_;
+    TPieceStarts starts_;
+    const std::size_t headBytes_;  // the head of a long line gathered for starts_
+    std::unique_ptr<char[]> head_; // headBytes_ bytes, so no line needs more
+    bool announcing_ = false;      // the piece last opened is not yet reported
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;

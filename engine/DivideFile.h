@@ -1,8 +1,10 @@
 #pragma once
 
 // The division job: copies a source text file, line by line, into numbered
-// piece files, starting a new piece at every line that begins with the marker.
+// piece files, starting a new piece at every line that begins one: a line that
+// begins with the marker, a chapter heading, or a line a pattern matches.
 
+#include "PieceStarts.h"
 #include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
 
 #include <csignal>
@@ -12,6 +14,24 @@
 #include <string_view>
 
 namespace tarnu {
+
+// How piece names are made beyond TargetBase and the number.
+struct TPieceNaming {
+    int Digits = 0;       // the number padded with zeros to at least this many digits
+    std::string Suffix{}; // after the number, and after the "@" of a taken name
+};
+
+// A piece as the division comes to its first line.
+struct TPieceFound {
+    std::int32_t Number = 0;
+    const std::string& Name;
+    std::int64_t FirstLine = 0; // from 1; 0 for the one empty piece of an empty source
+    std::string_view Head;      // the first line's text, or its first HeadShownBytes
+    bool LineGoesOn = false;    // the first line's text is longer than Head
+};
+
+// The most of a piece's first line that TPieceFound shows.
+inline constexpr std::size_t HeadShownBytes = PatternHeadBytes;
 
 // How far a division has come, as its Progress callback is told.
 struct TDivisionProgress {
@@ -23,7 +43,7 @@ struct TDivisionProgress {
 struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
-    std::string Marker;     // bytes a marker line begins with; not empty, no NUL
+    std::string Marker{};   // bytes a marker line begins with; not empty, no NUL
     // Progress is also called once as the job ends, however it ends, with
     // the final figures. The time is looked at once a block, and not at all
     // when Progress is empty.
@@ -51,6 +71,21 @@ struct TDivisionRequest {
 
     // Called as each piece is closed: its name and the bytes it now holds.
     std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed{};
+
+    // Where pieces begin: at the Marker (the default), at chapter headings or
+    // where a pattern matches; Encoding names the source's encoding for the
+    // last two.
+    TPieceWay Way = TPieceWay::Marker;
+    std::string Pattern{}; // PCRE2 syntax, UTF-8; see CheckPattern
+    TSourceEncoding Encoding = TSourceEncoding::Utf8;
+    bool PatternOnBytes = false; // the pattern matches a line's bytes, undecoded
+    TPieceNaming Naming{};
+
+    // When set, no piece is written: the job only reads the source and names
+    // the pieces it would make, as PieceFound reports them.
+    bool DryRun = false;
+    // Called as each piece comes to its first line, on the job's thread.
+    std::function<void(const TPieceFound&)> PieceFound{};
 };
 
 // How a division ended.
@@ -61,6 +96,9 @@ enum class TDivisionStatus {
     PieceNotWritten,  // piece PieceName could not be created, written or closed
     PieceIsSource,    // piece PieceName names the source file; it was left alone
     Interrupted,      // StopRequested was set; the pieces hold the whole lines before it
+    PatternInvalid,   // the pattern does not compile (see CheckPattern); no piece was made
+    PatternFailed,    // the pattern's limits stopped it on line LineNumber + 1; the pieces
+                      // hold the whole lines before it
 };
 
 struct TDivisionResult {
@@ -80,19 +118,28 @@ struct TDivisionResult {
     int CutErrorCode = 0;
 };
 
-// The name under which piece n is opened: TargetBase followed by the decimal
-// digits of n, with "@" appended when that numbered name is taken: by a file,
-// a folder, or a symbolic link, even one that leads nowhere. The job only
-// ever creates a numbered name: one taken by the time it is opened counts as
-// taken too. A file at the "@" name is replaced; a link there is never
-// followed, and a folder there stops the job.
-std::string PieceName(const std::string& targetBase, std::int32_t n);
+// Whether the suffix can end a piece's file name: it holds no "/" and no NUL.
+bool SuffixFitsName(std::string_view suffix);
+
+// TargetBase, the decimal digits of n (padded with zeros to naming.Digits)
+// and naming.Suffix.
+std::string NumberedPieceName(const std::string& targetBase, std::int32_t n,
+                              const TPieceNaming& naming = {});
+
+// The name under which piece n is opened: its numbered name, or when that
+// name is taken (by a file, a folder, or a symbolic link, even one that leads
+// nowhere), the numbered name with "@" between the number and the suffix.
+// The job only ever creates a numbered name: one taken by the time it is
+// opened counts as taken too. A file at the "@" name is replaced; a link
+// there is never followed, and a folder there stops the job.
+std::string PieceName(const std::string& targetBase, std::int32_t n,
+                      const TPieceNaming& naming = {});
 
 // Divides the source. Piece 1 begins with the source's first line; every
-// later piece begins with its marker line. Every line is written with CR LF.
-// A line of any length is copied whole. The job ends at the end of the
-// source, at the first failure or when a stop is requested, and the result
-// says which; nothing is written after a failure.
+// later piece begins with a line that begins a piece (see TPieceStarts). Every line is written with
+// CR LF. A line of any length is copied whole. The job ends at the end of the source, at the first
+// failure or when a stop is requested, and the result says which; nothing is written after a
+// failure.
 TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu

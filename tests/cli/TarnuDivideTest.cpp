@@ -2,10 +2,12 @@
 // standard input, the marker rule, one-line messages that name the file and
 // the system's reason, and signals.
 
+#include "SourceEncoding.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -284,6 +286,59 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "",
                      "exclude each other",
+                     0},
+        ArgumentCase{"Regex", {"--regex=^t", "SRC", "OUT"}, 0, "2\n", "", 2},
+        ArgumentCase{"RegexOnBytes", {"--raw-marker", "--regex=^\\\\E", "SRC", "OUT"}, 0, "2\n", "", 2},
+        ArgumentCase{"ChaptersWithoutHeadings", {"--chapters", "SRC", "OUT"}, 0, "1\n", "", 1},
+        ArgumentCase{"DigitsAndSuffix",
+                     {"-n", "3", "--additional-suffix=.txt", "SRC", "OUT"},
+                     0,
+                     "2\n",
+                     "",
+                     2},
+        ArgumentCase{"DryRunWritesNothing", {"--dry-run", "-n3", "SRC", "OUT"}, 0, "", "", 0},
+        ArgumentCase{"InvalidRegex",
+                     {"--regex=(a", "SRC", "OUT"},
+                     2,
+                     "",
+                     "tarnu-divide: invalid pattern '(a': missing closing parenthesis at offset 2\n" +
+                         Try,
+                     0},
+        ArgumentCase{"RegexNotUtf8",
+                     {"--regex=^\xB5\xDA", "SRC", "OUT"},
+                     2,
+                     "",
+                     "UTF-8 error",
+                     0},
+        ArgumentCase{"ChaptersWithMarker",
+                     {"--chapters", "SRC", "OUT", "\\E"},
+                     2,
+                     "",
+                     "--chapters takes no MARKER operand",
+                     0},
+        ArgumentCase{
+            "RegexWithMarker", {"--regex=x", "SRC", "OUT", "m"}, 2, "", "--regex takes no MARKER", 0},
+        ArgumentCase{"ChaptersWithRegex",
+                     {"--chapters", "--regex=x", "SRC", "OUT"},
+                     2,
+                     "",
+                     "--chapters and --regex exclude each other",
+                     0},
+        ArgumentCase{"ChaptersWithRawMarker",
+                     {"--chapters", "--raw-marker", "SRC", "OUT"},
+                     2,
+                     "",
+                     "--chapters and --raw-marker exclude each other",
+                     0},
+        ArgumentCase{"DigitsZero", {"-n", "0", "SRC", "OUT"}, 2, "", "invalid number of digits '0'", 0},
+        ArgumentCase{"DigitsTen", {"--digits=10", "SRC", "OUT"}, 2, "", "digits '10' (use 1 to 9)", 0},
+        ArgumentCase{"DigitsNotANumber", {"--digits=3x", "SRC", "OUT"}, 2, "", "digits '3x'", 0},
+        ArgumentCase{"DigitsWithoutValue", {"SRC", "OUT", "-n"}, 2, "", "requires an argument", 0},
+        ArgumentCase{"SuffixWithSlash",
+                     {"--additional-suffix=.d/x", "SRC", "OUT"},
+                     2,
+                     "",
+                     "the suffix '.d/x' holds a '/'",
                      0},
         ArgumentCase{"NoOperands", {}, 2, "", "missing operands", 0},
         ArgumentCase{"SourceAlone", {"SRC"}, 2, "", "missing operand TARGET_BASE", 0},
@@ -1114,6 +1169,177 @@ TEST_F(TarnuDivideGb18030Terminal, MarkerThatIsNoTextOfItIsRefused) {
     EXPECT_EQ(outcome.status, 2);
     ExpectOneLine(outcome.err, "is not GB18030 text, the terminal's character set");
     EXPECT_TRUE(space.Pieces().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Where pieces begin: chapter headings and patterns, in UTF-8 and GB18030,
+// from a named file and from standard input; names with digits and a suffix;
+// dry runs.
+
+std::string InGb18030(const std::string& utf8) {
+    return *tarnu::EncodeUtf8Text(utf8, tarnu::TSourceEncoding::Gb18030);
+}
+
+// A novel with a title page, a table of contents, volumes, indented and
+// bracketed headings, and prose that begins with 第.
+const std::string ChapterNovel = "风起　某人　著\n"
+                                 "\n"
+                                 "目录\n"
+                                 "第一章 开始\n"
+                                 "第二章 再来\n"
+                                 "\n"
+                                 "第一卷 风起\n"
+                                 "第一章 开始\n"
+                                 "　　第二天，他走了。\n"
+                                 "　　第一部手机是他的。\n"
+                                 "　　【第二章】 再来\n"
+                                 "\n"
+                                 "　　他来了。\n"
+                                 "第二卷 云涌\n"
+                                 "\n"
+                                 "第三章 结局\n"
+                                 "　　她走了。\n"
+                                 "后记\n"
+                                 "　　完。";
+
+struct WayCase {
+    const char* name;
+    std::vector<std::string> args;                 // SRC and OUT as in Workspace::Args
+    std::map<std::string, std::string> firstLines; // piece name under out/ -> its first line
+};
+
+void PrintTo(const WayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDivideWays
+    : public ::testing::TestWithParam<std::tuple<WayCase, bool /* GB18030 */, const char*>> {};
+
+// The pieces put together are the source, and each begins where the way says.
+TEST_P(TarnuDivideWays, PiecesBeginWhereTheWaySays) {
+    const auto& [c, gb, input] = GetParam();
+    const std::string source = gb ? InGb18030(ChapterNovel) : ChapterNovel;
+    Workspace space(source);
+    std::vector<std::string> args = space.Args(c.args);
+    Outcome outcome;
+    if (std::string(input) == "pipe") {
+        std::replace(args.begin(), args.end(), space.source, std::string("-"));
+        FedPipe pipe(source);
+        outcome = RunDivider(space.dir, args, pipe.AsInput());
+    } else {
+        outcome = RunDivider(space.dir, args);
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, std::to_string(c.firstLines.size()) + "\n");
+    const std::map<std::string, std::string> pieces = space.Pieces();
+    std::string together;
+    std::map<std::string, std::string> firstLines;
+    for (const auto& [name, bytes] : pieces) {
+        together += bytes;
+        firstLines[name] = bytes.substr(0, bytes.find("\r\n"));
+    }
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, line] : c.firstLines)
+        expected[name] = gb ? InGb18030(line) : line;
+    EXPECT_EQ(firstLines, expected);
+    EXPECT_EQ(together, WithCrLf(source) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideWays,
+    ::testing::Combine(
+        ::testing::Values(
+            WayCase{"Chapters",
+                    {"--chapters", "--digits=3", "--additional-suffix=.txt", "SRC", "OUT"},
+                    {{"p001.txt", "风起　某人　著"},
+                     {"p002.txt", "第一章 开始"},
+                     {"p003.txt", "　　【第二章】 再来"},
+                     {"p004.txt", "第二卷 云涌"},
+                     {"p005.txt", "后记"}}},
+            WayCase{"RegexAnchored",
+                    {"--regex=^第.+[章卷]", "SRC", "OUT"},
+                    {{"p1", "风起　某人　著"},
+                     {"p2", "第一章 开始"},
+                     {"p3", "第二章 再来"},
+                     {"p4", "第一卷 风起"},
+                     {"p5", "第一章 开始"},
+                     {"p6", "第二卷 云涌"},
+                     {"p7", "第三章 结局"}}},
+            WayCase{"RegexAnywhere",
+                    {"-n", "2", "--regex", "【|后记", "SRC", "OUT"},
+                    {{"p01", "风起　某人　著"}, {"p02", "　　【第二章】 再来"}, {"p03", "后记"}}}),
+        ::testing::Bool(), ::testing::Values("file", "pipe")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "Gb18030" : "Utf8") + std::get<2>(info.param);
+    });
+
+TEST(TarnuDivide, EncodingNamesTheSourcesEncodingForChapters) {
+    Workspace space(ChapterNovel);
+    // Read as GB18030, the UTF-8 text holds no heading.
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"--chapters", "--encoding=gb18030", "SRC", "OUT"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "1\n");
+}
+
+// A GB18030 source, from a file and from a pipe: the same list, in UTF-8.
+TEST(TarnuDivide, DryRunListsTheCutsAndWritesNothing) {
+    const std::string source = InGb18030(ChapterNovel);
+    Workspace space(source);
+    const std::string base = space.base;
+    const std::string expected = base + "01.txt\t1\t风起　某人　著\n" + base +
+                                 "02.txt\t4\t第一章 开始\n" + base +
+                                 "03.txt\t11\t　　【第二章】 再来\n" + base +
+                                 "04.txt\t14\t第二卷 云涌\n" + base + "05.txt\t18\t后记\n";
+    const std::vector<std::string> args = {"--dry-run", "--chapters", "-n2",
+                                           "--additional-suffix=.txt"};
+    std::vector<std::string> named = args;
+    named.insert(named.end(), {space.source, base});
+    const Outcome fromFile = RunDivider(space.dir, named);
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, expected);
+    EXPECT_EQ(fromFile.err, "");
+
+    FedPipe pipe(source);
+    std::vector<std::string> piped = args;
+    piped.insert(piped.end(), {"-", base});
+    const Outcome fromPipe = RunDivider(space.dir, piped, pipe.AsInput());
+    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, expected);
+    EXPECT_TRUE(space.Pieces().empty());
+    EXPECT_EQ(ReadBytes(space.source), source);
+}
+
+// Each piece is one line of the list: control bytes, backslashes and bytes
+// that are not UTF-8 are escaped, and a taken name shows its "@". (Told to
+// be UTF-8, as its bad byte would make it GB18030.)
+TEST(TarnuDivide, DryRunEscapesTheFirstLines) {
+    Workspace space("a\tb\\c\x01\n\\E \xFF\xE7\xAC\xAC\x7F\n");
+    WriteBytes(space.base + "2", "");
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"--dry-run", "--encoding=utf-8", "SRC", "OUT"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, space.base + "1\t1\ta\\tb\\\\c\\x01\n" + space.base +
+                               "2@\t2\t\\\\E \\xFF\xE7\xAC\xAC\\x7F\n");
+    EXPECT_EQ(space.Pieces().size(), 1u); // the one there before
+}
+
+TEST(TarnuDivide, RunawayPatternStopsAtItsLine) {
+    Workspace space("aaa\nb\n" + std::string(40, 'a') + "b\nlast\n");
+    const Outcome outcome = RunDivider(space.dir, space.Args({"--regex=^(a+)+$", "SRC", "OUT"}));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "1\n");
+    ExpectOneLine(outcome.err, "the pattern backtracks too much on line 3");
+    EXPECT_EQ(space.Pieces(), (std::map<std::string, std::string>{{"p1", "aaa\r\nb\r\n"}}));
+}
+
+TEST(TarnuDivide, HelpTellsHowMuchOfALinePatternsSee) {
+    Workspace space("");
+    const Outcome outcome = RunDivider(space.dir, {"--help"});
+    EXPECT_NE(outcome.out.find("at most the first 64 KiB of a line"), std::string::npos);
+    EXPECT_NE(outcome.out.find("--chapters"), std::string::npos);
+    EXPECT_NE(outcome.out.find("--dry-run"), std::string::npos);
 }
 
 } // namespace

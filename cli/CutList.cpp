@@ -1,0 +1,48 @@
+#include "CutList.h"
+
+#include "SourceEncoding.h"
+
+namespace tarnu::cli {
+
+void AppendEscaped(std::string& out, std::string_view utf8) {
+    constexpr char Hex[] = "0123456789ABCDEF";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char byte = bytes[i];
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        if (byte >= 0x80) {
+            const std::ptrdiff_t length = Utf8SequenceLength(bytes + i, utf8.size() - i);
+            if (length > 0) {
+                out.append(utf8.substr(i, static_cast<std::size_t>(length)));
+                i += static_cast<std::size_t>(length);
+                continue;
+            }
+        }
+        if (byte == '\\')
+            out += "\\\\";
+        else if (byte == '\t')
+            out += "\\t";
+        else if (byte == '\r')
+            out += "\\r";
+        else
+            out.append({'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]});
+        ++i;
+    }
+}
+
+void TCutList::Add(const TPieceFound& piece) {
+    line_.clear();
+    AppendEscaped(line_, piece.Name);
+    line_ += '\t';
+    line_ += std::to_string(piece.FirstLine);
+    line_ += '\t';
+    AppendEscaped(line_, decoder_.Decode(piece.Head));
+    line_ += '\n';
+    std::fwrite(line_.data(), 1, line_.size(), stream_);
+}
+
+} // namespace tarnu::cli

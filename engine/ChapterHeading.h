@@ -1,0 +1,102 @@
+#pragma once
+
+// Whether a line of a novel is a chapter heading, judged in the source's own
+// encoding so that an ordinary line of prose costs a few byte comparisons.
+//
+// A line is a heading when, after its indentation (spaces, tabs and U+3000):
+// - it begins, optionally after one opening bracket (【 〖 [ ［ 「 『), with
+//   - 第, optional spaces, a number, optional spaces and one of 章 回 节 卷 集 部 篇;
+//   - one of the words 序章 序言 序 楔子 引子 前言 正文 终章 尾声 后记 番外;
+//   - `Chapter` or `CHAPTER`, spaces and a number;
+// - it is at most 40 characters long, not counting whitespace at either end;
+// - it does not end, trailing whitespace aside, with 。 ， ； or 、.
+//
+// The points the rule leaves open are settled so:
+// - Whitespace is space, tab and U+3000 wherever the rule speaks of it: in the
+//   indentation, at the end, as the optional spaces around a number after 第
+//   and as the spaces after Chapter (one or more there). Nothing else is, not
+//   even a CR left in a line's text.
+// - A number is one or more characters, each an ASCII or full-width digit, a
+//   Chinese numeral or a financial form, in any mix (第壹佰零贰章 mixes the
+//   financial forms with 零). After Chapter it is the same.
+// - After the words, 第…章 or the number after Chapter anything may follow:
+//   a title, or nothing (第一章, 序, Chapter 7 are headings).
+// - Characters are counted as decoded: one CJK character is one, as is each
+//   byte that belongs to no valid character, and whitespace inside the line.
+// - An invalid byte is a character that matches nothing in the rule. A line
+//   whose indentation or leading words hold one is Text; one in the title
+//   after them counts as a character of the title.
+// - A byte order mark (U+FEFF) that opens a line is skipped before its
+//   indentation, so that a file saved with one can open with a heading, and
+//   a line of nothing else is Blank.
+// - A line longer than ChapterHeadBytes is Text, even when its head holds a
+//   heading or nothing but whitespace: the rest is unseen, so it is neither
+//   a short heading nor known to be blank.
+
+#include "SourceEncoding.h" // TSourceEncoding
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnu {
+
+// What a line is, for the chapter rule.
+enum class TLineKind {
+    Blank,   // nothing but spaces, tabs and U+3000 (or empty), a byte order mark aside
+    Heading, // a chapter heading by the rule above
+    Text,    // anything else
+};
+
+// The bytes of a line's text that Classify needs to see, from the line's
+// start: room for generous indentation plus 40 characters in either encoding.
+inline constexpr std::size_t ChapterHeadBytes = 1024;
+
+// The chapter rule for the lines of one source.
+class TChapterHeadings {
+public:
+    // Encodes the rule's characters and words in the encoding, once.
+    explicit TChapterHeadings(TSourceEncoding encoding);
+    ~TChapterHeadings();
+    TChapterHeadings(const TChapterHeadings&) = delete;
+    TChapterHeadings& operator=(const TChapterHeadings&) = delete;
+
+    // head: the first min(ChapterHeadBytes, length) bytes of a line's text, in
+    // the source's encoding, without its line end; lineGoesOn: the line's text
+    // is longer than head. Allocates nothing.
+    TLineKind Classify(std::string_view head, bool lineGoesOn);
+
+private:
+    // One character of a line: its bytes packed into a key, or InvalidKey for
+    // a byte that begins no valid character (then its length is 1).
+    struct TChar {
+        std::size_t length;
+        std::uint32_t key;
+    };
+
+    void AddClass(std::string_view utf8Characters, std::uint8_t classBits);
+    TChar NextChar(std::string_view text, std::size_t at) const;
+    std::uint8_t ClassAt(std::string_view text, std::size_t at) const;
+    std::uint8_t ClassOf(std::uint32_t key) const;
+    std::size_t SkipSpace(std::string_view text, std::size_t at) const;
+    bool MayStartHeading(std::string_view text, std::size_t at) const;
+    std::size_t SkipNumber(std::string_view text, std::size_t at) const;
+    bool BeginsHeading(std::string_view text, std::size_t at) const;
+    bool BeginsNumbered(std::string_view text, std::size_t at) const;
+    bool IsShortTitle(std::string_view text, std::size_t at) const;
+
+    TSourceEncoding encoding_;
+    std::string ideographicSpace_; // U+3000 in the encoding
+    std::string byteOrderMark_;    // U+FEFF in the encoding
+    // Bit b0 * 256 + b1: a heading's first character may begin with bytes b0 b1
+    // (any b1 after an ASCII b0).
+    std::array<std::uint64_t, 256 * 256 / 64> startPairs_{};
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> classes_; // key -> class bits, sorted
+    std::vector<std::string> words_;                              // 序章 … in the encoding
+};
+
+} // namespace tarnu

@@ -1,0 +1,56 @@
+#include "PieceStarts.h"
+
+namespace tarnu {
+
+TPieceStarts::TPieceStarts(const TPieceRule& rule)
+    : way_(rule.Way), marker_(rule.Marker),
+      // No more of a line than a line buffer's worth is compared with the
+      // marker, so a longer marker matches no line.
+      markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {
+    switch (way_) {
+    case TPieceWay::Marker:
+        headBytes_ = markerCanMatch_ ? marker_.size() : 0;
+        break;
+    case TPieceWay::Chapters:
+        headings_ = std::make_unique<TChapterHeadings>(rule.Encoding);
+        headBytes_ = ChapterHeadBytes;
+        break;
+    case TPieceWay::Pattern:
+        pattern_ = std::make_unique<TLinePattern>(rule.Pattern, rule.Encoding, rule.PatternOnBytes);
+        headBytes_ = PatternHeadBytes;
+        break;
+    }
+}
+
+TPieceStarts::~TPieceStarts() = default;
+
+std::optional<TPatternError> TPieceStarts::PatternError() const {
+    return pattern_ ? pattern_->Error() : std::nullopt;
+}
+
+TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
+    if (head.size() > headBytes_) {
+        head = head.substr(0, headBytes_);
+        lineGoesOn = true;
+    }
+    if (way_ == TPieceWay::Pattern) {
+        switch (pattern_->Matches(head)) {
+        case TPatternMatch::NoMatch:
+            return TLineStart::Within;
+        case TPatternMatch::Match:
+            return TLineStart::Begins;
+        case TPatternMatch::LimitExceeded:
+            return TLineStart::PatternFailed;
+        }
+    }
+    const TLineKind kind = headings_->Classify(head, lineGoesOn);
+    if (kind == TLineKind::Blank)
+        return TLineStart::Within;
+    // A volume heading and its first chapter, or a table of contents and
+    // the first chapter, begin one piece together.
+    const bool begins = kind == TLineKind::Heading && !lastWasHeading_;
+    lastWasHeading_ = kind == TLineKind::Heading;
+    return begins ? TLineStart::Begins : TLineStart::Within;
+}
+
+} // namespace tarnu
