@@ -232,6 +232,8 @@ void TForm1::BuildLayout() {
     connect(N5, &QAction::triggered, this, &TForm1::BitBtn5Click);
     connect(N6, &QAction::triggered, this, &TForm1::BitBtn6Click);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this] { emit DivisionChoiceChanged(DivisionChoice()); });
     WatchMouseMoves();
     BuildShortcuts();
 
@@ -599,6 +601,10 @@ void TForm1::Edit2MouseMove() {
 void TForm1::Edit3MouseMove() {
     Edit3->setToolTip(Edit3->text());
     SetHelpLine(QStringLiteral("请在此输入分割后的文件名！"));
+}
+
+TDivisionChoice TForm1::DivisionChoice() const {
+    return {.Way = tarnu::TPieceWay::Marker, .Text = Edit1->text()};
 }
 
 void TForm1::Edit1MouseMove() {

@@ -5,6 +5,7 @@
 // state lives in these controls.
 
 #include "DivideFile.h"
+#include "DivisionChoice.h"
 #include "SourceEncoding.h"
 
 #include <QWidget>
@@ -77,6 +78,13 @@ public:
     // Takes the file named by the bytes as the source and the target, and
     // its path alone as the caption, as a drop does.
     void TakeFile(const QByteArray& path);
+
+    // Where pieces begin, as the fields say it now.
+    TDivisionChoice DivisionChoice() const;
+
+signals:
+    // The way of dividing or the marker field's text changed.
+    void DivisionChoiceChanged(const TDivisionChoice& choice);
 
 public slots:
     void BitBtn2Click();
