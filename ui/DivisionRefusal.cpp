@@ -3,7 +3,47 @@
 #include "FailureReason.h"
 #include "TextEncoding.h"
 
+#include "LinePattern.h"
+
 #include <cerrno>
+#include <iterator>
+
+namespace {
+
+// PCRE2's words for the faults a pattern typed by hand most often has.
+struct TPatternReason {
+    const char* Pcre2Message;
+    const char* Chinese;
+};
+const TPatternReason PatternReasons[] = {
+    {"missing closing parenthesis", "缺少右括号“)”"},
+    {"unmatched closing parenthesis", "右括号“)”没有对应的左括号"},
+    {"missing terminating ] for character class", "字符类缺少右方括号“]”"},
+    {"quantifier does not follow a repeatable item", "量词前面没有可以重复的内容"},
+    {"\\ at end of pattern", "末尾是单独的反斜杠“\\”"},
+    {"range out of order in character class", "字符类的范围前大后小"},
+    {"numbers out of order in {} quantifier", "{}量词的数字前大后小"},
+};
+
+QString PatternReason(const std::string& message) {
+    for (const TPatternReason& reason : PatternReasons)
+        if (message == reason.Pcre2Message)
+            return QString::fromUtf8(reason.Chinese);
+    return QString::fromStdString(message); // a rarer one in PCRE2's own words
+}
+
+// Where in the pattern PCRE2 found the fault: the character at the byte
+// offset, counted from 1, or its end.
+QString PatternPosition(const QByteArray& utf8, std::size_t offset) {
+    const qsizetype before =
+        QString::fromUtf8(utf8.left(static_cast<qsizetype>(offset))).toUcs4().size();
+    const qsizetype length = QString::fromUtf8(utf8).toUcs4().size();
+    if (before >= length)
+        return QStringLiteral("末尾");
+    return QStringLiteral("第%1个字符处").arg(before + 1);
+}
+
+} // namespace
 
 TMessageBox SourceRefusalBox(const QByteArray& path, int errorCode) {
     if (path.isEmpty() || errorCode == ENOENT || errorCode == ENOTDIR)
@@ -43,4 +83,21 @@ TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength
     return {.Text = text,
             .Caption = QStringLiteral("特征字符串无效！"),
             .Buttons = TMessageButtons::Ok};
+}
+
+std::optional<TMessageBox> PatternRefusalBox(const QString& pattern) {
+    if (pattern.isEmpty())
+        return TMessageBox{.Text = QStringLiteral("请输入正则表达式！"),
+                           .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
+                           .Buttons = TMessageButtons::Ok};
+    const QByteArray utf8 = pattern.toUtf8();
+    const std::optional<tarnu::TPatternError> error =
+        tarnu::CheckPattern({utf8.constData(), static_cast<std::size_t>(utf8.size())});
+    if (!error)
+        return std::nullopt;
+    return TMessageBox{
+        .Text = QStringLiteral("正则表达式有误，错在%1：%2！")
+                    .arg(PatternPosition(utf8, error->Offset), PatternReason(error->Message)),
+        .Caption = QStringLiteral("正则表达式无效！"),
+        .Buttons = TMessageButtons::Ok};
 }

@@ -59,12 +59,14 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
         // Only the user stops a division in the window.
         text = QStringLiteral("分割已中止，已分割成%1个文件！").arg(pieces);
         break;
-    // The window divides by marker only, as yet; said plainly should these happen.
     case TDivisionStatus::PatternInvalid:
-        text = QStringLiteral("正则表达式无效，没有分割！");
+        // The divide command refuses such a pattern first, saying where it is wrong.
+        text = QStringLiteral("正则表达式无效，没有分割出任何文件！");
         break;
     case TDivisionStatus::PatternFailed:
-        text = QStringLiteral("正则表达式在第%1行回溯过多，分割在此停止，已分割成%2个文件！")
+        // PCRE2's match limits stopped a pattern that backtracks without end.
+        text = QStringLiteral("正则表达式匹配第%1行时回溯过多，超出了匹配限制，分割在此停止，"
+                              "已分割成%2个文件！")
                    .arg(QString::number(result.LineNumber + 1), pieces);
         break;
     }

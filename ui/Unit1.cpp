@@ -2,10 +2,12 @@
 
 #include "BusyCursor.h"
 #include "DialogParts.h"
+#include "DivisionProgress.h"
 #include "DivisionRefusal.h"
 #include "DivisionReport.h"
 #include "FileListModel.h"
 #include "MessageBox.h"
+#include "PieceNaming.h"
 #include "TextEncoding.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -110,6 +113,35 @@ const QString StopCaption = QStringLiteral("停止&G");
 const QString DivideItemCaption = QStringLiteral("分    割&G");
 const QString StopItemCaption = QStringLiteral("停    止&G");
 
+// The marker field under each way: the word shown in place of a text, the
+// field's placeholder hint, and the help line.
+struct TWayField {
+    QString Shown; // in the disabled field; empty: the field holds the way's text
+    QString Hint;
+    QString Help;
+};
+TWayField WayField(tarnu::TPieceWay way) {
+    switch (way) {
+    case tarnu::TPieceWay::Marker:
+        break;
+    case tarnu::TPieceWay::Chapters:
+        return {.Shown = QStringLiteral("章节标题"),
+                .Hint = {},
+                .Help = QStringLiteral("按章节标题分割：“第…章”“序章”“楔子”等标题行开始新文件！")};
+    case tarnu::TPieceWay::Pattern:
+        return {.Shown = {},
+                .Hint = QStringLiteral("正则表达式，如 ^第.{1,9}章"),
+                .Help = QStringLiteral("请在此输入正则表达式，与之匹配的行开始新文件！")};
+    }
+    return {.Shown = {},
+            .Hint = QStringLiteral("行首的特征字符串"),
+            .Help = QStringLiteral("请在此输入特征字符串！")};
+}
+
+// The help line shows a running division's progress at most this often; the
+// division lets events through more often than that.
+constexpr qint64 ProgressIntervalMs = 250;
+
 // Sets a flag for as long as it lives, so that the flag is cleared however
 // the scope is left, by an exception too.
 class FlagWhile {
@@ -191,6 +223,7 @@ void TForm1::BuildLayout() {
     N5 = new QAction(QStringLiteral("存    放&S"), this);
     N6 = new QAction(QStringLiteral("关    于&A"), this);
     PopupMenu1->addActions({N1, N5, N2, N3, N4, N6});
+    BuildWayItems();
 
     StatusBar1 = new QStatusBar(Panel1);
     StatusBar1->setGeometry(1, 104, 374, 19);
@@ -232,8 +265,10 @@ void TForm1::BuildLayout() {
     connect(N5, &QAction::triggered, this, &TForm1::BitBtn5Click);
     connect(N6, &QAction::triggered, this, &TForm1::BitBtn6Click);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { emit DivisionChoiceChanged(DivisionChoice()); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] {
+        if (!settingWay_) // SetWay tells of its change once it is whole
+            emit DivisionChoiceChanged(DivisionChoice());
+    });
     WatchMouseMoves();
     BuildShortcuts();
 
@@ -259,6 +294,10 @@ void TForm1::BuildLayout() {
                                                       {BitBtn6, "BitBtn6"},
                                                       {N5, "N5"},
                                                       {N6, "N6"},
+                                                      {N7, "N7"},
+                                                      {N8, "N8"},
+                                                      {N9, "N9"},
+                                                      {N10, "N10"},
                                                       {StatusBar1, "StatusBar1"}};
     for (const auto& [component, name] : names)
         component->setObjectName(QLatin1String(name));
@@ -274,6 +313,55 @@ void TForm1::BuildShortcuts() {
     closePreviewKey_->setContext(Qt::ApplicationShortcut);
     closePreviewKey_->setEnabled(false);
     connect(closePreviewKey_, &QShortcut::activated, this, &TForm1::BitBtn4Click);
+}
+
+void TForm1::BuildWayItems() {
+    PopupMenu1->addSeparator();
+    auto* ways = new QActionGroup(this); // radio items: one way at a time
+    const std::pair<QAction**, tarnu::TPieceWay> items[] = {{&N7, tarnu::TPieceWay::Marker},
+                                                            {&N8, tarnu::TPieceWay::Chapters},
+                                                            {&N9, tarnu::TPieceWay::Pattern}};
+    const QString captions[] = {QStringLiteral("按特征字符分割(&M)"),
+                                QStringLiteral("按章节标题分割(&T)"),
+                                QStringLiteral("按正则表达式分割(&R)")};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        QAction* item = new QAction(captions[i], ways);
+        item->setCheckable(true);
+        const tarnu::TPieceWay way = items[i].second;
+        connect(item, &QAction::triggered, this, [this, way] { SetWay(way); });
+        *items[i].first = item;
+    }
+    N7->setChecked(true);
+    PopupMenu1->addActions(ways->actions());
+    PopupMenu1->addSeparator();
+    N10 = new QAction(QStringLiteral("序号放在扩展名前(&E)"), this);
+    N10->setCheckable(true);
+    PopupMenu1->addAction(N10);
+    Edit1->setPlaceholderText(WayField(way_).Hint);
+}
+
+void TForm1::SetWay(tarnu::TPieceWay way) {
+    if (way == way_)
+        return;
+    // The field keeps each way's own text: a marker is no pattern.
+    if (way_ == tarnu::TPieceWay::Marker)
+        markerText_ = Edit1->text();
+    else if (way_ == tarnu::TPieceWay::Pattern)
+        patternText_ = Edit1->text();
+    way_ = way;
+    const TWayField field = WayField(way);
+    {
+        const FlagWhile setting(settingWay_);
+        Edit1->setText(way == tarnu::TPieceWay::Marker    ? markerText_
+                       : way == tarnu::TPieceWay::Pattern ? patternText_
+                                                          : field.Shown);
+    }
+    Edit1->setEnabled(field.Shown.isEmpty());
+    Edit1->setPlaceholderText(field.Hint);
+    // A disabled field gets no mouse moves, but shows its tooltip.
+    Edit1->setToolTip(field.Shown.isEmpty() ? QString() : field.Help);
+    SetHelpLine(field.Help);
+    emit DivisionChoiceChanged(DivisionChoice());
 }
 
 void TForm1::BuildOpenDialog() {
@@ -392,8 +480,9 @@ void TForm1::BitBtn1Click() {
     const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath);
     if (!encoding)
         return;
-    const QByteArray marker = EncodeText(Edit1->text(), *encoding);
-    if (!CheckMarker(marker))
+    const TDivisionChoice choice = DivisionChoice();
+    const tarnu::TPieceRule rule = PieceRule(choice, *encoding);
+    if (!CheckChoice(choice, rule))
         return;
     if (ShowMessageBox({.Text = QStringLiteral("请再仔细检查一下！"),
                         .Caption = QStringLiteral("注意一定的保证无误！"),
@@ -401,11 +490,31 @@ void TForm1::BitBtn1Click() {
                         .Owner = this}) != TMessageAnswer::Ok)
         return;
 
-    const QByteArray targetBase = PathBytes(Edit3->text());
+    const TPieceTarget target = PieceTarget(PathBytes(Edit3->text()), N10->isChecked());
     DivideAndReport({.SourcePath = sourcePath.toStdString(),
-                     .TargetBase = targetBase.toStdString(),
-                     .Marker = marker.toStdString(),
-                     .Progress = [this](const tarnu::TDivisionProgress&) { DivisionGoesOn(); }});
+                     .TargetBase = target.Base.toStdString(),
+                     .Marker = rule.Marker,
+                     .Way = rule.Way,
+                     .Pattern = rule.Pattern,
+                     .Encoding = rule.Encoding,
+                     .Naming = target.Naming});
+}
+
+bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule) {
+    switch (choice.Way) {
+    case tarnu::TPieceWay::Marker:
+        return CheckMarker(QByteArray::fromStdString(rule.Marker));
+    case tarnu::TPieceWay::Chapters:
+        return true;
+    case tarnu::TPieceWay::Pattern:
+        break;
+    }
+    std::optional<TMessageBox> refusal = PatternRefusalBox(choice.Text);
+    if (!refusal)
+        return true;
+    refusal->Owner = this;
+    ShowMessageBox(*refusal);
+    return false;
 }
 
 std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath) {
@@ -441,6 +550,13 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
     tarnu::TDivisionRequest stoppable = request;
     stopRequested_ = 0;
     stoppable.StopRequested = &stopRequested_;
+    stoppable.Progress = [this, told = request.Progress](const tarnu::TDivisionProgress& now) {
+        if (told)
+            told(now);
+        DivisionGoesOn(now);
+    };
+    divisionClock_.start();
+    progressShownAt_ = -1;
     tarnu::TDivisionResult result;
     try {
         // All of these end with the division, also when it throws.
@@ -470,7 +586,12 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
     }
 }
 
-void TForm1::DivisionGoesOn() {
+void TForm1::DivisionGoesOn(const tarnu::TDivisionProgress& progress) {
+    const qint64 now = divisionClock_.elapsed();
+    if (progressShownAt_ < 0 || now - progressShownAt_ >= ProgressIntervalMs) {
+        progressShownAt_ = now;
+        SetHelpLine(DivisionProgressText(progress, static_cast<double>(now) / 1000));
+    }
     QCoreApplication::processEvents();
 }
 
@@ -604,12 +725,14 @@ void TForm1::Edit3MouseMove() {
 }
 
 TDivisionChoice TForm1::DivisionChoice() const {
-    return {.Way = tarnu::TPieceWay::Marker, .Text = Edit1->text()};
+    // The word the field shows under chapter headings is no text of the way.
+    return {.Way = way_, .Text = way_ == tarnu::TPieceWay::Chapters ? QString() : Edit1->text()};
 }
 
 void TForm1::Edit1MouseMove() {
-    Edit1->setToolTip(Edit1->text());
-    SetHelpLine(QStringLiteral("请在此输入特征字符串！"));
+    const TWayField field = WayField(way_);
+    Edit1->setToolTip(Edit1->text().isEmpty() ? field.Hint : Edit1->text());
+    SetHelpLine(field.Help);
 }
 
 void TForm1::BitBtn2MouseMove() {

@@ -8,6 +8,7 @@
 #include "DivisionChoice.h"
 #include "SourceEncoding.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -51,6 +52,10 @@ public:
     QPushButton* BitBtn6;     // about
     QAction* N5;              // browse for the target
     QAction* N6;              // about
+    QAction* N7;              // radio item: pieces begin at marker lines (the way at start)
+    QAction* N8;              // radio item: pieces begin at chapter headings
+    QAction* N9;              // radio item: pieces begin where a regular expression matches
+    QAction* N10;             // check item: the number goes before the target's extension
     QStatusBar* StatusBar1;   // "说明：" and the help line
 
     // The whole text of the help line; the bar shows it elided when it is
@@ -79,7 +84,7 @@ public:
     // its path alone as the caption, as a drop does.
     void TakeFile(const QByteArray& path);
 
-    // Where pieces begin, as the fields say it now.
+    // Where pieces begin, as the way in force and the marker field say it now.
     TDivisionChoice DivisionChoice() const;
 
 signals:
@@ -119,7 +124,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool previewShown_ = false; // BitBtn4 offers to close the preview
+    bool previewShown_ = false;                       // BitBtn4 offers to close the preview
+    tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker; // the radio item checked
+    QString markerText_;          // Edit1's text for markers, while another way is in force
+    QString patternText_;         // Edit1's text for patterns, while another way is in force
+    bool settingWay_ = false;     // Edit1 is being given another way's text
+    QElapsedTimer divisionClock_; // since the running division began
+    qint64 progressShownAt_ = -1; // divisionClock_ when the help line last showed progress
 
     // A control with its mouse-move help handler.
     struct TMouseMoveHelp {
@@ -143,9 +154,16 @@ private:
     std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
     // False, once a box has said why, when no line can begin with the marker.
     bool CheckMarker(const QByteArray& markerBytes);
+    // False, once a box has said why, when the way in force cannot divide:
+    // a marker no line can begin with, a pattern that does not compile.
+    bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
     // The division lets the window's events through: a repaint, a move, the
-    // stop button, a close request.
-    void DivisionGoesOn();
+    // stop button, a close request; and its progress to the help line.
+    void DivisionGoesOn(const tarnu::TDivisionProgress& progress);
+    // The three ways and the naming item, after a separator in PopupMenu1.
+    void BuildWayItems();
+    // Puts the way in force, with its text, hint and help in the marker field.
+    void SetWay(tarnu::TPieceWay way);
     // The divide button and its menu item stop the division while one runs.
     void OfferStop(bool offered);
 

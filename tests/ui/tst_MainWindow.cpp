@@ -241,7 +241,8 @@ void TestMainWindow::controlTexts_data() {
     for (QAction* item : Form1->PopupMenu1->actions())
         menu << item->text();
     row("PopupMenu1", menu.join(QLatin1Char('|')),
-        "源文件&O|存    放&S|分    割&G|预    览&V|关    闭&C|关    于&A");
+        "源文件&O|存    放&S|分    割&G|预    览&V|关    闭&C|关    于&A||按特征字符分割(&M)|"
+        "按章节标题分割(&T)|按正则表达式分割(&R)||序号放在扩展名前(&E)");
     row("StatusBar1 panel 0", Form1->StatusBar1->findChildren<QLabel*>().value(0)->text(),
         "说明：");
     DestroyWindows();
@@ -627,6 +628,13 @@ void TestMainWindow::reportTexts_data() {
         << Result(TDivisionStatus::PieceNotWritten, 2, ENOSPC, "/out/%1%2")
         << StoppedBox(QStringLiteral(
                "无法写入文件“/out/%1%2”（磁盘已满），分割在第1行停止，已分割成2个文件！"));
+    QTest::newRow("pattern invalid")
+        << Result(TDivisionStatus::PatternInvalid, 0)
+        << StoppedBox(QStringLiteral("正则表达式无效，没有分割出任何文件！"));
+    QTest::newRow("pattern stopped by its limits")
+        << Result(TDivisionStatus::PatternFailed, 3, 0, "p3", 4999)
+        << StoppedBox(QStringLiteral("正则表达式匹配第5000行时回溯过多，超出了匹配限制，"
+                                     "分割在此停止，已分割成3个文件！"));
     QTest::newRow("stopped by the user")
         << Result(TDivisionStatus::Interrupted, 5, 0, "p5", 1000)
         << StoppedBox(QStringLiteral("分割已中止，已分割成5个文件！"));

@@ -1,0 +1,480 @@
+// The ways of dividing in the main window, the names of its pieces and the
+// progress it shows: the menu items that choose them, the marker field under
+// each, the refusals, and divisions that match the command line's piece for
+// piece.
+
+#include "BoxRecorder.h"
+#include "DivisionProgress.h"
+#include "PieceNaming.h"
+#include "Startup.h"
+#include "TextEncoding.h"
+#include "Unit1.h"
+#include "WindowTest.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+
+Q_DECLARE_METATYPE(tarnu::TPieceWay)
+Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
+
+namespace {
+
+const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
+                             QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
+
+TMessageBox DoneBox(int pieces) {
+    return {QStringLiteral("总共分割成%1个文件！").arg(pieces), QStringLiteral("分割成功！"),
+            TMessageButtons::Ok};
+}
+
+TMessageBox BadPatternBox(const QString& text) {
+    return {text, QStringLiteral("正则表达式无效！"), TMessageButtons::Ok};
+}
+
+QAction* WayItem(tarnu::TPieceWay way) {
+    switch (way) {
+    case tarnu::TPieceWay::Marker:
+        return Form1->N7;
+    case tarnu::TPieceWay::Chapters:
+        return Form1->N8;
+    case tarnu::TPieceWay::Pattern:
+        break;
+    }
+    return Form1->N9;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file of the folder, by name, with its bytes.
+QMap<QString, QByteArray> FolderFiles(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        files.insert(name, ReadFile(folder + QLatin1Char('/') + name));
+    return files;
+}
+
+// A novel as readers cut it: a title page, a table of contents, a prologue,
+// volumes with their first chapters, indented headings, and prose that begins
+// like a heading.
+const QString Novel = QStringLiteral(
+    "风起云涌\r\n作者：某人\r\n\r\n目录\r\n第一章 风起\r\n第二章 再来\r\n\r\n序章\r\n"
+    "　　那一年，风很大。\r\n第一卷 风起\r\n第一章 风起\r\n　　第二天，他走了。\r\n"
+    "　　第一部手机是他的。\r\n　　第二章　再来\r\n　　他来了。\r\n第二卷 云涌\r\n\r\n"
+    "第三章 云起\r\n　　第三天，雨停了。\r\n【第四章】 归来\r\n尾声\r\n　　完。\r\n");
+
+} // namespace
+
+class TestDivisionWays : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menuOffersTheWaysAndTheNaming();
+    void markerFieldFollowsTheWay_data();
+    void markerFieldFollowsTheWay();
+    void helpDescribesTheWayInForce_data();
+    void helpDescribesTheWayInForce();
+    void patternIsCheckedByTheCommandLinesRules_data();
+    void patternIsCheckedByTheCommandLinesRules();
+    void divisionIsTheCommandLines_data();
+    void divisionIsTheCommandLines();
+
+    void extensionStart_data();
+    void extensionStart();
+    void numberGoesBeforeTheExtension_data();
+    void numberGoesBeforeTheExtension();
+
+    void progressText_data();
+    void progressText();
+    void helpLineShowsProgressWhileDividing();
+
+private:
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+};
+
+void TestDivisionWays::init() {
+    QVERIFY(dir_.isValid());
+    CreateWindows();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void TestDivisionWays::cleanup() {
+    DestroyWindows();
+    VerifyNoWindowLeftOpen();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
+        std::filesystem::remove_all(entry.path());
+}
+
+void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
+    const QList<QAction*> items = Form1->PopupMenu1->actions();
+    QCOMPARE(items.size(), 12);
+    QVERIFY(items[6]->isSeparator());
+    QCOMPARE(items.mid(7, 3), (QList<QAction*>{Form1->N7, Form1->N8, Form1->N9}));
+    QVERIFY(items[10]->isSeparator());
+    QCOMPARE(items[11], Form1->N10);
+    QCOMPARE(Form1->N7->text(), QStringLiteral("按特征字符分割(&M)"));
+    QCOMPARE(Form1->N8->text(), QStringLiteral("按章节标题分割(&T)"));
+    QCOMPARE(Form1->N9->text(), QStringLiteral("按正则表达式分割(&R)"));
+    QCOMPARE(Form1->N10->text(), QStringLiteral("序号放在扩展名前(&E)"));
+    for (QAction* item : {Form1->N7, Form1->N8, Form1->N9, Form1->N10})
+        QVERIFY(item->isCheckable());
+    QVERIFY(Form1->N7->isChecked());
+    QVERIFY(!Form1->N10->isChecked());
+
+    // Radio items: one checked at a time.
+    Form1->N9->trigger();
+    QCOMPARE(QList<bool>({Form1->N7->isChecked(), Form1->N8->isChecked(), Form1->N9->isChecked()}),
+             QList<bool>({false, false, true}));
+    Form1->N9->trigger(); // a checked radio item stays checked
+    QVERIFY(Form1->N9->isChecked());
+    QCOMPARE(Form1->DivisionChoice().Way, tarnu::TPieceWay::Pattern);
+}
+
+void TestDivisionWays::markerFieldFollowsTheWay_data() {
+    using tarnu::TPieceWay;
+    QTest::addColumn<QList<TPieceWay>>("ways"); // chosen in turn, each after typing "x"
+    QTest::addColumn<QString>("shown");         // the field's text at the end
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("choiceText"); // DivisionChoice().Text at the end
+    const auto Marker = TPieceWay::Marker;
+    const auto Chapters = TPieceWay::Chapters;
+    const auto Pattern = TPieceWay::Pattern;
+    QTest::newRow("chapters") << QList{Chapters} << QStringLiteral("章节标题") << false
+                              << QString();
+    QTest::newRow("pattern starts empty") << QList{Pattern} << QString() << true << QString();
+    QTest::newRow("marker back after chapters")
+        << QList{Chapters, Marker} << QStringLiteral("\\Ex") << true << QStringLiteral("\\Ex");
+    QTest::newRow("pattern back after a marker")
+        << QList{Pattern, Marker, Pattern} << QStringLiteral("x") << true << QStringLiteral("x");
+    QTest::newRow("marker back after a pattern")
+        << QList{Pattern, Marker} << QStringLiteral("\\Ex") << true << QStringLiteral("\\Ex");
+    QTest::newRow("chapters after a pattern")
+        << QList{Pattern, Chapters} << QStringLiteral("章节标题") << false << QString();
+    QTest::newRow("chapters twice")
+        << QList{Chapters, Chapters} << QStringLiteral("章节标题") << false << QString();
+}
+
+void TestDivisionWays::markerFieldFollowsTheWay() {
+    QFETCH(QList<tarnu::TPieceWay>, ways);
+    QFETCH(QString, shown);
+    QFETCH(bool, enabled);
+    QFETCH(QString, choiceText);
+    qRegisterMetaType<TDivisionChoice>();
+    QSignalSpy changes(Form1, &TForm1::DivisionChoiceChanged);
+    QList<TDivisionChoice> expected;
+    for (const tarnu::TPieceWay way : ways) {
+        if (Form1->Edit1->isEnabled()) {
+            Form1->Edit1->end(false);
+            Form1->Edit1->insert(QStringLiteral("x"));
+            expected << Form1->DivisionChoice();
+        }
+        const bool change = way != Form1->DivisionChoice().Way;
+        WayItem(way)->trigger();
+        if (change)
+            expected << Form1->DivisionChoice();
+    }
+    QCOMPARE(Form1->Edit1->text(), shown);
+    QCOMPARE(Form1->Edit1->isEnabled(), enabled);
+    QCOMPARE(Form1->DivisionChoice(), (TDivisionChoice{ways.last(), choiceText}));
+    // Each change told once, as it stands when whole.
+    QList<TDivisionChoice> told;
+    for (const QList<QVariant>& signal : changes)
+        told << signal.at(0).value<TDivisionChoice>();
+    QCOMPARE(told, expected);
+}
+
+void TestDivisionWays::helpDescribesTheWayInForce_data() {
+    QTest::addColumn<tarnu::TPieceWay>("way");
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("hint"); // the empty field's placeholder
+    QTest::newRow("marker") << tarnu::TPieceWay::Marker << QStringLiteral("请在此输入特征字符串！")
+                            << QStringLiteral("行首的特征字符串");
+    QTest::newRow("chapters") << tarnu::TPieceWay::Chapters
+                              << QStringLiteral(
+                                     "按章节标题分割：“第…章”“序章”“楔子”等标题行开始新文件！")
+                              << QString();
+    QTest::newRow("pattern") << tarnu::TPieceWay::Pattern
+                             << QStringLiteral("请在此输入正则表达式，与之匹配的行开始新文件！")
+                             << QStringLiteral("正则表达式，如 ^第.{1,9}章");
+}
+
+void TestDivisionWays::helpDescribesTheWayInForce() {
+    QFETCH(tarnu::TPieceWay, way);
+    QFETCH(QString, help);
+    QFETCH(QString, hint);
+    Form1->N9->trigger(); // from another way, so that each row is a change
+    if (way == tarnu::TPieceWay::Pattern)
+        Form1->N8->trigger();
+    WayItem(way)->trigger();
+    QCOMPARE(Form1->HelpLine(), help); // as the way is chosen
+    Form1->SetHelpLine(QStringLiteral("before"));
+    if (Form1->Edit1->isEnabled()) {
+        Form1->Edit1MouseMove();
+        QCOMPARE(Form1->HelpLine(), help); // as the mouse comes over the field
+    } else {
+        QCOMPARE(Form1->Edit1->toolTip(), help); // a disabled field only shows its tooltip
+    }
+    QCOMPARE(Form1->Edit1->placeholderText(), hint);
+}
+
+void TestDivisionWays::patternIsCheckedByTheCommandLinesRules_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QList<TMessageBox>>("expected");
+    auto bad = [](const char* text) { return QList{BadPatternBox(QString::fromUtf8(text))}; };
+    QTest::newRow("empty") << QString()
+                           << QList{TMessageBox{QStringLiteral("请输入正则表达式！"),
+                                                QStringLiteral("没有条件,你叫我怎么办？"),
+                                                TMessageButtons::Ok}};
+    QTest::newRow("missing )") << QStringLiteral("(第")
+                               << bad("正则表达式有误，错在末尾：缺少右括号“)”！");
+    // PCRE2 says where in bytes; the box counts characters: 第 is three bytes.
+    QTest::newRow("unmatched ) after a Chinese character")
+        << QStringLiteral("第)章")
+        << bad("正则表达式有误，错在第2个字符处：右括号“)”没有对应的左括号！");
+    QTest::newRow("missing ]") << QStringLiteral("[第")
+                               << bad("正则表达式有误，错在末尾：字符类缺少右方括号“]”！");
+    QTest::newRow("nothing to repeat")
+        << QStringLiteral("*第")
+        << bad("正则表达式有误，错在第1个字符处：量词前面没有可以重复的内容！");
+    QTest::newRow("backslash at the end")
+        << QStringLiteral("第\\") << bad("正则表达式有误，错在末尾：末尾是单独的反斜杠“\\”！");
+    QTest::newRow("range out of order")
+        << QStringLiteral("[z-a]第")
+        << bad("正则表达式有误，错在第4个字符处：字符类的范围前大后小！");
+    QTest::newRow("quantifier out of order")
+        << QStringLiteral("第.{9,1}")
+        << bad("正则表达式有误，错在第7个字符处：{}量词的数字前大后小！");
+    QTest::newRow("a rarer fault in PCRE2's words")
+        << QStringLiteral("\\k<x>")
+        << bad("正则表达式有误，错在第4个字符处：reference to non-existent subpattern！");
+    QTest::newRow("valid") << QStringLiteral("^第") << QList{ConfirmBox, DoneBox(2)};
+}
+
+void TestDivisionWays::patternIsCheckedByTheCommandLinesRules() {
+    QFETCH(QString, pattern);
+    QFETCH(QList<TMessageBox>, expected);
+    WriteFile(Path("book.txt"),
+              EncodeText(QStringLiteral("序言\r\n第一章\r\n"), TSourceEncoding::Gb18030));
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    Form1->N9->trigger();
+    Form1->Edit1->setText(pattern);
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QCOMPARE(boxes.Boxes(), expected);
+    for (const TMessageBox& box : boxes.Boxes())
+        QCOMPARE(box.Owner, Form1);
+    QCOMPARE(QFile::exists(Path("p1")), expected.size() > 1);
+}
+
+void TestDivisionWays::divisionIsTheCommandLines_data() {
+    QTest::addColumn<tarnu::TPieceWay>("way");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<TSourceEncoding>("encoding");
+    QTest::addColumn<bool>("numberBeforeExtension");
+    QTest::addColumn<int>("pieces");
+    const auto Chapters = tarnu::TPieceWay::Chapters;
+    const auto Pattern = tarnu::TPieceWay::Pattern;
+    const auto Gbk = TSourceEncoding::Gb18030;
+    QTest::newRow("chapters, GB18030") << Chapters << QString() << Gbk << false << 6;
+    QTest::newRow("chapters, GB18030, 001.txt") << Chapters << QString() << Gbk << true << 6;
+    QTest::newRow("chapters, UTF-8") << Chapters << QString() << TSourceEncoding::Utf8 << true << 6;
+    QTest::newRow("pattern, GB18030")
+        << Pattern << QStringLiteral("^\\s*第.{1,9}[章卷]") << Gbk << true << 7;
+}
+
+void TestDivisionWays::divisionIsTheCommandLines() {
+    QFETCH(tarnu::TPieceWay, way);
+    QFETCH(QString, pattern);
+    QFETCH(TSourceEncoding, encoding);
+    QFETCH(bool, numberBeforeExtension);
+    QFETCH(int, pieces);
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("window")));
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("cli")));
+    const QString source = Path(QStringLiteral("风起.txt"));
+    WriteFile(source, EncodeText(Novel, encoding));
+
+    WayItem(way)->trigger();
+    if (way == tarnu::TPieceWay::Pattern)
+        Form1->Edit1->setText(pattern);
+    Form1->N10->setChecked(numberBeforeExtension);
+    Form1->Edit2->setText(source);
+    Form1->Edit3->setText(Path(QStringLiteral("window/风起.txt")));
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(pieces)}));
+
+    QStringList arguments;
+    arguments << (way == tarnu::TPieceWay::Chapters ? QStringLiteral("--chapters")
+                                                    : QStringLiteral("--regex=") + pattern);
+    QString target = Path(QStringLiteral("cli/风起.txt"));
+    if (numberBeforeExtension) {
+        arguments << QStringLiteral("-n") << QStringLiteral("3")
+                  << QStringLiteral("--additional-suffix=.txt");
+        target = Path(QStringLiteral("cli/风起"));
+    }
+    arguments << source << target;
+    QProcess divide;
+    divide.setProcessEnvironment([] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        return environment;
+    }());
+    divide.start(QStringLiteral(TARNU_DIVIDE), arguments);
+    QVERIFY(divide.waitForFinished(30000));
+    QCOMPARE(divide.exitCode(), 0);
+    QCOMPARE(divide.readAllStandardOutput().trimmed(), QByteArray::number(pieces));
+
+    const QMap<QString, QByteArray> byWindow = FolderFiles(Path(QStringLiteral("window")));
+    QCOMPARE(byWindow.size(), pieces);
+    QCOMPARE(byWindow, FolderFiles(Path(QStringLiteral("cli"))));
+    if (numberBeforeExtension)
+        QVERIFY(byWindow.contains(QStringLiteral("风起001.txt")));
+}
+
+void TestDivisionWays::extensionStart_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("base");   // of the pieces, with the number before the extension
+    QTest::addColumn<QByteArray>("suffix"); // after the number
+    auto row = [](const char* name, const QByteArray& target, const QByteArray& base,
+                  const QByteArray& suffix) { QTest::newRow(name) << target << base << suffix; };
+    row("name with an extension", "小说.txt", "小说", ".txt");
+    row("in a folder", "/书/小说.txt", "/书/小说", ".txt");
+    row("the last dot counts", "/a/book.tar.gz", "/a/book.tar", ".gz");
+    row("no extension", "/书/小说", "/书/小说", "");
+    row("dot in a folder name only", "/a.b/book", "/a.b/book", "");
+    row("hidden file", "/a/.profile", "/a/.profile", "");
+    row("hidden file, relative", ".profile", ".profile", "");
+    row("hidden file with an extension", "/a/.notes.txt", "/a/.notes", ".txt");
+    row("trailing dot", "/a/book.", "/a/book.", "");
+    row("two dots before the extension", "a..txt", "a.", ".txt");
+    row("folder only", "/a.b/", "/a.b/", "");
+    row("empty", "", "", "");
+    row("GBK name", "/\xCA\xE9.txt", "/\xCA\xE9", ".txt");
+}
+
+void TestDivisionWays::extensionStart() {
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, suffix);
+    const TPieceTarget before = PieceTarget(target, true);
+    QCOMPARE(before.Base, base);
+    QCOMPARE(QByteArray::fromStdString(before.Naming.Suffix), suffix);
+    QCOMPARE(before.Naming.Digits, 3);
+    QCOMPARE(ExtensionStart(target), suffix.isEmpty() ? -1 : target.size() - suffix.size());
+    // Off, the target is the base as it is.
+    const TPieceTarget after = PieceTarget(target, false);
+    QCOMPARE(after.Base, target);
+    QCOMPARE(after.Naming.Digits, 0);
+    QCOMPARE(after.Naming.Suffix, std::string());
+}
+
+void TestDivisionWays::numberGoesBeforeTheExtension_data() {
+    QTest::addColumn<bool>("numberBeforeExtension");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("pieces"); // in order
+    QTest::newRow("off") << false << QStringLiteral("小说.txt")
+                         << QStringList{"小说.txt1", "小说.txt2", "小说.txt3"};
+    QTest::newRow("on, taken name gets an @")
+        << true << QStringLiteral("小说.txt")
+        << QStringList{"小说001@.txt", "小说002.txt", "小说003.txt"};
+    QTest::newRow("on, no extension")
+        << true << QStringLiteral("小说") << QStringList{"小说001", "小说002", "小说003"};
+}
+
+void TestDivisionWays::numberGoesBeforeTheExtension() {
+    QFETCH(bool, numberBeforeExtension);
+    QFETCH(QString, target);
+    QFETCH(QStringList, pieces);
+    WriteFile(Path("book"), "a\r\n\\E b\r\n\\E c\r\n");
+    WriteFile(Path("小说001.txt"), "taken");
+    Form1->Edit2->setText(Path("book"));
+    Form1->Edit3->setText(Path(target));
+    if (numberBeforeExtension)
+        Form1->N10->trigger();
+    QCOMPARE(Form1->N10->isChecked(), numberBeforeExtension);
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(3)}));
+    QCOMPARE(ReadFile(Path(pieces[0])), QByteArray("a\r\n"));
+    QCOMPARE(ReadFile(Path(pieces[1])), QByteArray("\\E b\r\n"));
+    QCOMPARE(ReadFile(Path(pieces[2])), QByteArray("\\E c\r\n"));
+    QCOMPARE(ReadFile(Path("小说001.txt")), QByteArray("taken"));
+}
+
+void TestDivisionWays::progressText_data() {
+    QTest::addColumn<tarnu::TDivisionProgress>("progress");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    const std::uint64_t MiB = 1024 * 1024;
+    auto row = [](const char* name, std::uint64_t read, std::uint64_t total, int pieces,
+                  double seconds, const char* text) {
+        QTest::newRow(name) << tarnu::TDivisionProgress{read, total, pieces} << seconds
+                            << QString::fromUtf8(text);
+    };
+    row("the example", 379 * MiB, 1024 * MiB, 12, 0.92,
+        "正在分割：37%，已分割成12个文件（412 MB/s）");
+    row("at the start: no rate yet", 0, 1024 * MiB, 1, 0, "正在分割：0%，已分割成1个文件");
+    row("too soon for a rate", 5 * MiB, 1024 * MiB, 1, 0.05, "正在分割：0%，已分割成1个文件");
+    row("done", 1024 * MiB, 1024 * MiB, 7, 2, "正在分割：100%，已分割成7个文件（512 MB/s）");
+    row("a source that grew", 2048, 1024, 1, 1, "正在分割：100%，已分割成1个文件（2.0 KB/s）");
+    row("a percent not yet whole", 99, 1000, 3, 1, "正在分割：9%，已分割成3个文件（99 字节/s）");
+    row("unknown total: the bytes", 3 * MiB / 2 * 1024, 0, 40, 3,
+        "正在分割：已读取1.5 GB，已分割成40个文件（512 MB/s）");
+    row("unknown total, small", 512, 0, 1, 1,
+        "正在分割：已读取512 字节，已分割成1个文件（512 字节/s）");
+    row("three figures at most", 1023 * MiB, 0, 1, 10,
+        "正在分割：已读取1023 MB，已分割成1个文件（102 MB/s）");
+    row("rounds up to a whole number", static_cast<std::uint64_t>(99.97 * 1024), 0, 1, 100,
+        "正在分割：已读取100 KB，已分割成1个文件（1023 字节/s）");
+}
+
+void TestDivisionWays::progressText() {
+    QFETCH(tarnu::TDivisionProgress, progress);
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(DivisionProgressText(progress, seconds), text);
+}
+
+void TestDivisionWays::helpLineShowsProgressWhileDividing() {
+    QByteArray source;
+    for (int i = 0; i < 5; ++i)
+        source += "\\E " + QByteArray::number(i) + "\r\ntext\r\n";
+    WriteFile(Path("source"), source);
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("source").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Marker = "\\E";
+    QStringList seen;
+    request.PieceClosed = [&seen](const std::string&, std::uint64_t) { seen << Form1->HelpLine(); };
+    BoxRecorder boxes;
+    Form1->DivideAndReport(request);
+    QCOMPARE(boxes.Boxes(), QList{DoneBox(5)});
+    QCOMPARE(Form1->HelpLine(), DoneBox(5).Text);
+    // The first piece's start shows at once; later ones a quarter second apart.
+    QCOMPARE(seen.size(), 5);
+    const QRegularExpression progress(
+        QStringLiteral("^正在分割：\\d+%，已分割成[1-5]个文件(（[^）]+/s）)?$"));
+    for (const QString& help : seen)
+        QVERIFY2(progress.match(help).hasMatch(), qPrintable(help));
+    QVERIFY(seen.first().startsWith(QStringLiteral("正在分割：0%，已分割成1个文件")));
+}
+
+TARNU_WINDOW_TEST_MAIN(TestDivisionWays)
+
+#include "tst_DivisionWays.moc"
