@@ -127,7 +127,7 @@ TWayField WayField(tarnu::TPieceWay way) {
     case tarnu::TPieceWay::Chapters:
         return {.Shown = QStringLiteral("章节标题"),
                 .Hint = {},
-                .Help = QStringLiteral("按章节标题分割：“第…章”“序章”“楔子”等标题行开始新文件！")};
+                .Help = QStringLiteral("按章节标题分割：第…章、序章等标题行开始新文件！")};
     case tarnu::TPieceWay::Pattern:
         return {.Shown = {},
                 .Hint = QStringLiteral("正则表达式，如 ^第.{1,9}章"),

@@ -205,8 +205,7 @@ void TestDivisionWays::helpDescribesTheWayInForce_data() {
     QTest::newRow("marker") << tarnu::TPieceWay::Marker << QStringLiteral("请在此输入特征字符串！")
                             << QStringLiteral("行首的特征字符串");
     QTest::newRow("chapters") << tarnu::TPieceWay::Chapters
-                              << QStringLiteral(
-                                     "按章节标题分割：“第…章”“序章”“楔子”等标题行开始新文件！")
+                              << QStringLiteral("按章节标题分割：第…章、序章等标题行开始新文件！")
                               << QString();
     QTest::newRow("pattern") << tarnu::TPieceWay::Pattern
                              << QStringLiteral("请在此输入正则表达式，与之匹配的行开始新文件！")
