@@ -1,6 +1,7 @@
 #include "BoxRecorder.h"
 
 #include <QTest>
+#include <QWidget>
 
 BoxRecorder::BoxRecorder() {
     SetMessageBoxResponder([this](const TMessageBox& box) {
@@ -15,8 +16,20 @@ BoxRecorder::~BoxRecorder() {
     SetMessageBoxResponder({});
 }
 
+TMessageBox OwnedBy(QWidget* owner, TMessageBox box) {
+    box.Owner = owner;
+    return box;
+}
+
+QList<TMessageBox> OwnedBy(QWidget* owner, QList<TMessageBox> boxes) {
+    for (TMessageBox& box : boxes)
+        box.Owner = owner;
+    return boxes;
+}
+
 bool operator==(const TMessageBox& a, const TMessageBox& b) {
-    return a.Text == b.Text && a.Caption == b.Caption && a.Buttons == b.Buttons && a.Icon == b.Icon;
+    return a.Text == b.Text && a.Caption == b.Caption && a.Buttons == b.Buttons &&
+           a.Icon == b.Icon && a.Owner == b.Owner;
 }
 
 char* toString(const TMessageBox& box) {
@@ -24,6 +37,7 @@ char* toString(const TMessageBox& box) {
     const QString icon = box.Icon == TMessageIcon::None      ? "no icon"
                          : box.Icon == TMessageIcon::Warning ? "warning"
                                                              : "error";
-    return QTest::toString(
-        QStringLiteral("[%1 | %2 | %3 | %4]").arg(box.Caption, box.Text, buttons, icon));
+    const QString owner = box.Owner ? box.Owner->metaObject()->className() : "no owner";
+    return QTest::toString(QStringLiteral("[%1 | %2 | %3 | %4 | %5]")
+                               .arg(box.Caption, box.Text, buttons, icon, owner));
 }

@@ -31,5 +31,10 @@ private:
     std::function<void(const TMessageBox&)> whileOpen_;
 };
 
+// The box, or each box, as the window shows it: owned by it.
+TMessageBox OwnedBy(QWidget* owner, TMessageBox box);
+QList<TMessageBox> OwnedBy(QWidget* owner, QList<TMessageBox> boxes);
+
+// The same box: text, caption, buttons, icon and owner.
 bool operator==(const TMessageBox& a, const TMessageBox& b);
 char* toString(const TMessageBox& box); // for QCOMPARE

@@ -275,7 +275,7 @@ void TestDivisionWays::patternIsCheckedByTheCommandLinesRules() {
     Form1->Edit1->setText(pattern);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), expected);
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, expected));
     for (const TMessageBox& box : boxes.Boxes())
         QCOMPARE(box.Owner, Form1);
     QCOMPARE(QFile::exists(Path("p1")), expected.size() > 1);
@@ -316,7 +316,7 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     Form1->Edit3->setText(Path(QStringLiteral("window/风起.txt")));
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(pieces)}));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces)})));
 
     QStringList arguments;
     arguments << (way == tarnu::TPieceWay::Chapters ? QStringLiteral("--chapters")
@@ -409,7 +409,7 @@ void TestDivisionWays::numberGoesBeforeTheExtension() {
     QCOMPARE(Form1->N10->isChecked(), numberBeforeExtension);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(3)}));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3)})));
     QCOMPARE(ReadFile(Path(pieces[0])), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path(pieces[1])), QByteArray("\\E b\r\n"));
     QCOMPARE(ReadFile(Path(pieces[2])), QByteArray("\\E c\r\n"));
@@ -463,7 +463,7 @@ void TestDivisionWays::helpLineShowsProgressWhileDividing() {
     request.PieceClosed = [&seen](const std::string&, std::uint64_t) { seen << Form1->HelpLine(); };
     BoxRecorder boxes;
     Form1->DivideAndReport(request);
-    QCOMPARE(boxes.Boxes(), QList{DoneBox(5)});
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{DoneBox(5)}));
     QCOMPARE(Form1->HelpLine(), DoneBox(5).Text);
     // The first piece's start shows at once; later ones a quarter second apart.
     QCOMPARE(seen.size(), 5);

@@ -430,7 +430,7 @@ void TestMainWindow::checksComeInOrder() {
     Form1->Edit3->setText(Path("p"));
     QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
 
-    QCOMPARE(boxes.Boxes(), expected);
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, expected));
     QVERIFY(!QFile::exists(Path("p1")));
 }
 
@@ -443,7 +443,7 @@ void TestMainWindow::cancelCreatesNothing() {
     boxes.Answer({TMessageAnswer::Cancel});
     Form1->BitBtn1Click();
 
-    QCOMPARE(boxes.Boxes(), QList{ConfirmBox});
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{ConfirmBox}));
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"source"});
     QCOMPARE(Form1->HelpLine(), QStringLiteral("before"));
 }
@@ -458,7 +458,7 @@ void TestMainWindow::dividesAndReportsTheCount() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
 
     // A mnemonic clicks its button after the button has shown itself pressed.
-    QTRY_COMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(3)}));
+    QTRY_COMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3)})));
     QCOMPARE(Form1->HelpLine(), QStringLiteral("总共分割成3个文件！"));
     QCOMPARE(ReadFile(Path("chapter1")), QByteArray("preface\r\n"));
     QCOMPARE(ReadFile(Path("chapter2")), QByteArray("\\E one\r\ntext\r\n"));
@@ -472,7 +472,7 @@ void TestMainWindow::menuItemDividesLikeTheButton() {
     Form1->Edit3->setText(Path("p"));
     BoxRecorder boxes;
     Form1->N2->trigger();
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(2)}));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
     QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E\r\n"));
 }
 
@@ -484,7 +484,7 @@ void TestMainWindow::emptyTargetNamesPiecesByNumber() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QDir::setCurrent(previous);
-    QCOMPARE(boxes.Boxes().last(), DoneBox(2));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
     QCOMPARE(ReadFile(Path("1")), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path("2")), QByteArray("\\E\r\n"));
 }
@@ -517,13 +517,13 @@ void TestMainWindow::reportsADivisionThatStopped() {
     Form1->BitBtn1Click();
 
     QCOMPARE(boxes.Boxes().size(), 2);
-    QCOMPARE(boxes.Boxes().first(), ConfirmBox);
+    QCOMPARE(boxes.Boxes().first(), OwnedBy(Form1, ConfirmBox));
     TMessageBox report = boxes.Boxes().last();
     QCOMPARE(report.Owner, Form1);
     QCOMPARE(Form1->HelpLine(), report.Text);
     // The reason's words are the report table's concern.
     report.Text.remove(QRegularExpression(QStringLiteral("（[^）]*）")));
-    QCOMPARE(report, StoppedBox(text.remove(QLatin1Char('*'))));
+    QCOMPARE(report, OwnedBy(Form1, StoppedBox(text.remove(QLatin1Char('*')))));
     QCOMPARE(ReadFile(Path(sourceName)), source);
 }
 
@@ -645,7 +645,7 @@ void TestMainWindow::reportTexts() {
     QFETCH(TMessageBox, expected);
     BoxRecorder boxes;
     Form1->Report(result);
-    QCOMPARE(boxes.Boxes(), QList{expected});
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{expected}));
     QCOMPARE(boxes.Boxes().constFirst().Owner, Form1);
     QCOMPARE(Form1->HelpLine(), expected.Text);
 }
@@ -666,7 +666,7 @@ void TestMainWindow::markerMatchesInTheSourcesEncoding() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
 
-    QCOMPARE(boxes.Boxes().last(), DoneBox(3));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(3)));
     QCOMPARE(ReadFile(Path("ch2")),
              EncodeText(QStringLiteral("第一章 开始\r\n正文\r\n"), encoding));
 }
@@ -686,7 +686,7 @@ void TestMainWindow::dividesAFileWhoseNameIsNotUtf8() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
 
-    QCOMPARE(boxes.Boxes().last(), DoneBox(2));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
     struct stat status {};
     QCOMPARE(::stat((name + "-2").constData(), &status), 0);
 }
@@ -737,7 +737,8 @@ void TestMainWindow::sourceWithoutReadPermissionIsRefused() {
         if (asRoot)
             ::setfsuid(0);
     }
-    QCOMPARE(boxes.Boxes(), QList{UnreadableBox(Path("locked"), QStringLiteral("没有权限"))});
+    QCOMPARE(boxes.Boxes(),
+             OwnedBy(Form1, QList{UnreadableBox(Path("locked"), QStringLiteral("没有权限"))}));
     QCOMPARE(boxes.Boxes().constFirst().Owner, Form1);
     QVERIFY(!QFile::exists(Path("p1")));
 }
@@ -785,7 +786,7 @@ void TestMainWindow::markerIsCheckedByTheCommandLinesRules() {
     Form1->Edit1->setText(marker);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), expected);
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, expected));
     QCOMPARE(QFile::exists(Path("p1")), expected.size() > 1);
 }
 
@@ -834,7 +835,7 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     QCOMPARE(helpWhileDividing, (QStringList{QStringLiteral("按此或按Esc键停止分割！"),
                                              QStringLiteral("按此则停止分割！")}));
     const TMessageBox stopped = StoppedBox(QStringLiteral("分割已中止，已分割成2个文件！"));
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, stopped}));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, stopped})));
     QCOMPARE(boxes.Boxes().last().Owner, Form1);
     QCOMPARE(Form1->HelpLine(), stopped.Text);
     // The marker line that let the stop in begins piece 2, and nothing follows it.
@@ -847,7 +848,7 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     // The stop was for that division: the next one runs to its end.
     Form1->Edit3->setText(Path("q"));
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes().mid(2), (QList{ConfirmBox, DoneBox(3)}));
+    QCOMPARE(boxes.Boxes().mid(2), OwnedBy(Form1, {ConfirmBox, DoneBox(3)}));
 }
 
 void TestMainWindow::escapeOutsideADivisionStopsNothing() {
@@ -859,7 +860,7 @@ void TestMainWindow::escapeOutsideADivisionStopsNothing() {
     QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(2)}));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E"));
 }
 
@@ -877,7 +878,7 @@ void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
     });
     Form1->BitBtn1Click();
     QVERIFY(shownAtReport);
-    QCOMPARE(boxes.Boxes().last(), DoneBox(2));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
     QVERIFY(!Form1->isVisible());
 }
 
@@ -1003,7 +1004,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     Form1->Edit3->setText(Path("q"));
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), (QList{ConfirmBox, DoneBox(2)}));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
     Form1->close();
     QVERIFY(!Form1->isVisible());
 }
@@ -1117,6 +1118,7 @@ void TestMainWindow::exceptionFromAHandlerIsShownInTheErrorBox() {
     QApplication::sendEvent(&receiver, &event);
     const TMessageBox errorBox{QStringLiteral("磁盘已满."), QStringLiteral("Tarnu"),
                                TMessageButtons::Ok, TMessageIcon::Error};
+    // No window is the source of an exception: the box has no owner of its own.
     QCOMPARE(boxes.Boxes(), QList{errorBox});
 }
 

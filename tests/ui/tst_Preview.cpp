@@ -325,7 +325,7 @@ void TestPreview::emptyFieldShowsItsBox() {
     QFETCH(TCommand, command);
     BoxRecorder boxes;
     Run(command);
-    QCOMPARE(boxes.Boxes(), QList{EmptyFieldBox});
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{EmptyFieldBox}));
     QCOMPARE(Form1->BitBtn4->text(), ClosedCaption);
     QVERIFY(!Form2->isVisible());
     QCOMPARE(Form2->windowTitle(), DesignCaption);
@@ -363,7 +363,7 @@ void TestPreview::fileThatCannotBeLoadedIsReported() {
     Run(TCommand::Button);
 
     const QString text = QStringLiteral("无法打开文件“%1”：%2.").arg(source, reason);
-    QCOMPARE(boxes.Boxes(), QList{ErrorBox(text)});
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{ErrorBox(text)}));
     QCOMPARE(Form1->BitBtn4->text(), ClosedCaption);
     QVERIFY(!Form2->isVisible());
     QCOMPARE(Form2->windowTitle(), oldCaption);
@@ -801,7 +801,7 @@ void TestPreview::largeSelectionIsCutWithABox() {
     const QString copied = CopyAll();
     const TMessageBox cutBox{QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
                              QStringLiteral("复制"), TMessageButtons::Ok};
-    QCOMPARE(boxes.Boxes(), QList{cutBox});
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form2, QList{cutBox}));
     // The limit's bytes, each CR LF now one LF.
     const qint64 whole = TPreviewView::CopyLimitBytes / line.size();
     const qint64 rest = TPreviewView::CopyLimitBytes % line.size();
