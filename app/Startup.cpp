@@ -29,6 +29,7 @@ void CreateWindows() {
     Form1 = new TForm1;
     Form2 = new TForm2;
     AboutBox = new TAboutBox;
+    Form1->MeetWindows(Form2, AboutBox);
 }
 
 void DestroyWindows() {

@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QShortcut;
 class QStatusBar;
+class TForm2;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -72,6 +73,10 @@ public:
 
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result);
+
+    // The windows this one opens: the preview, whose closing it follows, and
+    // the about box. Start-up gives them once all three exist.
+    void MeetWindows(TForm2* preview, QWidget* aboutBox);
 
     // The preview window was closed: the toggle offers to open it again.
     void PreviewClosed();
@@ -125,6 +130,8 @@ protected:
 
 private:
     bool previewShown_ = false;                       // BitBtn4 offers to close the preview
+    TForm2* preview_ = nullptr;                       // the preview window, BitBtn4's
+    QWidget* aboutBox_ = nullptr;                     // the about box, BitBtn6's
     tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker; // the radio item checked
     QString markerText_;          // Edit1's text for markers, while another way is in force
     QString patternText_;         // Edit1's text for patterns, while another way is in force
@@ -139,24 +146,31 @@ private:
     };
     std::array<TMouseMoveHelp, 10> MouseMoveHelp() const;
 
+    // The window and its parts, in these steps.
     void BuildLayout();
+    void BuildControls();
+    void BuildPopupMenu();
+    void BuildStatusBar();
+    void OrderTabs();
+    void ConnectCommands();
+    void NameComponents();
     void BuildOpenDialog();
     void OfferContextMenuEverywhere();
     void WatchMouseMoves();
     void ShowHelpLine();
-    bool ExecuteOpenDialog(QString& chosenPath);
+    [[nodiscard]] bool ExecuteOpenDialog(QString& chosenPath);
     void FormCreate();
     void FormShow();
     void BuildShortcuts();
 
     // The source's encoding; nothing, once a box has said why, when the
     // source is missing or cannot be read.
-    std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
+    [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
     // False, once a box has said why, when no line can begin with the marker.
-    bool CheckMarker(const QByteArray& markerBytes);
+    [[nodiscard]] bool CheckMarker(const QByteArray& markerBytes);
     // False, once a box has said why, when the way in force cannot divide:
     // a marker no line can begin with, a pattern that does not compile.
-    bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
+    [[nodiscard]] bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
     // The division lets the window's events through: a repaint, a move, the
     // stop button, a close request; and its progress to the help line.
     void DivisionGoesOn(const tarnu::TDivisionProgress& progress);

@@ -1,7 +1,6 @@
 #include "Unit2.h"
 
 #include "BusyCursor.h"
-#include "Unit1.h"
 #include "WindowFonts.h"
 
 #include <QCloseEvent>
@@ -76,5 +75,5 @@ void TForm2::closeEvent(QCloseEvent* event) {
 }
 
 void TForm2::FormClose() {
-    Form1->PreviewClosed();
+    emit closed();
 }

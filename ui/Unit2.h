@@ -30,6 +30,10 @@ public:
     // stays as it was.
     void LoadFile(const QByteArray& path);
 
+signals:
+    // The window was closed, by its close box, Alt+F4 or the preview command.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
