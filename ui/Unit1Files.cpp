@@ -37,6 +37,14 @@ void ShowAllFilesForAllFiles(QFileDialog* dialog, const QString& filter) {
         model->setNameFilters({QStringLiteral("*")});
 }
 
+// Whether the dialog's file list follows changes in its folder. Only while
+// it is shown: a hidden dialog that followed them would read its folder
+// anew for every piece a division writes there, and slow it to a crawl.
+void FollowFolderChanges(QFileDialog* dialog, bool follow) {
+    if (auto* model = dialog->findChild<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges, !follow);
+}
+
 // The local file path of the first URI of a text/uri-list, as bytes; empty
 // when the first URI names no local file.
 QByteArray FirstLocalPath(const QByteArray& uriList) {
@@ -94,6 +102,7 @@ void TForm1::BuildOpenDialog() {
                               metrics.horizontalAdvance(WidestDate) + padding);
     }
     OpenDialog1->resize(700, 420);
+    FollowFolderChanges(OpenDialog1, false);
     // The dialog folds the two spaces of "All  Files"; its list shows them again.
     if (QComboBox* filterList = FileDialogFilterList(OpenDialog1))
         filterList->setItemText(2, AllFilesFilter);
@@ -120,7 +129,10 @@ bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
     // The name box shows the last name as a full path, not only its last part.
     if (QLineEdit* nameBox = FileDialogNameBox(OpenDialog1))
         nameBox->setText(dialogFile_);
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    FollowFolderChanges(OpenDialog1, true);
+    const int answer = OpenDialog1->exec();
+    FollowFolderChanges(OpenDialog1, false);
+    if (answer != QDialog::Accepted)
         return false;
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty())

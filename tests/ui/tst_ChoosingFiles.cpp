@@ -137,6 +137,7 @@ private slots:
     void cleanup();
 
     void dialogOpensWithTheFirstFilterAndNoName();
+    void dialogFollowsItsFolderOnlyWhileShown();
     void browseSourceFillsSourceTargetAndCaption();
     void browseSourceFromTheMenuItem();
     void browseTargetChangesOnlyTheTarget();
@@ -192,6 +193,24 @@ void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {
     for (int i = 0; i < list->count(); ++i)
         shownFilters << list->itemText(i);
     QCOMPARE(shownFilters, (QStringList{DataFilter, TextFilter, AllFilter}));
+}
+
+// A hidden dialog that followed its folder read it anew for every piece a
+// division wrote there: 46,803 pieces took minutes instead of seconds.
+void TestChoosingFiles::dialogFollowsItsFolderOnlyWhileShown() {
+    const auto following = [] {
+        const auto* files = Form1->OpenDialog1->findChild<QFileSystemModel*>();
+        return files && !files->testOption(QFileSystemModel::DontWatchForChanges);
+    };
+    QVERIFY(!following());
+    bool followingWhileShown = false;
+    AnswerDialog([] { Form1->BitBtn2Click(); },
+                 [&](QFileDialog* dialog) {
+                     followingWhileShown = following();
+                     dialog->reject();
+                 });
+    QVERIFY(followingWhileShown);
+    QVERIFY(!following());
 }
 
 void TestChoosingFiles::browseSourceFillsSourceTargetAndCaption() {
