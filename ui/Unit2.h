@@ -3,6 +3,8 @@
 // The preview window: the source file, read-only, in a view that fills it,
 // with a find bar under it and the position in the file below.
 
+#include "CutListPanel.h"
+#include "DivisionChoice.h"
 #include "FindBar.h"
 #include "PreviewView.h"
 
@@ -20,6 +22,7 @@ public:
 
     QSplitter* Splitter1;    // the view, and room beside it for a side panel
     TPreviewView* RichEdit1; // the file's text, filling the window
+    TCutListPanel* Panel1;   // Ctrl+L: the pieces the division would make; hidden until then
     TFindBar* FindBar1;      // Ctrl+F; hidden until then
     QStatusBar* StatusBar1;  // what changed in the file
     QLabel* Label1;          // the position in the file, as a percentage
@@ -29,6 +32,15 @@ public:
     // message for the user, when the file cannot be opened; the view then
     // stays as it was.
     void LoadFile(const QByteArray& path);
+
+    // Shows the list of the pieces beside the view, listing them anew, or
+    // hides it when it is shown.
+    void ToggleCutList();
+
+public slots:
+    // Marks the lines that begin a piece under the main window's choice, and
+    // lists the pieces anew when the list is shown.
+    void SetDivisionChoice(const TDivisionChoice& choice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

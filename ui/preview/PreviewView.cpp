@@ -22,6 +22,12 @@ namespace {
 
 // The space between the view's border and its text, as a text document keeps it.
 constexpr qreal Margin = 4;
+// The bar that marks a line beginning a piece, in the left margin, and where
+// the text starts beside it.
+constexpr qreal MarkBarLeft = 2;
+constexpr qreal MarkBarWidth = 4;
+constexpr qreal TextLeft = MarkBarLeft + MarkBarWidth + Margin;
+const QColor MarkBarColor(0xD9, 0x6C, 0x00);
 
 // Fonts that draw Chinese punctuation full-width, as Chinese text sets it:
 // “”‘’…— from a Latin font would be half-width.
@@ -91,7 +97,22 @@ void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     wheelRemainder_ = 0;
     size_ = source_ ? source_->Size() : 0;
     notice_.clear();
+    if (source_)
+        marks_.SetChoice(choice_, source_->Encoding());
+    else
+        marks_.Clear();
     FindEndOfText();
+    Rebuild();
+    viewport()->update();
+}
+
+void TPreviewView::SetDivisionChoice(const TDivisionChoice& choice) {
+    if (choice == choice_)
+        return;
+    choice_ = choice;
+    if (!source_)
+        return;
+    marks_.SetChoice(choice_, source_->Encoding());
     Rebuild();
     viewport()->update();
 }
@@ -103,7 +124,7 @@ void TPreviewView::FindEndOfText() {
 }
 
 qreal TPreviewView::TextWidth() const {
-    return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
+    return std::max<qreal>(viewport()->width() - TextLeft - Margin, 1);
 }
 
 namespace {
@@ -128,9 +149,17 @@ QList<QTextLayout::FormatRange> FullWidthDashes(const QString& text) {
 
 } // namespace
 
-void TPreviewView::LayOut(TLaidOutRun& run) const {
+void TPreviewView::LayOut(TLaidOutRun& run, bool bold) const {
     run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
-    run.Layout->setFormats(FullWidthDashes(run.Run.Text));
+    QList<QTextLayout::FormatRange> formats = FullWidthDashes(run.Run.Text);
+    if (bold) {
+        QTextLayout::FormatRange whole;
+        whole.start = 0;
+        whole.length = static_cast<int>(run.Run.Text.size());
+        whole.format.setFontWeight(QFont::Bold);
+        formats.prepend(whole);
+    }
+    run.Layout->setFormats(formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     run.Layout->setTextOption(option);
@@ -331,8 +360,15 @@ void TPreviewView::Rebuild() {
     qreal y = Margin;
     qint64 at = top_;
     bool textEnded = false; // a 0x1A on screen before: all after it is dimmed
+    bool lineStart = source_->IsLineStart(top_);
+    marks_.StartAt(*source_, top_);
     while (y < bottom) {
         TLaidOutRun laid = LayOutFrom(at);
+        if (lineStart && marks_.Begins(*source_, at)) {
+            laid.BeginsPiece = true;
+            LayOut(laid, true);
+        }
+        lineStart = laid.EndsLine;
         if (textEnded)
             laid.DimFrom = 0;
         else
@@ -388,7 +424,6 @@ bool TPreviewView::NulEarlierInLine(qint64 offset) const {
 }
 
 void TPreviewView::Decorate(TLaidOutRun& laid) const {
-    // Marks of the lines on screen go here too, computed for these runs only.
     if (endOfText_ >= 0 && laid.Run.Begin > endOfText_)
         laid.DimFrom = 0;
     else if (laid.FirstStop >= 0)
@@ -601,7 +636,7 @@ qint64 TPreviewView::OffsetInRow(int screenRow, qreal x) const {
     const TScreenRow& row = rows_[screenRow];
     const TLaidOutRun& laid = runs_[row.RunIndex];
     const QTextLine line = laid.Layout->lineAt(row.Line);
-    int index = line.xToCursor(x - Margin);
+    int index = line.xToCursor(x - TextLeft);
     const int rowEnd = line.textStart() + line.textLength();
     if (!row.EndsLine && index >= rowEnd) // the end of a wrapped row is the next row's start
         index = laid.Layout->previousCursorPosition(rowEnd);
@@ -624,10 +659,10 @@ qint64 TPreviewView::OffsetAt(const QPointF& point) const {
 qreal TPreviewView::CaretX() const {
     const int row = ScreenRowOf(caret_);
     if (row < 0)
-        return Margin;
+        return TextLeft;
     const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
     const QTextLine line = laid.Layout->lineAt(rows_[row].Line);
-    return Margin + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
+    return TextLeft + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
 }
 
 void TPreviewView::MoveCaret(qint64 offset, bool select) {
@@ -705,7 +740,8 @@ QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {
                                      : std::max(laid.DimFrom - from, qsizetype{0});
         shown.append({row.Begin, row.End, laid.Run.Text.sliced(from, to - from),
                       line.naturalTextWidth(), row.EndsLine,
-                      QRectF(0, row.Y, viewport()->width(), row.Height), dimmed});
+                      QRectF(0, row.Y, viewport()->width(), row.Height), dimmed,
+                      laid.BeginsPiece && row.Line == 0});
     }
     return shown;
 }
@@ -768,7 +804,7 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         while (last + 1 < rows_.size() && rows_[last + 1].RunIndex == rows_[first].RunIndex)
             ++last;
         const TLaidOutRun& laid = runs_[rows_[first].RunIndex];
-        const QPointF origin(Margin, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
+        const QPointF origin(TextLeft, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
         QList<QTextLayout::FormatRange> selections;
         if (laid.DimFrom >= 0 && laid.DimFrom < laid.Run.Text.size()) {
             // What the pieces will not hold.
@@ -793,6 +829,9 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         }
         const QRectF band(0, rows_[first].Y, width,
                           rows_[last].Y + rows_[last].Height - rows_[first].Y);
+        if (laid.BeginsPiece)
+            painter.fillRect(QRectF(MarkBarLeft, band.top(), MarkBarWidth, band.height()),
+                             MarkBarColor);
         painter.save();
         painter.setClipRect(band);
         laid.Layout->draw(&painter, origin, selections, band);
@@ -803,7 +842,7 @@ void TPreviewView::paintEvent(QPaintEvent*) {
     if (hasFocus() && caretShown_ && caretRow >= 0) {
         const TScreenRow& row = rows_[caretRow];
         const TLaidOutRun& laid = runs_[row.RunIndex];
-        const QPointF origin(Margin, row.Y - laid.Layout->lineAt(row.Line).y());
+        const QPointF origin(TextLeft, row.Y - laid.Layout->lineAt(row.Line).y());
         laid.Layout->drawCursor(&painter, origin, static_cast<int>(laid.Run.IndexOf(caret_)));
     }
 }
@@ -979,6 +1018,9 @@ void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("查找(&F)..."), QKeySequence::Find, this,
                    &TPreviewView::FindRequested)
+        ->setEnabled(source_ != nullptr);
+    menu.addAction(QStringLiteral("分割点列表(&L)"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                   &TPreviewView::CutListRequested)
         ->setEnabled(source_ != nullptr);
     menu.exec(event->globalPos());
 }

@@ -4,6 +4,7 @@
 // a pager reads: only the rows on screen are read, decoded and laid out.
 
 #include "BackgroundSearch.h"
+#include "CutMarks.h"
 #include "PreviewSource.h"
 
 #include <QAbstractScrollArea>
@@ -55,6 +56,11 @@ public:
     // Reads what is shown anew: the file may have changed.
     void Refresh();
 
+    // Marks the lines on screen that begin a piece under the choice: bold,
+    // with a bar in the left margin.
+    void SetDivisionChoice(const TDivisionChoice& choice);
+    const TDivisionChoice& DivisionChoice() const { return choice_; }
+
     // Where a search starts: the caret when it is on screen (the end of the
     // selection forward, its start backward), else the top row.
     qint64 SearchStart(bool forward) const;
@@ -72,6 +78,7 @@ public:
         // The index in Text from which it is dimmed, as what the pieces
         // will not hold; -1 when none of it is.
         qsizetype DimmedFrom = -1;
+        bool BeginsPiece = false; // its line begins a piece, and it is the line's first row
     };
     QList<TShownRow> ShownRows() const;
 
@@ -97,6 +104,8 @@ signals:
     void FileChanged(const QString& notice);
     // The user asked to find text, from the context menu.
     void FindRequested();
+    // The user asked for the list of the pieces, from the context menu.
+    void CutListRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -125,6 +134,7 @@ private:
         bool HoldsEndOfText = false; // a 0x1A
         // From where its text is dimmed, -1: none; set for runs on screen.
         qsizetype DimFrom = -1;
+        bool BeginsPiece = false; // set for runs on screen that start a line
     };
     // A row as laid out: where it starts and how tall it is.
     struct TRowStart {
@@ -143,7 +153,7 @@ private:
     };
 
     qreal TextWidth() const;
-    void LayOut(TLaidOutRun& run) const;
+    void LayOut(TLaidOutRun& run, bool bold = false) const;
     // The run from a row start to its line's end or the next break, at most
     // reach bytes of it.
     TLaidOutRun LayOutRun(qint64 begin, qint64 reach) const;
@@ -224,4 +234,6 @@ private:
     TBackgroundSearch endOfTextSearch_;
     QString notice_; // what the user was last told of the file's changes
     int percent_ = -1;
+    TDivisionChoice choice_;
+    TCutMarks marks_;
 };
