@@ -95,6 +95,8 @@ struct TCase {
     qint64 (*Write)(const QString& path);
     double GoalOpenSeconds;
     double GoalGrowthMB; // peak resident memory above the start; 0: no goal
+    bool GoalListRatio;  // the list's time is held to the dry run's: a 1 GiB source, where
+                         // the scan and not the panel's first showing takes the time
 };
 
 qint64 Novel(const QString& path, qint64 bytes) {
@@ -112,15 +114,16 @@ qint64 HeadingNovel(const QString& path, qint64 bytes) {
 
 const std::array<TCase, 5> Cases = {{
     {"GB18030 novel 1 GiB, lines of 40-3000 B",
-     [](const QString& path) { return Novel(path, 1024 * MiB); }, 0.5, 100},
+     [](const QString& path) { return Novel(path, 1024 * MiB); }, 0.5, 100, true},
     {"GB18030 novel 35 MiB, lines of 40-3000 B",
-     [](const QString& path) { return Novel(path, 35 * MiB); }, 0.3, 100},
+     [](const QString& path) { return Novel(path, 35 * MiB); }, 0.3, 100, false},
     {"4 MiB lines of letters",
-     [](const QString& path) { return LongLines(path, TLongLineText::Letters); }, 0.5, 0},
+     [](const QString& path) { return LongLines(path, TLongLineText::Letters); }, 0.5, 0, false},
     {"4 MiB lines of Chinese, no spaces",
-     [](const QString& path) { return LongLines(path, TLongLineText::DoubleByteChars); }, 0.5, 0},
+     [](const QString& path) { return LongLines(path, TLongLineText::DoubleByteChars); }, 0.5, 0,
+     false},
     {"GB18030 novel 1 GiB, real headings",
-     [](const QString& path) { return HeadingNovel(path, 1024 * MiB); }, 0.5, 100},
+     [](const QString& path) { return HeadingNovel(path, 1024 * MiB); }, 0.5, 100, true},
 }};
 
 // What one child measured.
@@ -235,14 +238,14 @@ bool FindAWordNotThere(double& seconds) {
 }
 
 // Types the marker into the main window's field a keystroke at a time, each
-// painted with the marks it makes; the slowest keystroke's time.
+// with the painting it brings about; the slowest keystroke's time.
 double TypeAMarker() {
     double slowest = 0;
     for (const QString& text : TypedMarker) {
         QElapsedTimer timer;
         timer.start();
         Form1->Edit1->setText(text);
-        PaintView();
+        QCoreApplication::processEvents();
         slowest = qMax(slowest, Seconds(timer));
     }
     return slowest;
@@ -470,8 +473,8 @@ int RunBenchmark() {
             continue;
         const TOpening& opening = *openings[i];
         const double ratio = opening.ListSeconds / qMax(opening.DryRunSeconds, 1e-3);
-        const bool met =
-            opening.SlowestKeystrokeSeconds <= GoalKeystrokeSeconds && ratio <= GoalListRatio;
+        const bool met = opening.SlowestKeystrokeSeconds <= GoalKeystrokeSeconds &&
+                         (!Cases[i].GoalListRatio || ratio <= GoalListRatio);
         allMet = allMet && met;
         std::printf("%-36s %7.1f %7d %7.3f %7.3f %7.2f  %s\n", Cases[i].Description,
                     opening.SlowestKeystrokeSeconds * 1000, opening.ListedPieces,
@@ -490,7 +493,8 @@ int RunBenchmark() {
                 "key: the slowest keystroke of a marker typed into the main window's field,\n"
                 "painted with its marks (goal <= %.0f ms); list: Ctrl+L until the list of the\n"
                 "pieces by chapter headings is full; dry: tarnu-divide --dry-run --chapters on\n"
-                "the same source; ratio: list over dry (goal <= %.1f).\n",
+                "the same source; ratio: list over dry (goal <= %.1f on 1 GiB, where the\n"
+                "scan takes the time and not the panel's first showing).\n",
                 ScrollSteps, ScrollSteps, GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds,
                 GoalFindSeconds, GoalKeystrokeSeconds * 1000, GoalListRatio);
     if (!failures.isEmpty())

@@ -1,7 +1,7 @@
 #include "CutScan.h"
 
 #include "DivideFile.h"
-#include "TextEncoding.h"
+#include "TextDecoder.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -59,6 +59,7 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
     };
     worker_ = std::thread([this, copy, rule, post] {
         QList<TCutEntry> batch;
+        tarnu::TTextDecoder decoder(rule.Encoding); // one for the scan: opening one is slow
         QElapsedTimer sinceBatch;
         sinceBatch.start();
         const auto send = [&] {
@@ -86,10 +87,9 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
                 send();
         };
         request.PieceFound = [&](const tarnu::TPieceFound& piece) {
+            const std::string_view text = decoder.Decode(piece.Head);
             batch.append({piece.Number, piece.FirstLine, static_cast<qint64>(piece.FirstLineOffset),
-                          DecodeText(QByteArrayView(piece.Head.data(),
-                                                    static_cast<qsizetype>(piece.Head.size())),
-                                     rule.Encoding)});
+                          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
             if (batch.size() >= BatchPieces)
                 send();
         };

@@ -113,8 +113,42 @@ void TPreviewView::SetDivisionChoice(const TDivisionChoice& choice) {
     if (!source_)
         return;
     marks_.SetChoice(choice_, source_->Encoding());
-    Rebuild();
-    viewport()->update();
+    if (Remark())
+        viewport()->update();
+}
+
+bool TPreviewView::Remark() {
+    // Typing in the marker field comes here at every keystroke: only the
+    // runs whose mark changes are laid out anew, and the rows stay where
+    // they are unless one of those runs wraps otherwise.
+    marks_.StartAt(*source_, top_);
+    bool lineStart = source_->IsLineStart(top_);
+    bool changed = false;
+    for (TLaidOutRun& laid : runs_) {
+        const bool begins = lineStart && marks_.Begins(*source_, laid.Run.Begin);
+        lineStart = laid.EndsLine;
+        if (begins == laid.BeginsPiece)
+            continue;
+        changed = true;
+        laid.BeginsPiece = begins;
+        const std::unique_ptr<QTextLayout> before = std::move(laid.Layout);
+        LayOut(laid, begins ? before->lineAt(0).textLength() : 0);
+        if (!SameRows(*before, *laid.Layout)) {
+            Rebuild();
+            return true;
+        }
+    }
+    return changed;
+}
+
+bool TPreviewView::SameRows(const QTextLayout& one, const QTextLayout& other) {
+    if (one.lineCount() != other.lineCount())
+        return false;
+    for (int i = 0; i < one.lineCount(); ++i)
+        if (one.lineAt(i).textStart() != other.lineAt(i).textStart() ||
+            one.lineAt(i).height() != other.lineAt(i).height())
+            return false;
+    return true;
 }
 
 void TPreviewView::FindEndOfText() {
@@ -149,15 +183,15 @@ QList<QTextLayout::FormatRange> FullWidthDashes(const QString& text) {
 
 } // namespace
 
-void TPreviewView::LayOut(TLaidOutRun& run, bool bold) const {
+void TPreviewView::LayOut(TLaidOutRun& run, int boldLength) const {
     run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
     QList<QTextLayout::FormatRange> formats = FullWidthDashes(run.Run.Text);
-    if (bold) {
-        QTextLayout::FormatRange whole;
-        whole.start = 0;
-        whole.length = static_cast<int>(run.Run.Text.size());
-        whole.format.setFontWeight(QFont::Bold);
-        formats.prepend(whole);
+    if (boldLength > 0) {
+        QTextLayout::FormatRange bold;
+        bold.start = 0;
+        bold.length = boldLength;
+        bold.format.setFontWeight(QFont::Bold);
+        formats.prepend(bold);
     }
     run.Layout->setFormats(formats);
     QTextOption option;
@@ -366,7 +400,7 @@ void TPreviewView::Rebuild() {
         TLaidOutRun laid = LayOutFrom(at);
         if (lineStart && marks_.Begins(*source_, at)) {
             laid.BeginsPiece = true;
-            LayOut(laid, true);
+            LayOut(laid, laid.Layout->lineAt(0).textLength());
         }
         lineStart = laid.EndsLine;
         if (textEnded)
@@ -829,8 +863,8 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         }
         const QRectF band(0, rows_[first].Y, width,
                           rows_[last].Y + rows_[last].Height - rows_[first].Y);
-        if (laid.BeginsPiece)
-            painter.fillRect(QRectF(MarkBarLeft, band.top(), MarkBarWidth, band.height()),
+        if (laid.BeginsPiece && rows_[first].Line == 0)
+            painter.fillRect(QRectF(MarkBarLeft, rows_[first].Y, MarkBarWidth, rows_[first].Height),
                              MarkBarColor);
         painter.save();
         painter.setClipRect(band);

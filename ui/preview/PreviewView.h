@@ -56,8 +56,8 @@ public:
     // Reads what is shown anew: the file may have changed.
     void Refresh();
 
-    // Marks the lines on screen that begin a piece under the choice: bold,
-    // with a bar in the left margin.
+    // Marks the lines on screen that begin a piece under the choice: their
+    // first row bold, with a bar beside it in the left margin.
     void SetDivisionChoice(const TDivisionChoice& choice);
     const TDivisionChoice& DivisionChoice() const { return choice_; }
 
@@ -134,7 +134,7 @@ private:
         bool HoldsEndOfText = false; // a 0x1A
         // From where its text is dimmed, -1: none; set for runs on screen.
         qsizetype DimFrom = -1;
-        bool BeginsPiece = false; // set for runs on screen that start a line
+        bool BeginsPiece = false; // its line begins a piece; set for runs on screen
     };
     // A row as laid out: where it starts and how tall it is.
     struct TRowStart {
@@ -153,7 +153,9 @@ private:
     };
 
     qreal TextWidth() const;
-    void LayOut(TLaidOutRun& run, bool bold = false) const;
+    // Lays the run out at the view's width, its first boldLength characters
+    // bold: a line that begins a piece has its first row bold.
+    void LayOut(TLaidOutRun& run, int boldLength = 0) const;
     // The run from a row start to its line's end or the next break, at most
     // reach bytes of it.
     TLaidOutRun LayOutRun(qint64 begin, qint64 reach) const;
@@ -179,6 +181,10 @@ private:
 
     // Lays out the rows from top_ down to the bottom of the view.
     void Rebuild();
+    // Marks the runs on screen anew under a new choice; whether a mark changed.
+    bool Remark();
+    // Whether two layouts of one text break it into the same rows.
+    static bool SameRows(const QTextLayout& one, const QTextLayout& other);
     // Sees whether the file changed since it was last looked at, and says so.
     void CheckFile(qint64 size);
     // Works out how a run on screen is drawn: what of it is dimmed.
