@@ -863,9 +863,13 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         }
         const QRectF band(0, rows_[first].Y, width,
                           rows_[last].Y + rows_[last].Height - rows_[first].Y);
-        if (laid.BeginsPiece && rows_[first].Line == 0)
-            painter.fillRect(QRectF(MarkBarLeft, rows_[first].Y, MarkBarWidth, rows_[first].Height),
-                             MarkBarColor);
+        if (laid.BeginsPiece && rows_[first].Line == 0) {
+            // A pixel short at either end, so that marks on lines one after
+            // another stay apart.
+            painter.fillRect(
+                QRectF(MarkBarLeft, rows_[first].Y + 1, MarkBarWidth, rows_[first].Height - 2),
+                MarkBarColor);
+        }
         painter.save();
         painter.setClipRect(band);
         laid.Layout->draw(&painter, origin, selections, band);
