@@ -665,7 +665,14 @@ void TForm1::BitBtn4Click() {
                         .Owner = this});
         return;
     }
-    Form2->LoadFile(PathBytes(source)); // a file that cannot be loaded throws to the error box
+    if (const QString failure = Form2->LoadFile(PathBytes(source)); !failure.isEmpty()) {
+        ShowMessageBox({.Text = failure,
+                        .Caption = QStringLiteral("Tarnu"),
+                        .Buttons = TMessageButtons::Ok,
+                        .Icon = TMessageIcon::Error,
+                        .Owner = this});
+        return;
+    }
     SetCaption(Form2, QStringLiteral("预览    ") + source);
     Form2->show();
     Form2->raise();

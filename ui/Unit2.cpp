@@ -12,8 +12,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
@@ -70,17 +68,18 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     addShortcut(QKeySequence::FindPrevious, &TFindBar::FindPrevious);
 }
 
-void TForm2::LoadFile(const QByteArray& path) {
+QString TForm2::LoadFile(const QByteArray& path) {
     TBusyCursor busy; // a slow disk can make even the first screen take a moment
     TSourceOpening opening = TPreviewSource::Open(path);
-    if (!opening.Source) // the window's command shows it in its error box
-        throw std::runtime_error(opening.FailureText(path).toStdString());
+    if (!opening.Source) // a sentence of the error box, with its full stop
+        return opening.FailureText(path) + QLatin1Char('.');
     FindBar1->Stop(); // a search of the file shown before
     StatusBar1->clearMessage();
     Panel1->Clear(); // it lists the file shown before
     RichEdit1->SetSource(std::move(opening.Source));
     if (Panel1->isVisible())
         Panel1->List(RichEdit1->Source(), RichEdit1->DivisionChoice());
+    return {};
 }
 
 void TForm2::SetDivisionChoice(const TDivisionChoice& choice) {

@@ -28,10 +28,10 @@ public:
     QLabel* Label1;          // the position in the file, as a percentage
 
     // Shows the file named by the bytes from its start, as plain text, in
-    // place of what the view showed. Throws std::runtime_error, with a
-    // message for the user, when the file cannot be opened; the view then
-    // stays as it was.
-    void LoadFile(const QByteArray& path);
+    // place of what the view showed. When the file cannot be opened the view
+    // stays as it was, and the result is the message for the user's error
+    // box; it is empty when the file is shown.
+    [[nodiscard]] QString LoadFile(const QByteArray& path);
 
     // Shows the list of the pieces beside the view, listing them anew, or
     // hides it when it is shown.

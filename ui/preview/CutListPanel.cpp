@@ -70,6 +70,10 @@ TCutListPanel::TCutListPanel(QWidget* parent) : QWidget(parent) {
     ListView1->setModel(model_);
     ListView1->header()->setStretchLastSection(true);
     ListView1->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Room for a number of six digits and the header's words; the text takes the rest.
+    const int numberWidth = ListView1->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
+    ListView1->header()->resizeSection(0, numberWidth);
+    ListView1->header()->resizeSection(1, numberWidth + numberWidth / 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 0, 0);
     layout->addWidget(Label1);
