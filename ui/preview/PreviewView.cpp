@@ -29,6 +29,21 @@ constexpr qreal MarkBarWidth = 4;
 constexpr qreal TextLeft = MarkBarLeft + MarkBarWidth + Margin;
 const QColor MarkBarColor(0xD9, 0x6C, 0x00);
 
+// The most bytes a character takes in either encoding: a window of a line
+// that comes back shorter than asked by more than this met the file's end.
+constexpr qint64 LongestCharacter = 4;
+// How far back the start of a line, or a NUL in it, is looked for.
+constexpr qint64 LineLookBack = 32 * TPreviewView::RunBytes;
+// Deep inside a long line, rows are laid out from this far before the
+// place, so that scrolling up meets such a break seldom.
+constexpr qint64 DeepLineLeadIn = 4 * TPreviewView::RunBytes;
+// Rows of characters from a fallback font can be this much lower than the font's own.
+constexpr qreal LowestRowShare = 0.75;
+// How often the view scrolls on by itself while the mouse selects beyond it.
+constexpr int DragScrollMilliseconds = 50;
+// The wheel's angle for one step, in eighths of a degree (QWheelEvent::angleDelta).
+constexpr int WheelStepAngle = 120;
+
 // Fonts that draw Chinese punctuation full-width, as Chinese text sets it:
 // “”‘’…— from a Latin font would be half-width.
 const QStringList ChineseFamilies = {
@@ -227,7 +242,7 @@ TPreviewView::TLaidOutRun TPreviewView::LayOutRun(qint64 begin, qint64 reach) co
     } else {
         laid.Run = source_->Decode(begin, begin + reach, false);
         // Far less than asked for: the file ends here now.
-        laid.EndsLine = laid.Run.End - begin < reach - 4;
+        laid.EndsLine = laid.Run.End - begin < reach - LongestCharacter;
     }
     const TStops stops = ShowControlCharacters(laid.Run.Text);
     laid.FirstStop = stops.First;
@@ -266,16 +281,16 @@ TPreviewView::TLaidOutRun TPreviewView::LayOutFrom(qint64 rowStart) const {
 TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
     // The nearest place before the offset from which rows are laid out: its
     // line's start or a break, whichever is nearer.
-    constexpr qint64 Reach = 32 * RunBytes;
-    qint64 begin = source_->LineStartWithin(offset, Reach);
+    qint64 begin = source_->LineStartWithin(offset, LineLookBack);
     const auto breakAfter = breaks_.lower_bound(offset);
     if (breakAfter != breaks_.begin())
         begin = std::max(begin, *std::prev(breakAfter));
-    if (begin < 0 || offset - begin > Reach) {
+    if (begin < 0 || offset - begin > LineLookBack) {
         // Deep inside a long line: rows from a character boundary before the
         // offset, which breaks the line there from now on; far enough back
         // that scrolling up meets such a break seldom.
-        begin = source_->CharacterBoundaryBefore(offset - 4 * RunBytes, std::max<qint64>(begin, 0));
+        begin =
+            source_->CharacterBoundaryBefore(offset - DeepLineLeadIn, std::max<qint64>(begin, 0));
         AddBreak(begin);
     }
     // Windows of the line up to the offset, each starting where a row starts.
@@ -352,8 +367,7 @@ std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int
 }
 
 int TPreviewView::RowsToFill(qreal height) const {
-    // Rows of characters from a fallback font can be lower than the font's own.
-    return static_cast<int>(height / (0.75 * QFontMetricsF(font()).lineSpacing())) + 2;
+    return static_cast<int>(height / (LowestRowShare * QFontMetricsF(font()).lineSpacing())) + 2;
 }
 
 qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
@@ -450,8 +464,7 @@ void TPreviewView::CheckFile(qint64 size) {
 
 bool TPreviewView::NulEarlierInLine(qint64 offset) const {
     // A NUL further back than this in a line of megabytes is not looked for.
-    constexpr qint64 Reach = 32 * RunBytes;
-    const qint64 from = std::max<qint64>(offset - Reach, 0);
+    const qint64 from = std::max<qint64>(offset - LineLookBack, 0);
     const QByteArray before = source_->Read(from, offset - from);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     return QByteArrayView(before).sliced(lineStart).contains('\0');
@@ -820,7 +833,8 @@ void TPreviewView::Copy() {
         QGuiApplication::clipboard()->setText(SelectedText());
     }
     if (cut)
-        ShowMessageBox({.Text = QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
+        ShowMessageBox({.Text = QStringLiteral("选中的文字超过 %1 MB，只复制了前 %1 MB。")
+                                    .arg(CopyLimitBytes >> 20),
                         .Caption = QStringLiteral("复制"),
                         .Buttons = TMessageButtons::Ok,
                         .Owner = window()});
@@ -973,7 +987,7 @@ void TPreviewView::mouseMoveEvent(QMouseEvent* event) {
     dragPoint_ = event->position();
     const bool outside = dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height();
     if (outside && !dragScroll_.isActive())
-        dragScroll_.start(50, this);
+        dragScroll_.start(DragScrollMilliseconds, this);
     else if (!outside)
         dragScroll_.stop();
     caret_ = OffsetAt(dragPoint_);
@@ -1036,8 +1050,8 @@ void TPreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TPreviewView::wheelEvent(QWheelEvent* event) {
     Rebuild();
     wheelRemainder_ += event->angleDelta().y();
-    const int steps = wheelRemainder_ / 120;
-    wheelRemainder_ %= 120;
+    const int steps = wheelRemainder_ / WheelStepAngle;
+    wheelRemainder_ %= WheelStepAngle;
     if (steps != 0)
         ScrollBy(-steps * QApplication::wheelScrollLines());
     event->accept();
