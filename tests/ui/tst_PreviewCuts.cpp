@@ -184,10 +184,14 @@ void TestPreviewCuts::chapterMarksLookBackBeforeTheTop() {
 }
 
 void TestPreviewCuts::marksFollowTheMarkerField() {
-    Open(EncodeText(QStringLiteral("一\n第二\n三\n第四\n"), TSourceEncoding::Gb18030));
-    QCOMPARE(MarkedRows(), QStringList{});
+    // The preview starts with the main window's choice.
+    QCOMPARE(Form2->RichEdit1->DivisionChoice(), Form1->DivisionChoice());
+    Open(EncodeText(QStringLiteral("一\n\\E 二\n三\n第四\n"), TSourceEncoding::Gb18030));
+    QCOMPARE(MarkedRows(), QStringList{QStringLiteral("\\E 二")});
     Form1->Edit1->setText(QStringLiteral("第"));
-    QCOMPARE(MarkedRows(), (QStringList{QStringLiteral("第二"), QStringLiteral("第四")}));
+    QCOMPARE(MarkedRows(), QStringList{QStringLiteral("第四")});
+    Form1->Edit1->setText(QStringLiteral("三"));
+    QCOMPARE(MarkedRows(), QStringList{QStringLiteral("三")});
     Form1->Edit1->setText(QStringLiteral("第四"));
     QCOMPARE(MarkedRows(), QStringList{QStringLiteral("第四")});
 }
