@@ -29,14 +29,6 @@ constexpr qreal MarkBarWidth = 4;
 constexpr qreal TextLeft = MarkBarLeft + MarkBarWidth + Margin;
 const QColor MarkBarColor(0xD9, 0x6C, 0x00);
 
-// The most bytes a character takes in either encoding: a window of a line
-// that comes back shorter than asked by more than this met the file's end.
-constexpr qint64 LongestCharacter = 4;
-// How far back the start of a line, or a NUL in it, is looked for.
-constexpr qint64 LineLookBack = 32 * TPreviewView::RunBytes;
-// Deep inside a long line, rows are laid out from this far before the
-// place, so that scrolling up meets such a break seldom.
-constexpr qint64 DeepLineLeadIn = 4 * TPreviewView::RunBytes;
 // Rows of characters from a fallback font can be this much lower than the font's own.
 constexpr qreal LowestRowShare = 0.75;
 // How often the view scrolls on by itself while the mouse selects beyond it.
@@ -50,32 +42,9 @@ const QStringList ChineseFamilies = {
     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
     QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UKai CN")};
 
-// Where the text the pieces hold stops in a run.
-struct TStops {
-    qsizetype First = -1;   // the index of the first NUL or 0x1A; -1 when none
-    bool EndOfText = false; // it holds a 0x1A
-};
-
-// Shows the control characters of the text, which would draw as nothing, as
-// their pictures (U+2400 on), one unit for one; a tab stays a tab.
-TStops ShowControlCharacters(QString& text) {
-    TStops stops;
-    QChar* const units = text.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = units[i].unicode();
-        if (unit >= 0x20 || unit == u'\t')
-            continue;
-        if ((unit == 0 || unit == 0x1A) && stops.First < 0)
-            stops.First = i;
-        stops.EndOfText = stops.EndOfText || unit == 0x1A;
-        units[i] = QChar(static_cast<char16_t>(0x2400 + unit));
-    }
-    return stops;
-}
-
 } // namespace
 
-TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
+TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent), layout_(viewport()) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // the file by byte offset
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -99,6 +68,7 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     QFont text = font();
     text.setFamilies(ChineseFamilies);
     setFont(text); // only the families: the size follows the window's
+    layout_.SetFont(font());
 }
 
 TPreviewView::~TPreviewView() = default;
@@ -106,7 +76,8 @@ TPreviewView::~TPreviewView() = default;
 void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     endOfTextSearch_.Stop();
     source_ = std::move(source);
-    breaks_.clear();
+    layout_.SetSource(source_.get());
+    layout_.SetFont(font());
     top_ = caret_ = anchor_ = 0;
     preferredX_ = -1;
     wheelRemainder_ = 0;
@@ -147,7 +118,7 @@ bool TPreviewView::Remark() {
         changed = true;
         laid.BeginsPiece = begins;
         const std::unique_ptr<QTextLayout> before = std::move(laid.Layout);
-        LayOut(laid, begins ? before->lineAt(0).textLength() : 0);
+        layout_.LayOut(laid, begins ? before->lineAt(0).textLength() : 0);
         if (!SameRows(*before, *laid.Layout)) {
             Rebuild();
             return true;
@@ -176,205 +147,15 @@ qreal TPreviewView::TextWidth() const {
     return std::max<qreal>(viewport()->width() - TextLeft - Margin, 1);
 }
 
-namespace {
-
-// The em dash of Noto CJK is narrower than a character; Chinese text sets
-// it full-width, as the other face draws it.
-QList<QTextLayout::FormatRange> FullWidthDashes(const QString& text) {
-    QList<QTextLayout::FormatRange> ranges;
-    for (qsizetype i = text.indexOf(u'\u2014'); i >= 0; i = text.indexOf(u'\u2014', i + 1)) {
-        if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i) {
-            ++ranges.back().length;
-            continue;
-        }
-        QTextLayout::FormatRange range;
-        range.start = static_cast<int>(i);
-        range.length = 1;
-        range.format.setFontFamilies(QStringList{QStringLiteral("WenQuanYi Zen Hei")});
-        ranges.append(range);
-    }
-    return ranges;
-}
-
-} // namespace
-
-void TPreviewView::LayOut(TLaidOutRun& run, int boldLength) const {
-    run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
-    QList<QTextLayout::FormatRange> formats = FullWidthDashes(run.Run.Text);
-    if (boldLength > 0) {
-        QTextLayout::FormatRange bold;
-        bold.start = 0;
-        bold.length = boldLength;
-        bold.format.setFontWeight(QFont::Bold);
-        formats.prepend(bold);
-    }
-    run.Layout->setFormats(formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    run.Layout->setTextOption(option);
-    run.Layout->setCacheEnabled(true);
-    const qreal width = TextWidth();
-    qreal y = 0;
-    run.Layout->beginLayout();
-    for (QTextLine line = run.Layout->createLine(); line.isValid();
-         line = run.Layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    run.Layout->endLayout();
-}
-
-TPreviewView::TLaidOutRun TPreviewView::LayOutRun(qint64 begin, qint64 reach) const {
-    TLaidOutRun laid;
-    const TLineEnd end = source_->LineEndWithin(begin, reach);
-    const auto breakAfter = breaks_.upper_bound(begin);
-    const qint64 stop = breakAfter == breaks_.end() ? -1 : *breakAfter;
-    const qint64 limit = end.End >= 0 ? end.End : begin + reach;
-    if (stop >= 0 && stop < limit) {
-        laid.Run = source_->Decode(begin, stop, true);
-        laid.EndsAtBreak = laid.Run.End == stop;
-        laid.EndsLine = !laid.EndsAtBreak; // the file shrank meanwhile
-    } else if (end.End >= 0) {
-        laid.Run = source_->Decode(begin, end.End, true);
-        laid.EndsLine = true;
-        laid.NextLine = laid.Run.End < end.End ? -1 : end.Next; // -1: the file shrank meanwhile
-    } else {
-        laid.Run = source_->Decode(begin, begin + reach, false);
-        // Far less than asked for: the file ends here now.
-        laid.EndsLine = laid.Run.End - begin < reach - LongestCharacter;
-    }
-    const TStops stops = ShowControlCharacters(laid.Run.Text);
-    laid.FirstStop = stops.First;
-    laid.HoldsEndOfText = stops.EndOfText;
-    LayOut(laid);
-    if (!laid.EndsLine && !laid.EndsAtBreak)
-        AddBreak(NextStart(laid)); // a row start already: breaking there changes nothing
-    return laid;
-}
-
-int TPreviewView::KeptRows(const TLaidOutRun& laid) {
-    const int lines = laid.Layout->lineCount();
-    // The last row of a window cut from a line may go on past it: the next run starts there.
-    return laid.EndsLine || laid.EndsAtBreak ? lines : std::max(lines - 1, 1);
-}
-
-qint64 TPreviewView::NextStart(const TLaidOutRun& laid) {
-    if (laid.EndsLine)
-        return laid.NextLine;
-    const int kept = KeptRows(laid);
-    if (laid.EndsAtBreak || kept == laid.Layout->lineCount())
-        return laid.Run.End;
-    return laid.Run.OffsetOf(laid.Layout->lineAt(kept).textStart());
-}
-
-void TPreviewView::AddBreak(qint64 offset) const {
-    if (breaks_.size() >= MaxBreaks)
-        breaks_.clear(); // scrolling up may then show a row break once more
-    breaks_.insert(offset);
-}
-
-TPreviewView::TLaidOutRun TPreviewView::LayOutFrom(qint64 rowStart) const {
-    return LayOutRun(rowStart, RunBytes);
-}
-
-TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
-    // The nearest place before the offset from which rows are laid out: its
-    // line's start or a break, whichever is nearer.
-    qint64 begin = source_->LineStartWithin(offset, LineLookBack);
-    const auto breakAfter = breaks_.lower_bound(offset);
-    if (breakAfter != breaks_.begin())
-        begin = std::max(begin, *std::prev(breakAfter));
-    if (begin < 0 || offset - begin > LineLookBack) {
-        // Deep inside a long line: rows from a character boundary before the
-        // offset, which breaks the line there from now on; far enough back
-        // that scrolling up meets such a break seldom.
-        begin =
-            source_->CharacterBoundaryBefore(offset - DeepLineLeadIn, std::max<qint64>(begin, 0));
-        AddBreak(begin);
-    }
-    // Windows of the line up to the offset, each starting where a row starts.
-    while (offset - begin > RunBytes) {
-        const qint64 next = NextStart(LayOutFrom(begin));
-        if (next <= begin || next >= offset)
-            break;
-        begin = next;
-    }
-    return LayOutRun(begin, std::max(RunBytes, offset - begin + RunBytes / 2));
-}
-
-namespace {
-
-// The layout's last line that starts at or before the index.
-QTextLine LineAtIndex(const QTextLayout& layout, qsizetype index) {
-    int found = 0;
-    for (int i = 1; i < layout.lineCount() && layout.lineAt(i).textStart() <= index; ++i)
-        found = i;
-    return layout.lineAt(found);
-}
-
-} // namespace
-
-TPreviewView::TRowStart TPreviewView::RowContaining(qint64 offset) const {
-    if (breaks_.contains(offset) || source_->IsLineStart(offset)) {
-        const TLaidOutRun laid = LayOutFrom(offset);
-        return {offset, laid.Layout->lineAt(0).height()};
-    }
-    const TLaidOutRun laid = LayOutAround(offset);
-    const QTextLine line = LineAtIndex(*laid.Layout, laid.Run.IndexOf(offset));
-    return {laid.Run.OffsetOf(line.textStart()), line.height()};
-}
-
-std::vector<TPreviewView::TRowStart> TPreviewView::RowsBefore(qint64 rowStart, int count) const {
-    std::vector<TRowStart> rows; // the nearest first, turned round at the end
-    qint64 at = rowStart;
-    while (static_cast<int>(rows.size()) < count && at > 0) {
-        // From a line start the rows before are the line before's; inside a
-        // line they are the rows of the same line that start before it.
-        const qint64 probe = source_->IsLineStart(at) ? at - source_->LineEndLengthBefore(at) : at;
-        const TLaidOutRun laid = LayOutAround(probe);
-        for (int i = laid.Layout->lineCount() - 1; i >= 0 && static_cast<int>(rows.size()) < count;
-             --i) {
-            const QTextLine line = laid.Layout->lineAt(i);
-            const qint64 begin = laid.Run.OffsetOf(line.textStart());
-            if (begin < at)
-                rows.push_back({begin, line.height()});
-        }
-        if (laid.Run.Begin >= at)
-            break; // no way further back
-        at = laid.Run.Begin;
-    }
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int count) const {
-    std::vector<TRowStart> rows;
-    qint64 at = rowStart;
-    while (static_cast<int>(rows.size()) < count) {
-        const TLaidOutRun laid = LayOutFrom(at);
-        const int kept = KeptRows(laid);
-        for (int i = 0; i < kept && static_cast<int>(rows.size()) < count; ++i) {
-            const QTextLine line = laid.Layout->lineAt(i);
-            rows.push_back({laid.Run.OffsetOf(line.textStart()), line.height()});
-        }
-        const qint64 next = NextStart(laid);
-        if (next <= at)
-            break; // the end of the text
-        at = next;
-    }
-    return rows;
-}
-
 int TPreviewView::RowsToFill(qreal height) const {
     return static_cast<int>(height / (LowestRowShare * QFontMetricsF(font()).lineSpacing())) + 2;
 }
 
-qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
+qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) {
     const qreal room = viewport()->height() - Margin - row.Height;
     if (room <= 0)
         return row.Begin;
-    const std::vector<TRowStart> before = RowsBefore(row.Begin, RowsToFill(room));
+    const std::vector<TRowStart> before = layout_.RowsBefore(row.Begin, RowsToFill(room));
     qint64 top = row.Begin;
     qreal used = 0;
     for (auto it = before.rbegin(); it != before.rend() && used + it->Height <= room; ++it) {
@@ -384,11 +165,12 @@ qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
     return top;
 }
 
-qint64 TPreviewView::TopShowingEnd() const {
-    return TopShowingAtBottom(RowContaining(size_));
+qint64 TPreviewView::TopShowingEnd() {
+    return TopShowingAtBottom(layout_.RowContaining(size_));
 }
 
 void TPreviewView::Rebuild() {
+    layout_.SetWidth(TextWidth());
     runs_.clear();
     rows_.clear();
     endShown_ = false;
@@ -397,7 +179,7 @@ void TPreviewView::Rebuild() {
     const qint64 size = source_->Size();
     CheckFile(size);
     if (size != size_)
-        breaks_.clear(); // the text changed: its rows may lie elsewhere now
+        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
     size_ = size;
     if (top_ > size_) // the file shrank under the view
         top_ = TopShowingEnd();
@@ -411,10 +193,10 @@ void TPreviewView::Rebuild() {
     bool lineStart = source_->IsLineStart(top_);
     marks_.StartAt(*source_, top_);
     while (y < bottom) {
-        TLaidOutRun laid = LayOutFrom(at);
+        TLaidOutRun laid = layout_.LayOutFrom(at);
         if (lineStart && marks_.Begins(*source_, at)) {
             laid.BeginsPiece = true;
-            LayOut(laid, laid.Layout->lineAt(0).textLength());
+            layout_.LayOut(laid, laid.Layout->lineAt(0).textLength());
         }
         lineStart = laid.EndsLine;
         if (textEnded)
@@ -424,7 +206,7 @@ void TPreviewView::Rebuild() {
         textEnded = textEnded || laid.HoldsEndOfText;
         const QTextLayout& layout = *laid.Layout;
         const int lines = layout.lineCount();
-        const int kept = KeptRows(laid);
+        const int kept = TRowLayout::KeptRows(laid);
         const int runIndex = static_cast<int>(runs_.size());
         for (int i = 0; i < kept && y < bottom; ++i) {
             const QTextLine line = layout.lineAt(i);
@@ -435,7 +217,7 @@ void TPreviewView::Rebuild() {
                 {runIndex, i, y, line.height(), begin, end, laid.EndsLine && i == lines - 1});
             y += line.height();
         }
-        const qint64 next = NextStart(laid);
+        const qint64 next = TRowLayout::NextStart(laid);
         runs_.push_back(std::move(laid));
         if (next <= at) {
             endShown_ = y <= bottom; // the text ends on screen
@@ -464,7 +246,7 @@ void TPreviewView::CheckFile(qint64 size) {
 
 bool TPreviewView::NulEarlierInLine(qint64 offset) const {
     // A NUL further back than this in a line of megabytes is not looked for.
-    const qint64 from = std::max<qint64>(offset - LineLookBack, 0);
+    const qint64 from = std::max<qint64>(offset - TRowLayout::LineLookBack, 0);
     const QByteArray before = source_->Read(from, offset - from);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     return QByteArrayView(before).sliced(lineStart).contains('\0');
@@ -554,7 +336,7 @@ void TPreviewView::ScrollTo(qint64 offset) {
     TBusyCursor busy; // far into a long line, the rows take a moment
     size_ = source_->Size();
     offset = std::clamp<qint64>(offset, 0, size_);
-    top_ = offset >= size_ ? TopShowingEnd() : RowContaining(offset).Begin;
+    top_ = offset >= size_ ? TopShowingEnd() : layout_.RowContaining(offset).Begin;
     Rebuild();
     if (endShown_ && top_ > 0) {
         // No space below the text's end while there is text above.
@@ -591,7 +373,7 @@ void TPreviewView::SelectRange(qint64 begin, qint64 end) {
     caret_ = std::clamp<qint64>(end, 0, size_);
     preferredX_ = -1;
     if (ScreenRowOf(anchor_) < 0) {
-        top_ = RowContaining(anchor_).Begin; // the match's start near the top
+        top_ = layout_.RowContaining(anchor_).Begin; // the match's start near the top
         Rebuild();
     }
     EnsureCaretVisible();
@@ -637,7 +419,7 @@ int TPreviewView::ScrollBy(int rows) {
         // The rows from the top on, with a screen of them beyond where it goes.
         const qreal room = viewport()->height() - Margin;
         const int screen = RowsToFill(room);
-        const std::vector<TRowStart> ahead = RowsFrom(top_, rows + 1 + screen);
+        const std::vector<TRowStart> ahead = layout_.RowsFrom(top_, rows + 1 + screen);
         int target = std::min(rows, static_cast<int>(ahead.size()) - 1);
         if (static_cast<int>(ahead.size()) < rows + 1 + screen) {
             // The text ends among them: no further than its end at the bottom.
@@ -652,7 +434,7 @@ int TPreviewView::ScrollBy(int rows) {
         top_ = ahead[target].Begin;
         moved = target;
     } else {
-        const std::vector<TRowStart> before = RowsBefore(top_, -rows);
+        const std::vector<TRowStart> before = layout_.RowsBefore(top_, -rows);
         if (before.empty())
             return 0;
         top_ = before.front().Begin;
@@ -672,9 +454,9 @@ void TPreviewView::EnsureCaretVisible() {
     if (row > 0)
         top_ = TopShowingAtBottom({rows_[row].Begin, rows_[row].Height});
     else if (caret_ < top_)
-        top_ = RowContaining(caret_).Begin;
+        top_ = layout_.RowContaining(caret_).Begin;
     else
-        top_ = TopShowingAtBottom(RowContaining(caret_));
+        top_ = TopShowingAtBottom(layout_.RowContaining(caret_));
     Rebuild();
     viewport()->update();
 }
@@ -720,14 +502,14 @@ void TPreviewView::MoveCaret(qint64 offset, bool select) {
     viewport()->update();
 }
 
-qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) const {
+qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) {
     if (forward && offset >= size_)
         return size_;
     if (!forward && offset <= 0)
         return 0;
     if (!forward && source_->IsLineStart(offset))
         return offset - source_->LineEndLengthBefore(offset);
-    const TLaidOutRun laid = LayOutAround(offset);
+    const TLaidOutRun laid = layout_.LayOutAround(offset);
     const qsizetype index = laid.Run.IndexOf(offset);
     if (!forward)
         return laid.Run.OffsetOf(laid.Layout->previousCursorPosition(static_cast<int>(index)));
@@ -903,9 +685,9 @@ void TPreviewView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (source_ && event->size().width() != event->oldSize().width()) {
         // Rows of another width: the top row becomes the one that holds its start.
-        breaks_.clear();
+        layout_.SetWidth(TextWidth());
         if (!source_->IsLineStart(top_))
-            top_ = RowContaining(top_).Begin;
+            top_ = layout_.RowContaining(top_).Begin;
     }
     Rebuild();
 }

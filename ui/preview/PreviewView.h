@@ -6,6 +6,7 @@
 #include "BackgroundSearch.h"
 #include "CutMarks.h"
 #include "PreviewSource.h"
+#include "RowLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -13,7 +14,6 @@
 #include <QTextLayout>
 
 #include <memory>
-#include <set>
 #include <vector>
 
 // Shows the file's lines as plain text wrapped at the view's width, with a
@@ -31,7 +31,7 @@ class TPreviewView : public QAbstractScrollArea {
 
 public:
     // The most of a line laid out at once.
-    static constexpr qint64 RunBytes = 16 * 1024;
+    static constexpr qint64 RunBytes = TRowLayout::RunBytes;
     // The most of a selection that goes to the clipboard.
     static constexpr qint64 CopyLimitBytes = qint64{64} << 20;
 
@@ -122,25 +122,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A run of a line, laid out at the view's width.
-    struct TLaidOutRun {
-        TDecodedRun Run;
-        std::unique_ptr<QTextLayout> Layout;
-        bool EndsLine = false;    // the run reaches its line's end
-        bool EndsAtBreak = false; // the run reaches a break inside its line
-        qint64 NextLine = -1;     // the start of the line after; -1 when none
-        // The index in the text of its first NUL or 0x1A, -1 when none.
-        qsizetype FirstStop = -1;
-        bool HoldsEndOfText = false; // a 0x1A
-        // From where its text is dimmed, -1: none; set for runs on screen.
-        qsizetype DimFrom = -1;
-        bool BeginsPiece = false; // its line begins a piece; set for runs on screen
-    };
-    // A row as laid out: where it starts and how tall it is.
-    struct TRowStart {
-        qint64 Begin;
-        qreal Height;
-    };
     // One row on screen.
     struct TScreenRow {
         int RunIndex;
@@ -153,31 +134,11 @@ private:
     };
 
     qreal TextWidth() const;
-    // Lays the run out at the view's width, its first boldLength characters
-    // bold: a line that begins a piece has its first row bold.
-    void LayOut(TLaidOutRun& run, int boldLength = 0) const;
-    // The run from a row start to its line's end or the next break, at most
-    // reach bytes of it.
-    TLaidOutRun LayOutRun(qint64 begin, qint64 reach) const;
-    static int KeptRows(const TLaidOutRun& laid);
-    // Where the run after it starts; -1 at the text's end.
-    static qint64 NextStart(const TLaidOutRun& laid);
-    void AddBreak(qint64 offset) const;
-    // The run from a row start: to its line's end, or RunBytes of it.
-    TLaidOutRun LayOutFrom(qint64 rowStart) const;
-    // A run around the offset, from its line's start when that is near.
-    TLaidOutRun LayOutAround(qint64 offset) const;
-
-    TRowStart RowContaining(qint64 offset) const;
-    // Up to count rows before the row start, the nearest last.
-    std::vector<TRowStart> RowsBefore(qint64 rowStart, int count) const;
-    // Up to count rows from the row start on, that row first.
-    std::vector<TRowStart> RowsFrom(qint64 rowStart, int count) const;
     // Enough rows to fill the height, a few more rather than fewer.
     int RowsToFill(qreal height) const;
     // The top row from which the row at rowStart is the last row shown whole.
-    qint64 TopShowingAtBottom(const TRowStart& row) const;
-    qint64 TopShowingEnd() const;
+    qint64 TopShowingAtBottom(const TRowStart& row);
+    qint64 TopShowingEnd();
 
     // Lays out the rows from top_ down to the bottom of the view.
     void Rebuild();
@@ -207,7 +168,7 @@ private:
     qint64 OffsetAt(const QPointF& point) const;
     qint64 OffsetInRow(int screenRow, qreal x) const;
     void MoveCaret(qint64 offset, bool select);
-    qint64 CharacterStep(qint64 offset, bool forward) const;
+    qint64 CharacterStep(qint64 offset, bool forward);
     void MoveVertically(int rows, bool select);
     void MoveByPage(bool down, bool select);
     qreal CaretX() const;
@@ -221,10 +182,7 @@ private:
     qint64 anchor_ = 0;
     qreal preferredX_ = -1; // where the caret goes on moving up and down; -1: where it is
     int wheelRemainder_ = 0;
-    // Row starts inside long lines from which rows were laid out, for the
-    // current width; a cache that only keeps rows the same.
-    static constexpr std::size_t MaxBreaks = 1 << 20;
-    mutable std::set<qint64> breaks_;
+    TRowLayout layout_; // where the rows fall
     std::vector<TLaidOutRun> runs_;
     std::vector<TScreenRow> rows_;
     bool endShown_ = false; // the text's end is on screen
