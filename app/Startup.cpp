@@ -28,6 +28,9 @@ QByteArray CurrentFolder() {
 void CreateWindows() {
     Form1 = new TForm1;
     Form2 = new TForm2;
+    // The preview marks where the pieces begin, as the main window's fields say.
+    Form2->SetDivisionChoice(Form1->DivisionChoice());
+    QObject::connect(Form1, &TForm1::DivisionChoiceChanged, Form2, &TForm2::SetDivisionChoice);
     AboutBox = new TAboutBox;
     Form1->MeetWindows(Form2, AboutBox);
 }

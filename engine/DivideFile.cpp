@@ -122,6 +122,7 @@ public:
                 StopBetweenLines(TDivisionStatus::Interrupted);
                 return result_;
             }
+            lineStart_ = reader_.BytesConsumed();
             const TLineRun run = reader_.ReadRun();
             if (run.End == TRunEnd::LineFeed ||
                 (run.End == TRunEnd::EndOfText && !run.Text.empty())) {
@@ -179,7 +180,8 @@ private:
                                  .Name = result_.PieceName,
                                  .FirstLine = firstLine,
                                  .Head = head.substr(0, HeadShownBytes),
-                                 .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes});
+                                 .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes,
+                                 .FirstLineOffset = lineStart_});
     }
 
     // A line that does not lie whole in one run: it crosses a block end, or
@@ -348,6 +350,7 @@ private:
     TTextLineWriter writer_;
     TDivisionResult result_;
     std::int64_t pieceFirstLine_ = 0; // result_.LineNumber when the piece was opened
+    std::uint64_t lineStart_ = 0;     // the offset of the line being read
     std::int64_t lastProgress_ = 0;   // when Progress was last told, in CoarseMilliseconds
 };
 

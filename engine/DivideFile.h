@@ -25,9 +25,10 @@ struct TPieceNaming {
 struct TPieceFound {
     std::int32_t Number = 0;
     const std::string& Name;
-    std::int64_t FirstLine = 0; // from 1; 0 for the one empty piece of an empty source
-    std::string_view Head;      // the first line's text, or its first HeadShownBytes
-    bool LineGoesOn = false;    // the first line's text is longer than Head
+    std::int64_t FirstLine = 0;        // from 1; 0 for the one empty piece of an empty source
+    std::string_view Head;             // the first line's text, or its first HeadShownBytes
+    bool LineGoesOn = false;           // the first line's text is longer than Head
+    std::uint64_t FirstLineOffset = 0; // where the first line starts in the source, in bytes
 };
 
 // The most of a piece's first line that TPieceFound shows.

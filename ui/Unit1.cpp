@@ -121,7 +121,14 @@ void TForm1::BitBtn4Click() {
                         .Owner = this});
         return;
     }
-    preview_->LoadFile(PathBytes(source)); // a file that cannot be loaded throws to the error box
+    if (const QString failure = preview_->LoadFile(PathBytes(source)); !failure.isEmpty()) {
+        ShowMessageBox({.Text = failure,
+                        .Caption = QStringLiteral("Tarnu"),
+                        .Buttons = TMessageButtons::Ok,
+                        .Icon = TMessageIcon::Error,
+                        .Owner = this});
+        return;
+    }
     SetCaption(preview_, QStringLiteral("预览    ") + source);
     preview_->show();
     preview_->raise();

@@ -11,8 +11,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
@@ -30,6 +28,12 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     RichEdit1 = new TPreviewView(Splitter1);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     Splitter1->addWidget(RichEdit1);
+    Panel1 = new TCutListPanel(Splitter1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Splitter1->addWidget(Panel1);
+    Splitter1->setStretchFactor(0, 3);
+    Splitter1->setStretchFactor(1, 1);
+    Panel1->hide();
     FindBar1 = new TFindBar(RichEdit1, this);
     FindBar1->setObjectName(QStringLiteral("FindBar1"));
     FindBar1->hide();
@@ -51,6 +55,10 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     connect(RichEdit1, &TPreviewView::FileChanged, StatusBar1,
             [this](const QString& notice) { StatusBar1->showMessage(notice); });
     connect(RichEdit1, &TPreviewView::FindRequested, FindBar1, &TFindBar::Open);
+    connect(RichEdit1, &TPreviewView::CutListRequested, this, &TForm2::ToggleCutList);
+    connect(Panel1, &TCutListPanel::EntryChosen, RichEdit1, &TPreviewView::ScrollTo);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            &TForm2::ToggleCutList);
     const auto addShortcut = [this](const QKeySequence& keys, void (TFindBar::*command)()) {
         connect(new QShortcut(keys, this), &QShortcut::activated, FindBar1, command);
     };
@@ -59,14 +67,38 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     addShortcut(QKeySequence::FindPrevious, &TFindBar::FindPrevious);
 }
 
-void TForm2::LoadFile(const QByteArray& path) {
+QString TForm2::LoadFile(const QByteArray& path) {
     TBusyCursor busy; // a slow disk can make even the first screen take a moment
     TSourceOpening opening = TPreviewSource::Open(path);
-    if (!opening.Source) // the window's command shows it in its error box
-        throw std::runtime_error(opening.FailureText(path).toStdString());
+    if (!opening.Source) // a sentence of the error box, with its full stop
+        return opening.FailureText(path) + QLatin1Char('.');
     FindBar1->Stop(); // a search of the file shown before
     StatusBar1->clearMessage();
+    Panel1->Clear(); // it lists the file shown before
     RichEdit1->SetSource(std::move(opening.Source));
+    if (Panel1->isVisible())
+        Panel1->List(RichEdit1->Source(), RichEdit1->DivisionChoice());
+    return {};
+}
+
+void TForm2::SetDivisionChoice(const TDivisionChoice& choice) {
+    if (choice == RichEdit1->DivisionChoice())
+        return;
+    RichEdit1->SetDivisionChoice(choice);
+    if (Panel1->isVisible())
+        Panel1->List(RichEdit1->Source(), choice);
+}
+
+void TForm2::ToggleCutList() {
+    if (Panel1->isVisible()) {
+        Panel1->Clear();
+        Panel1->hide();
+        return;
+    }
+    Panel1->show();
+    if (Splitter1->sizes().value(1) <= 0)
+        Splitter1->setSizes({width() * 2 / 3, width() / 3});
+    Panel1->List(RichEdit1->Source(), RichEdit1->DivisionChoice());
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

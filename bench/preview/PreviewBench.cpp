@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +33,7 @@
 
 namespace {
 
+using tarnu::bench::GenerateHeadingNovelSource;
 using tarnu::bench::GenerateLongLineSource;
 using tarnu::bench::GenerateNovelSource;
 using tarnu::bench::TLongLineText;
@@ -56,6 +58,13 @@ figures, its process's peak resident memory above its start, and the goals.
 In between it also times a find across the whole file: a word that is not
 in it, typed into the find bar, until the bar says it was not found.
 
+The preview shows the chapter marks from the start. Also timed: each
+keystroke of a marker typed into the main window's field, until the marks
+are painted, and the list of the pieces by chapter headings (Ctrl+L) until
+it is full, against `tarnu-divide --dry-run --chapters` on the same source.
+A fifth source, a GB18030 novel of 1 GiB with real headings, gives the list
+its length.
+
 The windows use the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 Exit status: 0 when every goal is met; 1 when one is missed; 2 when the
@@ -72,12 +81,22 @@ constexpr double GoalToEndSeconds = 0.3;
 constexpr double GoalCloseSeconds = 0.2;
 constexpr double GoalQuitSeconds = 0.2;
 constexpr double GoalFindSeconds = 1.0;
+constexpr double GoalKeystrokeSeconds = 0.020;
+constexpr double GoalListRatio = 2.0; // the list's time over the command line's dry run
+
+// What is typed into the marker field, a keystroke at a time.
+const QStringList TypedMarker = {QStringLiteral("第"),     QStringLiteral("第一"),
+                                 QStringLiteral("第一百"), QStringLiteral("第一百章"),
+                                 QStringLiteral("第一百"), QStringLiteral("第一"),
+                                 QStringLiteral("第")};
 
 struct TCase {
     const char* Description;
     qint64 (*Write)(const QString& path);
     double GoalOpenSeconds;
     double GoalGrowthMB; // peak resident memory above the start; 0: no goal
+    bool GoalListRatio;  // the list's time is held to the dry run's: a 1 GiB source, where
+                         // the scan and not the panel's first showing takes the time
 };
 
 qint64 Novel(const QString& path, qint64 bytes) {
@@ -89,15 +108,22 @@ qint64 LongLines(const QString& path, TLongLineText text) {
         GenerateLongLineSource(path.toStdString(), 35 * MiB, LongLineBytes, text).Bytes);
 }
 
-const std::array<TCase, 4> Cases = {{
+qint64 HeadingNovel(const QString& path, qint64 bytes) {
+    return static_cast<qint64>(GenerateHeadingNovelSource(path.toStdString(), bytes).Bytes);
+}
+
+const std::array<TCase, 5> Cases = {{
     {"GB18030 novel 1 GiB, lines of 40-3000 B",
-     [](const QString& path) { return Novel(path, 1024 * MiB); }, 0.5, 100},
+     [](const QString& path) { return Novel(path, 1024 * MiB); }, 0.5, 100, true},
     {"GB18030 novel 35 MiB, lines of 40-3000 B",
-     [](const QString& path) { return Novel(path, 35 * MiB); }, 0.3, 100},
+     [](const QString& path) { return Novel(path, 35 * MiB); }, 0.3, 100, false},
     {"4 MiB lines of letters",
-     [](const QString& path) { return LongLines(path, TLongLineText::Letters); }, 0.5, 0},
+     [](const QString& path) { return LongLines(path, TLongLineText::Letters); }, 0.5, 0, false},
     {"4 MiB lines of Chinese, no spaces",
-     [](const QString& path) { return LongLines(path, TLongLineText::DoubleByteChars); }, 0.5, 0},
+     [](const QString& path) { return LongLines(path, TLongLineText::DoubleByteChars); }, 0.5, 0,
+     false},
+    {"GB18030 novel 1 GiB, real headings",
+     [](const QString& path) { return HeadingNovel(path, 1024 * MiB); }, 0.5, 100, true},
 }};
 
 // What one child measured.
@@ -109,7 +135,11 @@ struct TOpening {
     double ToEndSeconds = 0;
     double CloseSeconds = 0;
     double QuitSeconds = 0;
-    double FindSeconds = 0; // a word not in the file, over all of it
+    double FindSeconds = 0;             // a word not in the file, over all of it
+    double SlowestKeystrokeSeconds = 0; // of the marker typed, each painted with its marks
+    double ListSeconds = 0;             // the list of the pieces by chapter headings, full
+    int ListedPieces = 0;
+    double DryRunSeconds = 0; // tarnu-divide --dry-run --chapters, measured by the parent
 };
 
 double MegaBytes(double bytes) {
@@ -207,6 +237,39 @@ bool FindAWordNotThere(double& seconds) {
     return true;
 }
 
+// Types the marker into the main window's field a keystroke at a time, each
+// with the painting it brings about; the slowest keystroke's time.
+double TypeAMarker() {
+    double slowest = 0;
+    for (const QString& text : TypedMarker) {
+        QElapsedTimer timer;
+        timer.start();
+        Form1->Edit1->setText(text);
+        QCoreApplication::processEvents();
+        slowest = qMax(slowest, Seconds(timer));
+    }
+    return slowest;
+}
+
+// Lists the pieces by chapter headings as Ctrl+L does, until the list is full.
+bool ListThePieces(TOpening& opening) {
+    Form2->SetDivisionChoice({.Way = tarnu::TPieceWay::Chapters, .Text = {}});
+    QElapsedTimer timer;
+    timer.start();
+    QKeyEvent list(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Form2->RichEdit1, &list);
+    const QDeadlineTimer deadline(std::chrono::seconds(120));
+    while (Form2->Panel1->IsListing() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    opening.ListSeconds = Seconds(timer);
+    opening.ListedPieces = Form2->Panel1->EntryCount();
+    if (Form2->Panel1->IsListing() || !Form2->Panel1->isVisible() || opening.ListedPieces < 1) {
+        std::fputs("tarnu-preview-bench: the list of the pieces did not fill\n", stderr);
+        return false;
+    }
+    return true;
+}
+
 // The child: opens the file in the preview as a user would and prints what
 // it measured on one line.
 int OpenInPreview(int argc, char** argv, const QByteArray& path) {
@@ -219,6 +282,7 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
         return ExitFailed;
     }
     Form1->Edit2->setText(PathText(path));
+    Form2->SetDivisionChoice({.Way = tarnu::TPieceWay::Chapters, .Text = {}}); // the marks shown
 
     TOpening opening;
     opening.StartMB = ResidentMB();
@@ -255,6 +319,9 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
 
     if (!FindAWordNotThere(opening.FindSeconds))
         return ExitFailed;
+    opening.SlowestKeystrokeSeconds = TypeAMarker();
+    if (!ListThePieces(opening))
+        return ExitFailed;
 
     timer.restart();
     QKeyEvent toEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -290,9 +357,10 @@ int OpenInPreview(int argc, char** argv, const QByteArray& path) {
     DestroyWindows();
     application.reset();
     opening.QuitSeconds = Seconds(timer);
-    std::printf("%.3f %.1f %.1f %.4f %.3f %.3f %.3f %.3f\n", opening.OpenSeconds, opening.PeakMB,
-                opening.StartMB, opening.SlowestScrollSeconds, opening.ToEndSeconds,
-                opening.CloseSeconds, opening.QuitSeconds, opening.FindSeconds);
+    std::printf("%.3f %.1f %.1f %.4f %.3f %.3f %.3f %.3f %.4f %.3f %d\n", opening.OpenSeconds,
+                opening.PeakMB, opening.StartMB, opening.SlowestScrollSeconds, opening.ToEndSeconds,
+                opening.CloseSeconds, opening.QuitSeconds, opening.FindSeconds,
+                opening.SlowestKeystrokeSeconds, opening.ListSeconds, opening.ListedPieces);
     return 0;
 }
 
@@ -310,10 +378,11 @@ std::optional<TOpening> MeasureOpening(const QString& path, QByteArray& failure)
     TOpening opening;
     const QByteArray line = child.readAllStandardOutput();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf %lf %lf", &opening.OpenSeconds,
-                    &opening.PeakMB, &opening.StartMB, &opening.SlowestScrollSeconds,
-                    &opening.ToEndSeconds, &opening.CloseSeconds, &opening.QuitSeconds,
-                    &opening.FindSeconds) != 8) {
+        std::sscanf(line.constData(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d",
+                    &opening.OpenSeconds, &opening.PeakMB, &opening.StartMB,
+                    &opening.SlowestScrollSeconds, &opening.ToEndSeconds, &opening.CloseSeconds,
+                    &opening.QuitSeconds, &opening.FindSeconds, &opening.SlowestKeystrokeSeconds,
+                    &opening.ListSeconds, &opening.ListedPieces) != 11) {
         // Only a failed child's messages are worth showing.
         failure = child.readAllStandardError().trimmed();
         if (failure.isEmpty())
@@ -321,6 +390,22 @@ std::optional<TOpening> MeasureOpening(const QString& path, QByteArray& failure)
         return std::nullopt;
     }
     return opening;
+}
+
+// Times the command line's dry run by chapter headings on the source, its
+// list thrown away; -1 when it failed.
+double TimeDryRun(const QString& path) {
+    QProcess divide;
+    divide.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    divide.start(QStringLiteral(TARNU_DIVIDE),
+                 {QStringLiteral("--dry-run"), QStringLiteral("--chapters"), path,
+                  QDir::temp().filePath(QStringLiteral("tarnu-preview-bench-piece"))});
+    if (!divide.waitForFinished(ChildTimeoutSeconds * 1000) ||
+        divide.exitStatus() != QProcess::NormalExit || divide.exitCode() != 0)
+        return -1;
+    return Seconds(timer);
 }
 
 const char* Verdict(bool met) {
@@ -348,17 +433,22 @@ int RunBenchmark() {
                 "goals");
     bool allMet = true;
     QList<QByteArray> failures;
+    std::array<std::optional<TOpening>, Cases.size()> openings;
     for (std::size_t i = 0; i < Cases.size(); ++i) {
         const TCase& source = Cases[i];
         std::printf("%-36s %7.1f ", source.Description, MegaBytes(static_cast<double>(sizes[i])));
         std::fflush(stdout);
         QByteArray failure;
-        const std::optional<TOpening> opening = MeasureOpening(paths[i], failure);
+        std::optional<TOpening> opening = MeasureOpening(paths[i], failure);
         if (!opening) {
             std::printf("%7s  see below\n", "failed");
             failures << source.Description + QByteArray(": ") + failure;
             continue;
         }
+        opening->DryRunSeconds = TimeDryRun(paths[i]);
+        if (opening->DryRunSeconds < 0)
+            failures << source.Description + QByteArray(": tarnu-divide --dry-run failed");
+        openings[i] = opening;
         const double growth = opening->PeakMB - opening->StartMB;
         const bool met = opening->OpenSeconds <= source.GoalOpenSeconds &&
                          (source.GoalGrowthMB == 0 || growth <= source.GoalGrowthMB) &&
@@ -375,6 +465,21 @@ int RunBenchmark() {
                     opening->SlowestScrollSeconds, opening->ToEndSeconds, opening->CloseSeconds,
                     opening->QuitSeconds, opening->FindSeconds, Verdict(met));
     }
+
+    std::printf("\n%-36s %7s %7s %7s %7s %7s  %s\n", "source", "key ms", "pieces", "list s",
+                "dry s", "ratio", "goals");
+    for (std::size_t i = 0; i < Cases.size(); ++i) {
+        if (!openings[i] || openings[i]->DryRunSeconds < 0)
+            continue;
+        const TOpening& opening = *openings[i];
+        const double ratio = opening.ListSeconds / qMax(opening.DryRunSeconds, 1e-3);
+        const bool met = opening.SlowestKeystrokeSeconds <= GoalKeystrokeSeconds &&
+                         (!Cases[i].GoalListRatio || ratio <= GoalListRatio);
+        allMet = allMet && met;
+        std::printf("%-36s %7.1f %7d %7.3f %7.3f %7.2f  %s\n", Cases[i].Description,
+                    opening.SlowestKeystrokeSeconds * 1000, opening.ListedPieces,
+                    opening.ListSeconds, opening.DryRunSeconds, ratio, Verdict(met));
+    }
     for (const QByteArray& failure : failures)
         std::printf("\nFailed: %s\n", failure.constData());
     std::printf("\nopen: from the command to the preview shown and painted; +peak: the child\n"
@@ -384,9 +489,14 @@ int RunBenchmark() {
                 "the preview (goal <= %.1f s); quit: destroying the windows and the application\n"
                 "(goal <= %.1f s); find: a word not in the file, over all of it, from Enter in\n"
                 "the find bar until it says so (goal <= %.1f s). Each first and last screen was\n"
-                "checked against the file.\n",
+                "checked against the file. The chapter marks are shown throughout.\n"
+                "key: the slowest keystroke of a marker typed into the main window's field,\n"
+                "painted with its marks (goal <= %.0f ms); list: Ctrl+L until the list of the\n"
+                "pieces by chapter headings is full; dry: tarnu-divide --dry-run --chapters on\n"
+                "the same source; ratio: list over dry (goal <= %.1f on 1 GiB, where the\n"
+                "scan takes the time and not the panel's first showing).\n",
                 ScrollSteps, ScrollSteps, GoalToEndSeconds, GoalCloseSeconds, GoalQuitSeconds,
-                GoalFindSeconds);
+                GoalFindSeconds, GoalKeystrokeSeconds * 1000, GoalListRatio);
     if (!failures.isEmpty())
         return ExitFailed;
     return allMet ? ExitGoalsMet : ExitGoalMissed;

@@ -367,3 +367,45 @@ TEST(DryRuns, StandForTheRealDivision) {
 }
 
 } // namespace
+
+namespace {
+
+// Where the dry run says each piece's first line starts in the source.
+std::vector<std::uint64_t> FirstLineOffsets(const TempDir& dir, const std::string& source) {
+    WriteBytes(dir / "source", source);
+    std::vector<std::uint64_t> offsets;
+    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
+                                               .TargetBase = dir / "p",
+                                               .Marker = "\\E",
+                                               .DryRun = true,
+                                               .PieceFound = [&offsets](const TPieceFound& piece) {
+                                                   offsets.push_back(piece.FirstLineOffset);
+                                               }});
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    return offsets;
+}
+
+} // namespace
+
+// The offsets count every byte before the line as it stands in the source:
+// CR LF, a lone CR inside a line, a NUL and what follows it, a line across
+// block ends.
+TEST(DryRuns, GiveWhereEachFirstLineStarts) {
+    TempDir dir;
+    const std::string longLine(2 * FileBlockSize + 7, 'x');
+    const std::string beforeBlockEnd(FileBlockSize - 3, 'y');
+    const struct {
+        std::string source;
+        std::vector<std::uint64_t> offsets;
+    } cases[] = {
+        {"a\n\\E b\nc\n\\E d", {0, 2, 9}},
+        {"a\r\n\\E b\r\nc\r\n\\E d\r\n", {0, 3, 12}},
+        {"a\rb\n\\E c\n", {0, 4}},
+        {"a\0zz\n\\E c\n\\E d\0q\n\\E e\n"s, {0, 5, 10, 17}},
+        {"\\E first\n" + longLine + "\n\\E after\n", {0, 9 + longLine.size() + 1}},
+        {beforeBlockEnd + "\n\\E across the block end\n", {0, beforeBlockEnd.size() + 1}},
+        {"", {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstLineOffsets(dir, c.source), c.offsets) << c.source.substr(0, 20);
+}

@@ -54,8 +54,7 @@ enum class TCommand { Button, MenuItem, CloseBox };
 void Run(TCommand command) {
     switch (command) {
     case TCommand::Button:
-        // A click, so that an exception goes the way a user's would: through
-        // the application's event delivery to the standard error box.
+        // A click, as a user's.
         QTest::mouseClick(Form1->BitBtn4, Qt::LeftButton);
         break;
     case TCommand::MenuItem:
@@ -807,6 +806,19 @@ void TestPreview::largeSelectionIsCutWithABox() {
     const qint64 rest = TPreviewView::CopyLimitBytes % line.size();
     QCOMPARE(copied.size(), whole * 100 + qMin<qint64>(rest, 100));
     QVERIFY(copied.startsWith(QString(99, u'x') + u'\n'));
+
+    // From an anchor past the start, the limit counts from the selection's start.
+    const qint64 begin = 2 * line.size() + 7;
+    Form2->RichEdit1->SelectRange(begin, lines * line.size());
+    BoxRecorder againBoxes;
+    Form2->RichEdit1->Copy();
+    QCOMPARE(againBoxes.Boxes(), QList{cutBox});
+    QFile file(Path(QStringLiteral("big.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(begin));
+    const QByteArray limit = file.read(TPreviewView::CopyLimitBytes);
+    QVERIFY(!limit.endsWith('\r')); // no CR LF cut in two by the limit
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString::fromLatin1(QByteArray(limit).replace("\r\n", "\n")));
 }
 
 void TestPreview::copyGivesTheBytesNotTheirPictures() {

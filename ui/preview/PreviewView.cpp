@@ -22,6 +22,19 @@ namespace {
 
 // The space between the view's border and its text, as a text document keeps it.
 constexpr qreal Margin = 4;
+// The bar that marks a line beginning a piece, in the left margin, and where
+// the text starts beside it.
+constexpr qreal MarkBarLeft = 2;
+constexpr qreal MarkBarWidth = 4;
+constexpr qreal TextLeft = MarkBarLeft + MarkBarWidth + Margin;
+const QColor MarkBarColor(0xD9, 0x6C, 0x00);
+
+// Rows of characters from a fallback font can be this much lower than the font's own.
+constexpr qreal LowestRowShare = 0.75;
+// How often the view scrolls on by itself while the mouse selects beyond it.
+constexpr int DragScrollMilliseconds = 50;
+// The wheel's angle for one step, in eighths of a degree (QWheelEvent::angleDelta).
+constexpr int WheelStepAngle = 120;
 
 // Fonts that draw Chinese punctuation full-width, as Chinese text sets it:
 // “”‘’…— from a Latin font would be half-width.
@@ -29,32 +42,9 @@ const QStringList ChineseFamilies = {
     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
     QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UKai CN")};
 
-// Where the text the pieces hold stops in a run.
-struct TStops {
-    qsizetype First = -1;   // the index of the first NUL or 0x1A; -1 when none
-    bool EndOfText = false; // it holds a 0x1A
-};
-
-// Shows the control characters of the text, which would draw as nothing, as
-// their pictures (U+2400 on), one unit for one; a tab stays a tab.
-TStops ShowControlCharacters(QString& text) {
-    TStops stops;
-    QChar* const units = text.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = units[i].unicode();
-        if (unit >= 0x20 || unit == u'\t')
-            continue;
-        if ((unit == 0 || unit == 0x1A) && stops.First < 0)
-            stops.First = i;
-        stops.EndOfText = stops.EndOfText || unit == 0x1A;
-        units[i] = QChar(static_cast<char16_t>(0x2400 + unit));
-    }
-    return stops;
-}
-
 } // namespace
 
-TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
+TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent), layout_(viewport()) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // the file by byte offset
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -78,6 +68,7 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     QFont text = font();
     text.setFamilies(ChineseFamilies);
     setFont(text); // only the families: the size follows the window's
+    layout_.SetFont(font());
 }
 
 TPreviewView::~TPreviewView() = default;
@@ -85,15 +76,65 @@ TPreviewView::~TPreviewView() = default;
 void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     endOfTextSearch_.Stop();
     source_ = std::move(source);
-    breaks_.clear();
+    layout_.SetSource(source_.get());
+    layout_.SetFont(font());
     top_ = caret_ = anchor_ = 0;
     preferredX_ = -1;
     wheelRemainder_ = 0;
     size_ = source_ ? source_->Size() : 0;
     notice_.clear();
+    if (source_)
+        marks_.SetChoice(choice_, source_->Encoding());
+    else
+        marks_.Clear();
     FindEndOfText();
     Rebuild();
     viewport()->update();
+}
+
+void TPreviewView::SetDivisionChoice(const TDivisionChoice& choice) {
+    if (choice == choice_)
+        return;
+    choice_ = choice;
+    if (!source_)
+        return;
+    marks_.SetChoice(choice_, source_->Encoding());
+    if (Remark())
+        viewport()->update();
+}
+
+bool TPreviewView::Remark() {
+    // Typing in the marker field comes here at every keystroke: only the
+    // runs whose mark changes are laid out anew, and the rows stay where
+    // they are unless one of those runs wraps otherwise.
+    marks_.StartAt(*source_, top_);
+    bool lineStart = source_->IsLineStart(top_);
+    bool changed = false;
+    for (TLaidOutRun& laid : runs_) {
+        const bool begins = lineStart && marks_.Begins(*source_, laid.Run.Begin);
+        lineStart = laid.EndsLine;
+        if (begins == laid.BeginsPiece)
+            continue;
+        changed = true;
+        laid.BeginsPiece = begins;
+        const std::unique_ptr<QTextLayout> before = std::move(laid.Layout);
+        layout_.LayOut(laid, begins ? before->lineAt(0).textLength() : 0);
+        if (!SameRows(*before, *laid.Layout)) {
+            Rebuild();
+            return true;
+        }
+    }
+    return changed;
+}
+
+bool TPreviewView::SameRows(const QTextLayout& one, const QTextLayout& other) {
+    if (one.lineCount() != other.lineCount())
+        return false;
+    for (int i = 0; i < one.lineCount(); ++i)
+        if (one.lineAt(i).textStart() != other.lineAt(i).textStart() ||
+            one.lineAt(i).height() != other.lineAt(i).height())
+            return false;
+    return true;
 }
 
 void TPreviewView::FindEndOfText() {
@@ -103,201 +144,18 @@ void TPreviewView::FindEndOfText() {
 }
 
 qreal TPreviewView::TextWidth() const {
-    return std::max<qreal>(viewport()->width() - 2 * Margin, 1);
-}
-
-namespace {
-
-// The em dash of Noto CJK is narrower than a character; Chinese text sets
-// it full-width, as the other face draws it.
-QList<QTextLayout::FormatRange> FullWidthDashes(const QString& text) {
-    QList<QTextLayout::FormatRange> ranges;
-    for (qsizetype i = text.indexOf(u'\u2014'); i >= 0; i = text.indexOf(u'\u2014', i + 1)) {
-        if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i) {
-            ++ranges.back().length;
-            continue;
-        }
-        QTextLayout::FormatRange range;
-        range.start = static_cast<int>(i);
-        range.length = 1;
-        range.format.setFontFamilies(QStringList{QStringLiteral("WenQuanYi Zen Hei")});
-        ranges.append(range);
-    }
-    return ranges;
-}
-
-} // namespace
-
-void TPreviewView::LayOut(TLaidOutRun& run) const {
-    run.Layout = std::make_unique<QTextLayout>(run.Run.Text, font(), viewport());
-    run.Layout->setFormats(FullWidthDashes(run.Run.Text));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    run.Layout->setTextOption(option);
-    run.Layout->setCacheEnabled(true);
-    const qreal width = TextWidth();
-    qreal y = 0;
-    run.Layout->beginLayout();
-    for (QTextLine line = run.Layout->createLine(); line.isValid();
-         line = run.Layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    run.Layout->endLayout();
-}
-
-TPreviewView::TLaidOutRun TPreviewView::LayOutRun(qint64 begin, qint64 reach) const {
-    TLaidOutRun laid;
-    const TLineEnd end = source_->LineEndWithin(begin, reach);
-    const auto breakAfter = breaks_.upper_bound(begin);
-    const qint64 stop = breakAfter == breaks_.end() ? -1 : *breakAfter;
-    const qint64 limit = end.End >= 0 ? end.End : begin + reach;
-    if (stop >= 0 && stop < limit) {
-        laid.Run = source_->Decode(begin, stop, true);
-        laid.EndsAtBreak = laid.Run.End == stop;
-        laid.EndsLine = !laid.EndsAtBreak; // the file shrank meanwhile
-    } else if (end.End >= 0) {
-        laid.Run = source_->Decode(begin, end.End, true);
-        laid.EndsLine = true;
-        laid.NextLine = laid.Run.End < end.End ? -1 : end.Next; // -1: the file shrank meanwhile
-    } else {
-        laid.Run = source_->Decode(begin, begin + reach, false);
-        // Far less than asked for: the file ends here now.
-        laid.EndsLine = laid.Run.End - begin < reach - 4;
-    }
-    const TStops stops = ShowControlCharacters(laid.Run.Text);
-    laid.FirstStop = stops.First;
-    laid.HoldsEndOfText = stops.EndOfText;
-    LayOut(laid);
-    if (!laid.EndsLine && !laid.EndsAtBreak)
-        AddBreak(NextStart(laid)); // a row start already: breaking there changes nothing
-    return laid;
-}
-
-int TPreviewView::KeptRows(const TLaidOutRun& laid) {
-    const int lines = laid.Layout->lineCount();
-    // The last row of a window cut from a line may go on past it: the next run starts there.
-    return laid.EndsLine || laid.EndsAtBreak ? lines : std::max(lines - 1, 1);
-}
-
-qint64 TPreviewView::NextStart(const TLaidOutRun& laid) {
-    if (laid.EndsLine)
-        return laid.NextLine;
-    const int kept = KeptRows(laid);
-    if (laid.EndsAtBreak || kept == laid.Layout->lineCount())
-        return laid.Run.End;
-    return laid.Run.OffsetOf(laid.Layout->lineAt(kept).textStart());
-}
-
-void TPreviewView::AddBreak(qint64 offset) const {
-    if (breaks_.size() >= MaxBreaks)
-        breaks_.clear(); // scrolling up may then show a row break once more
-    breaks_.insert(offset);
-}
-
-TPreviewView::TLaidOutRun TPreviewView::LayOutFrom(qint64 rowStart) const {
-    return LayOutRun(rowStart, RunBytes);
-}
-
-TPreviewView::TLaidOutRun TPreviewView::LayOutAround(qint64 offset) const {
-    // The nearest place before the offset from which rows are laid out: its
-    // line's start or a break, whichever is nearer.
-    constexpr qint64 Reach = 32 * RunBytes;
-    qint64 begin = source_->LineStartWithin(offset, Reach);
-    const auto breakAfter = breaks_.lower_bound(offset);
-    if (breakAfter != breaks_.begin())
-        begin = std::max(begin, *std::prev(breakAfter));
-    if (begin < 0 || offset - begin > Reach) {
-        // Deep inside a long line: rows from a character boundary before the
-        // offset, which breaks the line there from now on; far enough back
-        // that scrolling up meets such a break seldom.
-        begin = source_->CharacterBoundaryBefore(offset - 4 * RunBytes, std::max<qint64>(begin, 0));
-        AddBreak(begin);
-    }
-    // Windows of the line up to the offset, each starting where a row starts.
-    while (offset - begin > RunBytes) {
-        const qint64 next = NextStart(LayOutFrom(begin));
-        if (next <= begin || next >= offset)
-            break;
-        begin = next;
-    }
-    return LayOutRun(begin, std::max(RunBytes, offset - begin + RunBytes / 2));
-}
-
-namespace {
-
-// The layout's last line that starts at or before the index.
-QTextLine LineAtIndex(const QTextLayout& layout, qsizetype index) {
-    int found = 0;
-    for (int i = 1; i < layout.lineCount() && layout.lineAt(i).textStart() <= index; ++i)
-        found = i;
-    return layout.lineAt(found);
-}
-
-} // namespace
-
-TPreviewView::TRowStart TPreviewView::RowContaining(qint64 offset) const {
-    if (breaks_.contains(offset) || source_->IsLineStart(offset)) {
-        const TLaidOutRun laid = LayOutFrom(offset);
-        return {offset, laid.Layout->lineAt(0).height()};
-    }
-    const TLaidOutRun laid = LayOutAround(offset);
-    const QTextLine line = LineAtIndex(*laid.Layout, laid.Run.IndexOf(offset));
-    return {laid.Run.OffsetOf(line.textStart()), line.height()};
-}
-
-std::vector<TPreviewView::TRowStart> TPreviewView::RowsBefore(qint64 rowStart, int count) const {
-    std::vector<TRowStart> rows; // the nearest first, turned round at the end
-    qint64 at = rowStart;
-    while (static_cast<int>(rows.size()) < count && at > 0) {
-        // From a line start the rows before are the line before's; inside a
-        // line they are the rows of the same line that start before it.
-        const qint64 probe = source_->IsLineStart(at) ? at - source_->LineEndLengthBefore(at) : at;
-        const TLaidOutRun laid = LayOutAround(probe);
-        for (int i = laid.Layout->lineCount() - 1; i >= 0 && static_cast<int>(rows.size()) < count;
-             --i) {
-            const QTextLine line = laid.Layout->lineAt(i);
-            const qint64 begin = laid.Run.OffsetOf(line.textStart());
-            if (begin < at)
-                rows.push_back({begin, line.height()});
-        }
-        if (laid.Run.Begin >= at)
-            break; // no way further back
-        at = laid.Run.Begin;
-    }
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-std::vector<TPreviewView::TRowStart> TPreviewView::RowsFrom(qint64 rowStart, int count) const {
-    std::vector<TRowStart> rows;
-    qint64 at = rowStart;
-    while (static_cast<int>(rows.size()) < count) {
-        const TLaidOutRun laid = LayOutFrom(at);
-        const int kept = KeptRows(laid);
-        for (int i = 0; i < kept && static_cast<int>(rows.size()) < count; ++i) {
-            const QTextLine line = laid.Layout->lineAt(i);
-            rows.push_back({laid.Run.OffsetOf(line.textStart()), line.height()});
-        }
-        const qint64 next = NextStart(laid);
-        if (next <= at)
-            break; // the end of the text
-        at = next;
-    }
-    return rows;
+    return std::max<qreal>(viewport()->width() - TextLeft - Margin, 1);
 }
 
 int TPreviewView::RowsToFill(qreal height) const {
-    // Rows of characters from a fallback font can be lower than the font's own.
-    return static_cast<int>(height / (0.75 * QFontMetricsF(font()).lineSpacing())) + 2;
+    return static_cast<int>(height / (LowestRowShare * QFontMetricsF(font()).lineSpacing())) + 2;
 }
 
-qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
+qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) {
     const qreal room = viewport()->height() - Margin - row.Height;
     if (room <= 0)
         return row.Begin;
-    const std::vector<TRowStart> before = RowsBefore(row.Begin, RowsToFill(room));
+    const std::vector<TRowStart> before = layout_.RowsBefore(row.Begin, RowsToFill(room));
     qint64 top = row.Begin;
     qreal used = 0;
     for (auto it = before.rbegin(); it != before.rend() && used + it->Height <= room; ++it) {
@@ -307,11 +165,12 @@ qint64 TPreviewView::TopShowingAtBottom(const TRowStart& row) const {
     return top;
 }
 
-qint64 TPreviewView::TopShowingEnd() const {
-    return TopShowingAtBottom(RowContaining(size_));
+qint64 TPreviewView::TopShowingEnd() {
+    return TopShowingAtBottom(layout_.RowContaining(size_));
 }
 
 void TPreviewView::Rebuild() {
+    layout_.SetWidth(TextWidth());
     runs_.clear();
     rows_.clear();
     endShown_ = false;
@@ -320,7 +179,7 @@ void TPreviewView::Rebuild() {
     const qint64 size = source_->Size();
     CheckFile(size);
     if (size != size_)
-        breaks_.clear(); // the text changed: its rows may lie elsewhere now
+        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
     size_ = size;
     if (top_ > size_) // the file shrank under the view
         top_ = TopShowingEnd();
@@ -331,8 +190,15 @@ void TPreviewView::Rebuild() {
     qreal y = Margin;
     qint64 at = top_;
     bool textEnded = false; // a 0x1A on screen before: all after it is dimmed
+    bool lineStart = source_->IsLineStart(top_);
+    marks_.StartAt(*source_, top_);
     while (y < bottom) {
-        TLaidOutRun laid = LayOutFrom(at);
+        TLaidOutRun laid = layout_.LayOutFrom(at);
+        if (lineStart && marks_.Begins(*source_, at)) {
+            laid.BeginsPiece = true;
+            layout_.LayOut(laid, laid.Layout->lineAt(0).textLength());
+        }
+        lineStart = laid.EndsLine;
         if (textEnded)
             laid.DimFrom = 0;
         else
@@ -340,7 +206,7 @@ void TPreviewView::Rebuild() {
         textEnded = textEnded || laid.HoldsEndOfText;
         const QTextLayout& layout = *laid.Layout;
         const int lines = layout.lineCount();
-        const int kept = KeptRows(laid);
+        const int kept = TRowLayout::KeptRows(laid);
         const int runIndex = static_cast<int>(runs_.size());
         for (int i = 0; i < kept && y < bottom; ++i) {
             const QTextLine line = layout.lineAt(i);
@@ -351,7 +217,7 @@ void TPreviewView::Rebuild() {
                 {runIndex, i, y, line.height(), begin, end, laid.EndsLine && i == lines - 1});
             y += line.height();
         }
-        const qint64 next = NextStart(laid);
+        const qint64 next = TRowLayout::NextStart(laid);
         runs_.push_back(std::move(laid));
         if (next <= at) {
             endShown_ = y <= bottom; // the text ends on screen
@@ -380,15 +246,13 @@ void TPreviewView::CheckFile(qint64 size) {
 
 bool TPreviewView::NulEarlierInLine(qint64 offset) const {
     // A NUL further back than this in a line of megabytes is not looked for.
-    constexpr qint64 Reach = 32 * RunBytes;
-    const qint64 from = std::max<qint64>(offset - Reach, 0);
+    const qint64 from = std::max<qint64>(offset - TRowLayout::LineLookBack, 0);
     const QByteArray before = source_->Read(from, offset - from);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     return QByteArrayView(before).sliced(lineStart).contains('\0');
 }
 
 void TPreviewView::Decorate(TLaidOutRun& laid) const {
-    // Marks of the lines on screen go here too, computed for these runs only.
     if (endOfText_ >= 0 && laid.Run.Begin > endOfText_)
         laid.DimFrom = 0;
     else if (laid.FirstStop >= 0)
@@ -472,7 +336,7 @@ void TPreviewView::ScrollTo(qint64 offset) {
     TBusyCursor busy; // far into a long line, the rows take a moment
     size_ = source_->Size();
     offset = std::clamp<qint64>(offset, 0, size_);
-    top_ = offset >= size_ ? TopShowingEnd() : RowContaining(offset).Begin;
+    top_ = offset >= size_ ? TopShowingEnd() : layout_.RowContaining(offset).Begin;
     Rebuild();
     if (endShown_ && top_ > 0) {
         // No space below the text's end while there is text above.
@@ -509,7 +373,7 @@ void TPreviewView::SelectRange(qint64 begin, qint64 end) {
     caret_ = std::clamp<qint64>(end, 0, size_);
     preferredX_ = -1;
     if (ScreenRowOf(anchor_) < 0) {
-        top_ = RowContaining(anchor_).Begin; // the match's start near the top
+        top_ = layout_.RowContaining(anchor_).Begin; // the match's start near the top
         Rebuild();
     }
     EnsureCaretVisible();
@@ -555,7 +419,7 @@ int TPreviewView::ScrollBy(int rows) {
         // The rows from the top on, with a screen of them beyond where it goes.
         const qreal room = viewport()->height() - Margin;
         const int screen = RowsToFill(room);
-        const std::vector<TRowStart> ahead = RowsFrom(top_, rows + 1 + screen);
+        const std::vector<TRowStart> ahead = layout_.RowsFrom(top_, rows + 1 + screen);
         int target = std::min(rows, static_cast<int>(ahead.size()) - 1);
         if (static_cast<int>(ahead.size()) < rows + 1 + screen) {
             // The text ends among them: no further than its end at the bottom.
@@ -570,7 +434,7 @@ int TPreviewView::ScrollBy(int rows) {
         top_ = ahead[target].Begin;
         moved = target;
     } else {
-        const std::vector<TRowStart> before = RowsBefore(top_, -rows);
+        const std::vector<TRowStart> before = layout_.RowsBefore(top_, -rows);
         if (before.empty())
             return 0;
         top_ = before.front().Begin;
@@ -590,9 +454,9 @@ void TPreviewView::EnsureCaretVisible() {
     if (row > 0)
         top_ = TopShowingAtBottom({rows_[row].Begin, rows_[row].Height});
     else if (caret_ < top_)
-        top_ = RowContaining(caret_).Begin;
+        top_ = layout_.RowContaining(caret_).Begin;
     else
-        top_ = TopShowingAtBottom(RowContaining(caret_));
+        top_ = TopShowingAtBottom(layout_.RowContaining(caret_));
     Rebuild();
     viewport()->update();
 }
@@ -601,7 +465,7 @@ qint64 TPreviewView::OffsetInRow(int screenRow, qreal x) const {
     const TScreenRow& row = rows_[screenRow];
     const TLaidOutRun& laid = runs_[row.RunIndex];
     const QTextLine line = laid.Layout->lineAt(row.Line);
-    int index = line.xToCursor(x - Margin);
+    int index = line.xToCursor(x - TextLeft);
     const int rowEnd = line.textStart() + line.textLength();
     if (!row.EndsLine && index >= rowEnd) // the end of a wrapped row is the next row's start
         index = laid.Layout->previousCursorPosition(rowEnd);
@@ -624,10 +488,10 @@ qint64 TPreviewView::OffsetAt(const QPointF& point) const {
 qreal TPreviewView::CaretX() const {
     const int row = ScreenRowOf(caret_);
     if (row < 0)
-        return Margin;
+        return TextLeft;
     const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
     const QTextLine line = laid.Layout->lineAt(rows_[row].Line);
-    return Margin + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
+    return TextLeft + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
 }
 
 void TPreviewView::MoveCaret(qint64 offset, bool select) {
@@ -638,14 +502,14 @@ void TPreviewView::MoveCaret(qint64 offset, bool select) {
     viewport()->update();
 }
 
-qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) const {
+qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) {
     if (forward && offset >= size_)
         return size_;
     if (!forward && offset <= 0)
         return 0;
     if (!forward && source_->IsLineStart(offset))
         return offset - source_->LineEndLengthBefore(offset);
-    const TLaidOutRun laid = LayOutAround(offset);
+    const TLaidOutRun laid = layout_.LayOutAround(offset);
     const qsizetype index = laid.Run.IndexOf(offset);
     if (!forward)
         return laid.Run.OffsetOf(laid.Layout->previousCursorPosition(static_cast<int>(index)));
@@ -705,7 +569,8 @@ QList<TPreviewView::TShownRow> TPreviewView::ShownRows() const {
                                      : std::max(laid.DimFrom - from, qsizetype{0});
         shown.append({row.Begin, row.End, laid.Run.Text.sliced(from, to - from),
                       line.naturalTextWidth(), row.EndsLine,
-                      QRectF(0, row.Y, viewport()->width(), row.Height), dimmed});
+                      QRectF(0, row.Y, viewport()->width(), row.Height), dimmed,
+                      laid.BeginsPiece && row.Line == 0});
     }
     return shown;
 }
@@ -750,7 +615,8 @@ void TPreviewView::Copy() {
         QGuiApplication::clipboard()->setText(SelectedText());
     }
     if (cut)
-        ShowMessageBox({.Text = QStringLiteral("选中的文字超过 64 MB，只复制了前 64 MB。"),
+        ShowMessageBox({.Text = QStringLiteral("选中的文字超过 %1 MB，只复制了前 %1 MB。")
+                                    .arg(CopyLimitBytes >> 20),
                         .Caption = QStringLiteral("复制"),
                         .Buttons = TMessageButtons::Ok,
                         .Owner = window()});
@@ -768,7 +634,7 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         while (last + 1 < rows_.size() && rows_[last + 1].RunIndex == rows_[first].RunIndex)
             ++last;
         const TLaidOutRun& laid = runs_[rows_[first].RunIndex];
-        const QPointF origin(Margin, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
+        const QPointF origin(TextLeft, rows_[first].Y - laid.Layout->lineAt(rows_[first].Line).y());
         QList<QTextLayout::FormatRange> selections;
         if (laid.DimFrom >= 0 && laid.DimFrom < laid.Run.Text.size()) {
             // What the pieces will not hold.
@@ -793,6 +659,13 @@ void TPreviewView::paintEvent(QPaintEvent*) {
         }
         const QRectF band(0, rows_[first].Y, width,
                           rows_[last].Y + rows_[last].Height - rows_[first].Y);
+        if (laid.BeginsPiece && rows_[first].Line == 0) {
+            // A pixel short at either end, so that marks on lines one after
+            // another stay apart.
+            painter.fillRect(
+                QRectF(MarkBarLeft, rows_[first].Y + 1, MarkBarWidth, rows_[first].Height - 2),
+                MarkBarColor);
+        }
         painter.save();
         painter.setClipRect(band);
         laid.Layout->draw(&painter, origin, selections, band);
@@ -803,7 +676,7 @@ void TPreviewView::paintEvent(QPaintEvent*) {
     if (hasFocus() && caretShown_ && caretRow >= 0) {
         const TScreenRow& row = rows_[caretRow];
         const TLaidOutRun& laid = runs_[row.RunIndex];
-        const QPointF origin(Margin, row.Y - laid.Layout->lineAt(row.Line).y());
+        const QPointF origin(TextLeft, row.Y - laid.Layout->lineAt(row.Line).y());
         laid.Layout->drawCursor(&painter, origin, static_cast<int>(laid.Run.IndexOf(caret_)));
     }
 }
@@ -812,9 +685,9 @@ void TPreviewView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (source_ && event->size().width() != event->oldSize().width()) {
         // Rows of another width: the top row becomes the one that holds its start.
-        breaks_.clear();
+        layout_.SetWidth(TextWidth());
         if (!source_->IsLineStart(top_))
-            top_ = RowContaining(top_).Begin;
+            top_ = layout_.RowContaining(top_).Begin;
     }
     Rebuild();
 }
@@ -896,7 +769,7 @@ void TPreviewView::mouseMoveEvent(QMouseEvent* event) {
     dragPoint_ = event->position();
     const bool outside = dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height();
     if (outside && !dragScroll_.isActive())
-        dragScroll_.start(50, this);
+        dragScroll_.start(DragScrollMilliseconds, this);
     else if (!outside)
         dragScroll_.stop();
     caret_ = OffsetAt(dragPoint_);
@@ -959,8 +832,8 @@ void TPreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TPreviewView::wheelEvent(QWheelEvent* event) {
     Rebuild();
     wheelRemainder_ += event->angleDelta().y();
-    const int steps = wheelRemainder_ / 120;
-    wheelRemainder_ %= 120;
+    const int steps = wheelRemainder_ / WheelStepAngle;
+    wheelRemainder_ %= WheelStepAngle;
     if (steps != 0)
         ScrollBy(-steps * QApplication::wheelScrollLines());
     event->accept();
@@ -979,6 +852,9 @@ void TPreviewView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("查找(&F)..."), QKeySequence::Find, this,
                    &TPreviewView::FindRequested)
+        ->setEnabled(source_ != nullptr);
+    menu.addAction(QStringLiteral("分割点列表(&L)"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                   &TPreviewView::CutListRequested)
         ->setEnabled(source_ != nullptr);
     menu.exec(event->globalPos());
 }

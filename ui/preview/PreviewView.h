@@ -4,7 +4,9 @@
 // a pager reads: only the rows on screen are read, decoded and laid out.
 
 #include "BackgroundSearch.h"
+#include "CutMarks.h"
 #include "PreviewSource.h"
+#include "RowLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -12,7 +14,6 @@
 #include <QTextLayout>
 
 #include <memory>
-#include <set>
 #include <vector>
 
 // Shows the file's lines as plain text wrapped at the view's width, with a
@@ -30,7 +31,7 @@ class TPreviewView : public QAbstractScrollArea {
 
 public:
     // The most of a line laid out at once.
-    static constexpr qint64 RunBytes = 16 * 1024;
+    static constexpr qint64 RunBytes = TRowLayout::RunBytes;
     // The most of a selection that goes to the clipboard.
     static constexpr qint64 CopyLimitBytes = qint64{64} << 20;
 
@@ -55,6 +56,11 @@ public:
     // Reads what is shown anew: the file may have changed.
     void Refresh();
 
+    // Marks the lines on screen that begin a piece under the choice: their
+    // first row bold, with a bar beside it in the left margin.
+    void SetDivisionChoice(const TDivisionChoice& choice);
+    const TDivisionChoice& DivisionChoice() const { return choice_; }
+
     // Where a search starts: the caret when it is on screen (the end of the
     // selection forward, its start backward), else the top row.
     qint64 SearchStart(bool forward) const;
@@ -72,6 +78,7 @@ public:
         // The index in Text from which it is dimmed, as what the pieces
         // will not hold; -1 when none of it is.
         qsizetype DimmedFrom = -1;
+        bool BeginsPiece = false; // its line begins a piece, and it is the line's first row
     };
     QList<TShownRow> ShownRows() const;
 
@@ -97,6 +104,8 @@ signals:
     void FileChanged(const QString& notice);
     // The user asked to find text, from the context menu.
     void FindRequested();
+    // The user asked for the list of the pieces, from the context menu.
+    void CutListRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -113,24 +122,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A run of a line, laid out at the view's width.
-    struct TLaidOutRun {
-        TDecodedRun Run;
-        std::unique_ptr<QTextLayout> Layout;
-        bool EndsLine = false;    // the run reaches its line's end
-        bool EndsAtBreak = false; // the run reaches a break inside its line
-        qint64 NextLine = -1;     // the start of the line after; -1 when none
-        // The index in the text of its first NUL or 0x1A, -1 when none.
-        qsizetype FirstStop = -1;
-        bool HoldsEndOfText = false; // a 0x1A
-        // From where its text is dimmed, -1: none; set for runs on screen.
-        qsizetype DimFrom = -1;
-    };
-    // A row as laid out: where it starts and how tall it is.
-    struct TRowStart {
-        qint64 Begin;
-        qreal Height;
-    };
     // One row on screen.
     struct TScreenRow {
         int RunIndex;
@@ -143,32 +134,18 @@ private:
     };
 
     qreal TextWidth() const;
-    void LayOut(TLaidOutRun& run) const;
-    // The run from a row start to its line's end or the next break, at most
-    // reach bytes of it.
-    TLaidOutRun LayOutRun(qint64 begin, qint64 reach) const;
-    static int KeptRows(const TLaidOutRun& laid);
-    // Where the run after it starts; -1 at the text's end.
-    static qint64 NextStart(const TLaidOutRun& laid);
-    void AddBreak(qint64 offset) const;
-    // The run from a row start: to its line's end, or RunBytes of it.
-    TLaidOutRun LayOutFrom(qint64 rowStart) const;
-    // A run around the offset, from its line's start when that is near.
-    TLaidOutRun LayOutAround(qint64 offset) const;
-
-    TRowStart RowContaining(qint64 offset) const;
-    // Up to count rows before the row start, the nearest last.
-    std::vector<TRowStart> RowsBefore(qint64 rowStart, int count) const;
-    // Up to count rows from the row start on, that row first.
-    std::vector<TRowStart> RowsFrom(qint64 rowStart, int count) const;
     // Enough rows to fill the height, a few more rather than fewer.
     int RowsToFill(qreal height) const;
     // The top row from which the row at rowStart is the last row shown whole.
-    qint64 TopShowingAtBottom(const TRowStart& row) const;
-    qint64 TopShowingEnd() const;
+    qint64 TopShowingAtBottom(const TRowStart& row);
+    qint64 TopShowingEnd();
 
     // Lays out the rows from top_ down to the bottom of the view.
     void Rebuild();
+    // Marks the runs on screen anew under a new choice; whether a mark changed.
+    bool Remark();
+    // Whether two layouts of one text break it into the same rows.
+    static bool SameRows(const QTextLayout& one, const QTextLayout& other);
     // Sees whether the file changed since it was last looked at, and says so.
     void CheckFile(qint64 size);
     // Works out how a run on screen is drawn: what of it is dimmed.
@@ -191,7 +168,7 @@ private:
     qint64 OffsetAt(const QPointF& point) const;
     qint64 OffsetInRow(int screenRow, qreal x) const;
     void MoveCaret(qint64 offset, bool select);
-    qint64 CharacterStep(qint64 offset, bool forward) const;
+    qint64 CharacterStep(qint64 offset, bool forward);
     void MoveVertically(int rows, bool select);
     void MoveByPage(bool down, bool select);
     qreal CaretX() const;
@@ -205,10 +182,7 @@ private:
     qint64 anchor_ = 0;
     qreal preferredX_ = -1; // where the caret goes on moving up and down; -1: where it is
     int wheelRemainder_ = 0;
-    // Row starts inside long lines from which rows were laid out, for the
-    // current width; a cache that only keeps rows the same.
-    static constexpr std::size_t MaxBreaks = 1 << 20;
-    mutable std::set<qint64> breaks_;
+    TRowLayout layout_; // where the rows fall
     std::vector<TLaidOutRun> runs_;
     std::vector<TScreenRow> rows_;
     bool endShown_ = false; // the text's end is on screen
@@ -224,4 +198,6 @@ private:
     TBackgroundSearch endOfTextSearch_;
     QString notice_; // what the user was last told of the file's changes
     int percent_ = -1;
+    TDivisionChoice choice_;
+    TCutMarks marks_;
 };

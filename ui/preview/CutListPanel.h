@@ -1,0 +1,52 @@
+#pragma once
+
+// The side panel of the preview that lists the pieces a division would
+// make: number, first line number and first line's text, filled by a scan
+// in the background that counts them as it goes.
+
+#include "CutScan.h"
+#include "DivisionChoice.h"
+
+#include <QWidget>
+
+class QLabel;
+class QTreeView;
+class TCutListModel;
+class TPreviewSource;
+
+class TCutListPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TCutListPanel(QWidget* parent = nullptr);
+    ~TCutListPanel() override;
+
+    QLabel* Label1;       // the count, or why there is no list
+    QTreeView* ListView1; // the pieces
+
+    // Lists the pieces of the source under the choice, in place of the list
+    // shown; the source must outlive the scan (Stop, or List anew).
+    void List(const TPreviewSource* source, const TDivisionChoice& choice);
+    // Stops a scan that runs and empties the list.
+    void Clear();
+
+    bool IsListing() const { return scan_.IsRunning(); }
+    int EntryCount() const;
+    const TCutEntry& Entry(int row) const;
+
+signals:
+    // The user chose the piece whose first line starts at the offset.
+    void EntryChosen(qint64 offset);
+    // The scan ended, whatever way (not when it was stopped).
+    void Listed();
+
+private:
+    void AddFound(const QList<TCutEntry>& batch);
+    void Finish(const TCutScanEnd& end);
+    void ShowCount(bool finished);
+
+    TCutListModel* model_;
+    TCutScan scan_;
+    const TPreviewSource* source_ = nullptr;
+    qint64 sizeAtStart_ = 0;
+};

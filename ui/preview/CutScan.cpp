@@ -1,0 +1,114 @@
+#include "CutScan.h"
+
+#include "DivideFile.h"
+#include "TextDecoder.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A batch goes to the window once it holds this many pieces, or once this
+// long has passed since the last: the list fills as it goes without a
+// signal per piece.
+constexpr qsizetype BatchPieces = 512;
+constexpr qint64 BatchMilliseconds = 100;
+
+} // namespace
+
+TCutScan::TCutScan(QObject* parent) : QObject(parent) {}
+
+TCutScan::~TCutScan() {
+    Stop();
+}
+
+void TCutScan::Stop() {
+    ++generation_; // results already on their way are dropped
+    running_ = false;
+    *stop_ = 1;
+    if (worker_.joinable())
+        worker_.join();
+    *stop_ = 0;
+}
+
+int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
+    Stop();
+    // A descriptor of its own, read from the start, for the same file even
+    // once it is deleted or moved.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    const int copy = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy < 0)
+        return errno;
+    running_ = true;
+    const quint64 generation = generation_;
+    const auto post = [this, generation](auto action) {
+        // Queued to this object's thread; Stop joins before this object goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, action] {
+                if (generation == generation_)
+                    action();
+            },
+            Qt::QueuedConnection);
+    };
+    worker_ = std::thread([this, copy, rule, post] {
+        QList<TCutEntry> batch;
+        tarnu::TTextDecoder decoder(rule.Encoding); // one for the scan: opening one is slow
+        QElapsedTimer sinceBatch;
+        sinceBatch.start();
+        const auto send = [&] {
+            if (batch.isEmpty())
+                return;
+            post([this, found = std::move(batch)] { emit Found(found); });
+            batch = {};
+            sinceBatch.restart();
+        };
+        tarnu::TDivisionRequest request{.SourcePath = "/proc/self/fd/" + std::to_string(copy),
+                                        .TargetBase = {},
+                                        .Marker = rule.Marker,
+                                        .Progress = {},
+                                        .SourceDescriptor = copy,
+                                        .SourceStart = {},
+                                        .SourceStartReadError = 0,
+                                        .StopRequested = stop_.get(),
+                                        .Way = rule.Way,
+                                        .Pattern = rule.Pattern,
+                                        .Encoding = rule.Encoding,
+                                        .PatternOnBytes = rule.PatternOnBytes,
+                                        .DryRun = true};
+        request.Progress = [&](const tarnu::TDivisionProgress&) {
+            if (sinceBatch.elapsed() >= BatchMilliseconds)
+                send();
+        };
+        request.PieceFound = [&](const tarnu::TPieceFound& piece) {
+            const std::string_view text = decoder.Decode(piece.Head);
+            batch.append({piece.Number, piece.FirstLine, static_cast<qint64>(piece.FirstLineOffset),
+                          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
+            if (batch.size() >= BatchPieces)
+                send();
+        };
+        const tarnu::TDivisionResult result = tarnu::DivideFile(request);
+        ::close(copy);
+        if (result.Status == tarnu::TDivisionStatus::Interrupted)
+            return;
+        send();
+        const TCutScanEnd end{
+            .PieceCount = result.PieceCount,
+            .ReadFailed = result.Status == tarnu::TDivisionStatus::SourceReadFailed ||
+                          result.Status == tarnu::TDivisionStatus::SourceUnreadable,
+            .Error = result.ErrorCode,
+            .PatternFailed = result.Status == tarnu::TDivisionStatus::PatternFailed,
+            .LineNumber = result.LineNumber};
+        post([this, end] {
+            running_ = false;
+            emit Finished(end);
+        });
+    });
+    return 0;
+}

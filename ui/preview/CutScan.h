@@ -1,0 +1,61 @@
+#pragma once
+
+// The pieces a division would make, found by the engine's dry run on a
+// worker thread that never touches a widget: they come back in batches, as
+// queued signals on the thread that owns this object.
+
+#include "PieceStarts.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+// One piece the division would make.
+struct TCutEntry {
+    qint32 Number = 0;
+    qint64 FirstLine = 0;       // from 1; 0 for the empty piece of an empty source
+    qint64 FirstLineOffset = 0; // where that line starts in the file
+    QString Text;               // its first bytes, decoded
+};
+
+// How a scan ended.
+struct TCutScanEnd {
+    qint32 PieceCount = 0;
+    bool ReadFailed = false;    // a read failed: the list holds the pieces before it
+    int Error = 0;              // the errno of the failure
+    bool PatternFailed = false; // the pattern's limits stopped it
+    qint64 LineNumber = 0;      // the whole lines read before a stop
+};
+
+class TCutScan : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TCutScan(QObject* parent = nullptr);
+    ~TCutScan() override; // stops the scan and waits for its thread
+
+    // Starts listing the pieces of the open file under the rule, in place of
+    // a scan that runs. The thread reads the file through a descriptor of
+    // its own. 0, or the errno when it could not start.
+    int Start(int descriptor, const tarnu::TPieceRule& rule);
+
+    // Stops a running scan; nothing more comes of it.
+    void Stop();
+
+    bool IsRunning() const { return running_; }
+
+signals:
+    void Found(const QList<TCutEntry>& batch);
+    void Finished(const TCutScanEnd& end);
+
+private:
+    std::thread worker_;
+    // The engine looks at it between two lines.
+    std::unique_ptr<volatile std::sig_atomic_t> stop_{new volatile std::sig_atomic_t(0)};
+    quint64 generation_ = 0; // of the scan whose results count
+    bool running_ = false;
+};
