@@ -812,7 +812,7 @@ void TestPreview::largeSelectionIsCutWithABox() {
     Form2->RichEdit1->SelectRange(begin, lines * line.size());
     BoxRecorder againBoxes;
     Form2->RichEdit1->Copy();
-    QCOMPARE(againBoxes.Boxes(), QList{cutBox});
+    QCOMPARE(againBoxes.Boxes(), OwnedBy(Form2, QList{cutBox}));
     QFile file(Path(QStringLiteral("big.txt")));
     QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(begin));
     const QByteArray limit = file.read(TPreviewView::CopyLimitBytes);
