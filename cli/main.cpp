@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 using namespace tarnu;
@@ -29,7 +31,9 @@ constexpr int ExitStopped = 1;
 constexpr int ExitBadInput = 2;
 constexpr int ExitSignalBase = 128;
 
-constexpr const char* Usage = R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
+// The --help text; @MAX@ stands for MaxMarkerLength.
+constexpr std::string_view UsageTemplate =
+    R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
   or:  tarnu-divide [OPTION]... --chapters SOURCE TARGET_BASE
   or:  tarnu-divide [OPTION]... --regex=PATTERN SOURCE TARGET_BASE
 Divide the text file SOURCE into pieces at the lines that begin one: the
@@ -134,7 +138,7 @@ Exit status:
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
              is a terminal or a folder, a marker that can never begin a
-             line (empty, holding an LF or a 0x1A byte, or longer than 299
+             line (empty, holding an LF or a 0x1A byte, or longer than @MAX@
              bytes once encoded), a MARKER that is no text in the terminal's
              character set, a PATTERN that does not compile, --chapters with
              --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
@@ -147,6 +151,13 @@ Exit status:
 A closed pipe on standard output ends tarnu-divide as it ends other filters
 (SIGPIPE), unless SIGPIPE is ignored: then it exits 1 with the message.
 )";
+
+std::string Usage() {
+    std::string usage(UsageTemplate);
+    const std::string_view max = "@MAX@";
+    usage.replace(usage.find(max), max.size(), std::to_string(MaxMarkerLength));
+    return usage;
+}
 
 int Fail(int status, const std::string& reason) {
     Complain(reason);
@@ -381,7 +392,7 @@ int main(int argc, char** argv) {
     case TCommandLineAction::Refuse:
         return ExitBadInput;
     case TCommandLineAction::ShowHelp:
-        std::fputs(Usage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         break;
     case TCommandLineAction::ShowVersion:
         std::printf("tarnu-divide %s\n", TARNU_VERSION);

@@ -8,6 +8,7 @@
 #include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,10 +41,15 @@ struct TDivisionProgress {
     std::int32_t PieceCount = 0;  // pieces so far
 };
 
+// The longest marker a division takes, in bytes as the source holds them. A
+// longer one is refused before a division (see MarkerFault) and matches no line.
+inline constexpr std::size_t MaxMarkerLength = 299;
+
 struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
-    std::string Marker{};   // bytes a marker line begins with; not empty, no NUL
+    std::string
+        Marker{}; // bytes a marker line begins with; not empty, no NUL, MaxMarkerLength at most
     // Progress is also called once as the job ends, however it ends, with
     // the final figures. The time is looked at once a block, and not at all
     // when Progress is empty.

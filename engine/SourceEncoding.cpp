@@ -1,5 +1,6 @@
 #include "SourceEncoding.h"
 
+#include "DivideFile.h" // MaxMarkerLength
 #include "PosixIO.h"
 
 #include <cerrno>

@@ -4,8 +4,6 @@
 // the bytes that begin a marker line of that source. The window and the
 // command line take a marker by this one rule.
 
-#include "TextLineReader.h" // MaxLineLength
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -55,12 +53,8 @@ enum class TMarkerFault {
     HoldsLineEnd,   // an LF: lines never hold one
     HoldsEndOfText, // a 0x1A: the text ends at the first one
     HoldsNul,       // a line's text ends at its first NUL
-    TooLong,        // longer than MaxMarkerLength
+    TooLong,        // longer than MaxMarkerLength (DivideFile.h)
 };
-
-// The longest marker that can match: the division compares no more of a
-// line than a line buffer holds.
-inline constexpr std::size_t MaxMarkerLength = MaxLineLength;
 
 // The fault of the marker's bytes as they are compared with lines.
 TMarkerFault MarkerFault(std::string_view markerBytes);

@@ -2,6 +2,7 @@
 // lines, patterns (decoding, limits, errors) and the decoder under them.
 
 #include "PieceStarts.h"
+#include "DivideFile.h" // MaxMarkerLength
 #include "TextDecoder.h"
 
 #include <gtest/gtest.h>
@@ -116,8 +117,8 @@ TEST(MarkerStarts, LinesThatBeginWithTheMarkerBytes) {
     EXPECT_EQ(Starts(starts, {"\\E", "\\E"}), "BB");
 }
 
-TEST(MarkerStarts, MarkerLongerThanALineBufferMatchesNoLine) {
-    const std::string marker(MaxLineLength + 1, 'x');
+TEST(MarkerStarts, MarkerLongerThanTheLongestMatchesNoLine) {
+    const std::string marker(MaxMarkerLength + 1, 'x');
     TPieceStarts starts({.Marker = marker});
     EXPECT_EQ(starts.HeadBytes(), 0u);
     EXPECT_EQ(starts.Test(marker, false), TLineStart::Within);
