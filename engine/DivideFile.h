@@ -119,8 +119,9 @@ struct TDivisionResult {
     std::string PieceName;
     // The system's reason (errno) with SourceUnreadable, SourceReadFailed and PieceNotWritten.
     int ErrorCode = 0;
-    // With PieceNotWritten: why the failing piece could not be cut back to
-    // its last whole line (errno), so it may end inside a line; 0 when it was.
+    // With PieceNotWritten, SourceReadFailed and Interrupted: why the piece
+    // being written could not be cut back to its last whole line (errno), so
+    // that it ends inside a line; 0 when it was.
     int CutErrorCode = 0;
 };
 
@@ -146,6 +147,6 @@ std::string PieceName(const std::string& targetBase, std::int32_t n,
 // CR LF. A line of any length is copied whole. The job ends at the end of the source, at the first
 // failure or when a stop is requested, and the result says which; nothing is written after a
 // failure.
-TDivisionResult DivideFile(const TDivisionRequest& request);
+[[nodiscard]] TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu

@@ -40,7 +40,8 @@ TSourceEncoding DetectFileEncoding(int fd, off_t position = 0);
 
 // UTF-8 text as the bytes a text in the encoding holds; nothing when the
 // text is not valid UTF-8 or cannot be encoded.
-std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding encoding);
+[[nodiscard]] std::optional<std::string> EncodeUtf8Text(std::string_view utf8,
+                                                        TSourceEncoding encoding);
 
 // The bytes a marker stands for in a source of the encoding: a marker that is
 // valid UTF-8 text is encoded, any other marker is taken as the bytes given.
@@ -57,6 +58,6 @@ enum class TMarkerFault {
 };
 
 // The fault of the marker's bytes as they are compared with lines.
-TMarkerFault MarkerFault(std::string_view markerBytes);
+[[nodiscard]] TMarkerFault MarkerFault(std::string_view markerBytes);
 
 } // namespace tarnu

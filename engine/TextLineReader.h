@@ -63,7 +63,7 @@ public:
     // says how. Of a line with a NUL, nothing after the NUL is delivered; its
     // bytes are consumed all the same. At the end of the text every call
     // gives an empty run with EndOfText; after a failed read, with ReadFailed.
-    TLineRun ReadRun() {
+    [[nodiscard]] TLineRun ReadRun() {
         // Most lines lie whole in a block that is indexed and holds no NUL:
         // those are taken here, inline, and all others by AnyRun.
         if (blockPosition_ < blockCount_ && blockIndexed_ && !blockHasNul_ && !pendingCR_ &&
@@ -100,10 +100,10 @@ public:
     std::uint64_t SourceSize() const { return sourceSize_; }
 
     bool AtEnd() const { return atEnd_; }
-    bool Failed() const { return failed_; }
+    [[nodiscard]] bool Failed() const { return failed_; }
 
     // Why the open or a read failed (errno); 0 when none did.
-    int ErrorCode() const { return errorCode_; }
+    [[nodiscard]] int ErrorCode() const { return errorCode_; }
 
     // The identity of the source when it is a regular file.
     bool HasIdentity() const { return hasIdentity_; }
@@ -114,11 +114,11 @@ public:
 private:
     // Fills the block with the next bytes of the text; false when it ended
     // or a read failed.
-    bool ReadBlock();
+    [[nodiscard]] bool ReadBlock();
 
     // ReadRun in every case: a line that crosses a block end, a NUL, a CR
     // left over from the last block, a block not yet indexed, the end.
-    TLineRun AnyRun();
+    [[nodiscard]] TLineRun AnyRun();
 
     // Where the next LF is among the `window` bytes from the block position,
     // counted from that position; `window` when there is none.

@@ -92,7 +92,7 @@ TEST(ChapterRuns, RestartForgetsTheLinesBefore) {
     EXPECT_EQ(Starts(starts, {"第二章"}), "B");
     // A reader that starts at 第二章 after a volume heading gives that heading first.
     starts.Restart();
-    starts.Test("第一卷", false);
+    EXPECT_EQ(starts.Test("第一卷", false), TLineStart::Begins);
     EXPECT_EQ(Starts(starts, {"", "第二章", "他来了。", "第三章"}), "---B");
 }
 
