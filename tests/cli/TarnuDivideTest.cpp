@@ -2,6 +2,7 @@
 // standard input, the marker rule, one-line messages that name the file and
 // the system's reason, and signals.
 
+#include "DivideFile.h"
 #include "SourceEncoding.h"
 #include "TempDir.h"
 
@@ -12,12 +13,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -1340,6 +1343,69 @@ TEST(TarnuDivide, HelpTellsHowMuchOfALinePatternsSee) {
     EXPECT_NE(outcome.out.find("at most the first 64 KiB of a line"), std::string::npos);
     EXPECT_NE(outcome.out.find("--chapters"), std::string::npos);
     EXPECT_NE(outcome.out.find("--dry-run"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// --help and the manual page: two texts of one contract, which must agree on
+// every option, every exit status and the longest marker.
+
+// The manual page's text with its escapes for '-' and its font changes gone.
+std::string ManualText() {
+    std::ifstream file(TARNU_DIVIDE_MANUAL_PATH);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    std::string text = bytes.str();
+    for (const std::string escape : {"\\-", "\\fR", "\\fP", "\\fI", "\\fB"}) {
+        const std::string by = escape == "\\-" ? "-" : "";
+        for (std::size_t at; (at = text.find(escape)) != std::string::npos;)
+            text.replace(at, escape.size(), by);
+    }
+    return text;
+}
+
+// The part of the text from the line `from` to the line that begins with `to`.
+std::string Section(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    const std::size_t end = start == std::string::npos ? start : text.find(to, start + from.size());
+    return start == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1].str());
+    return found;
+}
+
+TEST(TarnuDivide, HelpAndManualPageAgree) {
+    Workspace space("");
+    const std::string help = RunDivider(space.dir, {"--help"}).out;
+    const std::string manual = ManualText();
+    ASSERT_FALSE(manual.empty()) << TARNU_DIVIDE_MANUAL_PATH;
+
+    // The options each lists: in --help the lines that begin with one, in
+    // the manual page the tags of its OPTIONS section.
+    const std::set<std::string> helpOptions =
+        Matches(help, std::regex(R"((?:^|\n) {2,8}(?:-[a-z], )?(--[a-z][a-z-]*))"));
+    const std::set<std::string> manualOptions =
+        Matches(Section(manual, "\n.SH OPTIONS", "\n.SH "),
+                std::regex(R"(\n\.TP\n\.B[IR]? (?:-n " N" ", )?(--[a-z][a-z-]*))"));
+    EXPECT_GE(helpOptions.size(), 10u);
+    EXPECT_EQ(helpOptions, manualOptions);
+
+    const std::set<std::string> helpStatuses =
+        Matches(Section(help, "\nExit status:", "\n\n"), std::regex(R"(\n  ([0-9]+(?:\+SIG)?) )"));
+    std::string manualStatuses = Section(manual, "\n.SH EXIT STATUS", "\n.SH ");
+    manualStatuses.erase(std::remove(manualStatuses.begin(), manualStatuses.end(), ' '),
+                         manualStatuses.end());
+    EXPECT_EQ(helpStatuses, (std::set<std::string>{"0", "1", "2", "128+SIG"}));
+    EXPECT_EQ(Matches(manualStatuses, std::regex(R"(\n\.TP\n\.BR?([0-9]+(?:\+SIG)?)\n)")),
+              helpStatuses);
+
+    const std::string longest = "longer than " + std::to_string(tarnu::MaxMarkerLength);
+    EXPECT_NE(help.find(longest + "\n"), std::string::npos);
+    EXPECT_NE(manual.find(longest + " bytes"), std::string::npos);
 }
 
 } // namespace
