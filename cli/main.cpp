@@ -2,8 +2,8 @@
 
 #include "CommandLine.h"
 #include "CutList.h"
+#include "Diagnostics.h"
 #include "DivideFile.h"
-#include "Messages.h"
 #include "ProgressLine.h"
 #include "SourceEncoding.h"
 #include "StandardInput.h"
