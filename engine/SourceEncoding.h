@@ -27,6 +27,16 @@ inline constexpr std::size_t EncodingSampleSize = 1024 * 1024;
 // one that is valid so far. `available` is at least 1.
 std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t available);
 
+// How far bytes are valid UTF-8: the length of their longest valid prefix,
+// and whether what follows it is a sequence that is valid so far but cut at
+// the end of the bytes (so more bytes may make it whole).
+struct TUtf8Prefix {
+    std::size_t Length = 0;
+    bool CutAtEnd = false;
+};
+
+TUtf8Prefix ValidUtf8Prefix(std::string_view bytes);
+
 // True when every byte belongs to a whole, valid UTF-8 sequence.
 bool IsValidUtf8(std::string_view bytes);
 
