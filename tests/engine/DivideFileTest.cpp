@@ -974,9 +974,18 @@ TEST(DivideFile, LineThatCannotBeTakenBackIsToldOf) {
     const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(readEnd, 0);
     ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    // Until the division opens its end, a read finds no writer and gives 0;
+    // after the division has written, 0 means it closed the piece.
     std::thread drain([readEnd] {
         char buffer[4096];
-        while (::read(readEnd, buffer, sizeof buffer) > 0) {
+        bool written = false;
+        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) >= 0;) {
+            if (got > 0)
+                written = true;
+            else if (written)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const std::string start = "whole\n" + std::string(FileBlockSize + 100, 'x');
