@@ -31,7 +31,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        // The box goes to the window whose handler threw, when it can own one.
+        // A bug, not a failure the tool reports: the box goes to the window
+        // whose handler threw, when it can own one.
         auto* widget = qobject_cast<QWidget*>(receiver);
         ShowException(error, widget ? widget->window() : nullptr);
     }

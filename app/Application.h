@@ -1,7 +1,7 @@
 #pragma once
 
 // The application object: the title "Tarnu", the tool's Chinese dialog
-// texts, and the standard error box for exceptions that escape a handler.
+// texts, and a last-resort box for a bug: an exception that escapes a handler.
 
 #include <QApplication>
 #include <exception>
@@ -10,8 +10,10 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
-    // Delivers the event; an exception that escapes its handler is shown in
-    // the standard error box and the program goes on.
+    // Delivers the event. The tool reports its failures as values, never by
+    // throwing, so an exception that escapes a handler is a bug (a failed
+    // allocation, a broken invariant): as a last resort it is shown in the
+    // standard error box and the program goes on.
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

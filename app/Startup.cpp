@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -74,18 +75,24 @@ void TakeFileArgument(int argc, const char* const* argv) {
 
 int RunTarnu(int argc, char** argv) {
     IgnoreFileSizeSignal();
+    int status = EXIT_FAILURE;
     try {
         TApplication application(argc, argv);
         try {
             CreateWindows();
             TakeFileArgument(argc, argv); // argc and argv without Qt's own options now
-            application.exec();
+            status = application.exec();
         } catch (const std::exception& error) {
+            // The windows could not be made, or the loop broke: the box says
+            // why, and the exit status that it failed.
             ShowException(error);
+            status = EXIT_FAILURE;
         }
         DestroyWindows();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Without an application object there is no box to show it in.
+        std::fprintf(stderr, "tarnu: %s\n", error.what());
+        status = EXIT_FAILURE;
     }
-    return 0;
+    return status;
 }

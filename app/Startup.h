@@ -26,4 +26,6 @@ QByteArray FileArgument(int argc, const char* const* argv);
 void TakeFileArgument(int argc, const char* const* argv);
 
 // The whole program: the application object, the windows, the message loop.
-int RunTarnu(int argc, char** argv);
+// The exit status is the loop's, or EXIT_FAILURE when start-up failed (after
+// a box that says why, or a line on standard error without a display).
+[[nodiscard]] int RunTarnu(int argc, char** argv);

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "Messages.h"
+#include "Diagnostics.h"
 
 #include <cstdio>
 #include <getopt.h>

@@ -44,6 +44,6 @@ struct TParsedCommandLine {
 // of operands, --chapters with --regex or a MARKER, a --digits out of 1..9, a
 // suffix with "/", a pattern that does not compile) it says why on standard
 // error, followed by a line that points to --help.
-TParsedCommandLine ParseCommandLine(int argc, char** argv);
+[[nodiscard]] TParsedCommandLine ParseCommandLine(int argc, char** argv);
 
 } // namespace tarnu::cli

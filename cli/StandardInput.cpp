@@ -1,5 +1,7 @@
 #include "StandardInput.h"
 
+#include "PosixIO.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -28,16 +30,13 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
     }
     // Not filled in advance: only the pages that bytes arrive in take memory.
     held_.reset(new char[EncodingSampleSize]);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(held_.get());
     std::size_t& got = heldSize_;
     std::size_t checked = 0; // bytes known to be whole, valid UTF-8
     while (got < EncodingSampleSize) {
-        const ssize_t count = ::read(STDIN_FILENO, held_.get() + got, EncodingSampleSize - got);
-        if (count < 0 && errno == EINTR) {
-            if (*stopRequested)
-                return false;
-            continue;
-        }
+        const ssize_t count =
+            ReadSome(STDIN_FILENO, held_.get() + got, EncodingSampleSize - got, stopRequested);
+        if (count < 0 && errno == EINTR)
+            return false; // a stop was asked for while the read waited
         if (count < 0) {
             // The division meets the failure after the bytes that came.
             heldReadError_ = errno;
@@ -47,10 +46,9 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
             break;
         got += static_cast<std::size_t>(count);
         // A byte that cannot be UTF-8 decides at once: no need to hold more.
-        std::ptrdiff_t length = 1;
-        while (checked < got && (length = Utf8SequenceLength(bytes + checked, got - checked)) > 0)
-            checked += static_cast<std::size_t>(length);
-        if (checked < got && length == 0) {
+        const TUtf8Prefix prefix = ValidUtf8Prefix({held_.get() + checked, got - checked});
+        checked += prefix.Length;
+        if (checked < got && !prefix.CutAtEnd) {
             encoding = TSourceEncoding::Gb18030;
             return true;
         }

@@ -16,14 +16,15 @@ class TStandardInput {
 public:
     // Why standard input cannot be divided (a terminal, a folder, or not
     // open), or an empty text when it can.
-    static std::string Refusal();
+    [[nodiscard]] static std::string Refusal();
 
     // Tells the encoding of its first MiB. A redirected file is looked at in
     // place; from a pipe the bytes are taken in and held for the division to
     // read first: up to a MiB of UTF-8, or up to the first byte that shows
     // the input is not UTF-8. A read that fails ends them, and the division
     // meets that failure after them. False when a stop signal came first.
-    bool DetectEncoding(TSourceEncoding& encoding, const volatile std::sig_atomic_t* stopRequested);
+    [[nodiscard]] bool DetectEncoding(TSourceEncoding& encoding,
+                                      const volatile std::sig_atomic_t* stopRequested);
 
     // The bytes taken from standard input to tell its encoding: the
     // division reads them before the rest. Valid while this object lives.

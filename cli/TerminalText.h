@@ -17,6 +17,6 @@ std::string TerminalCharset();
 
 // The bytes as UTF-8 text, read in the terminal's character set; nothing
 // when they are no text in it.
-std::optional<std::string> TerminalTextAsUtf8(std::string_view bytes);
+[[nodiscard]] std::optional<std::string> TerminalTextAsUtf8(std::string_view bytes);
 
 } // namespace tarnu::cli

@@ -2,8 +2,8 @@
 
 #include "CommandLine.h"
 #include "CutList.h"
+#include "Diagnostics.h"
 #include "DivideFile.h"
-#include "Messages.h"
 #include "ProgressLine.h"
 #include "SourceEncoding.h"
 #include "StandardInput.h"
@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 using namespace tarnu;
@@ -29,7 +31,9 @@ constexpr int ExitStopped = 1;
 constexpr int ExitBadInput = 2;
 constexpr int ExitSignalBase = 128;
 
-constexpr const char* Usage = R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
+// The --help text; @MAX@ stands for MaxMarkerLength.
+constexpr std::string_view UsageTemplate =
+    R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
   or:  tarnu-divide [OPTION]... --chapters SOURCE TARGET_BASE
   or:  tarnu-divide [OPTION]... --regex=PATTERN SOURCE TARGET_BASE
 Divide the text file SOURCE into pieces at the lines that begin one: the
@@ -134,7 +138,7 @@ Exit status:
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
              is a terminal or a folder, a marker that can never begin a
-             line (empty, holding an LF or a 0x1A byte, or longer than 299
+             line (empty, holding an LF or a 0x1A byte, or longer than @MAX@
              bytes once encoded), a MARKER that is no text in the terminal's
              character set, a PATTERN that does not compile, --chapters with
              --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
@@ -148,30 +152,30 @@ A closed pipe on standard output ends tarnu-divide as it ends other filters
 (SIGPIPE), unless SIGPIPE is ignored: then it exits 1 with the message.
 )";
 
+std::string Usage() {
+    std::string usage(UsageTemplate);
+    const std::string_view max = "@MAX@";
+    usage.replace(usage.find(max), max.size(), std::to_string(MaxMarkerLength));
+    return usage;
+}
+
 int Fail(int status, const std::string& reason) {
     Complain(reason);
     return status;
 }
 
-// The named source opened for reading, or -1 with a refusal and its exit
-// status: 2 when it is not an existing regular file, 1 when it cannot be read.
-int OpenSource(const std::string& path, std::string& refusal, int& status) {
-    const int fd = OpenRegularFile(path);
-    if (fd >= 0)
-        return fd;
-    const int reason = errno;
-    status = ExitBadInput;
-    if (reason == EISDIR)
-        refusal = QuoteName(path) + " is a folder, not a text file";
-    else if (reason == ENOTSUP)
-        refusal = QuoteName(path) + " is not a regular file (to read a pipe or a device, "
-                                    "give - and the text on standard input)";
-    else
-        refusal = "cannot read " + QuoteName(path) + ": " + SystemReason(reason);
-    if (reason != ENOENT && reason != ENOTDIR && reason != EISDIR && reason != ENOTSUP &&
-        reason != ELOOP && reason != ENAMETOOLONG)
-        status = ExitStopped; // it is there, but cannot be read
-    return -1;
+// How a step of the command ended, or how the command ended.
+struct TOutcome {
+    int Status = ExitCompleted;
+    std::string Reason{}; // the one-line message on standard error; empty for none
+    // The pieces the division left, printed on standard output (a dry run
+    // prints its list instead); none when the command was refused.
+    std::optional<std::int32_t> PieceCount{};
+};
+
+// A refusal of the arguments: nothing is divided, and no count is printed.
+TOutcome Refuse(const std::string& reason) {
+    return {.Status = ExitBadInput, .Reason = reason};
 }
 
 std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker) {
@@ -223,8 +227,16 @@ std::string Interruption(const TDivisionResult& result) {
            Pieces(result.PieceCount);
 }
 
+// What a stop adds when the piece being written could not be cut back to
+// its last whole line.
+std::string CutBackFailure(const TDivisionResult& result) {
+    return result.CutErrorCode == 0 ? std::string()
+                                    : "; it could not be cut back to its last whole line: " +
+                                          SystemReason(result.CutErrorCode);
+}
+
 // The one-line reason for a division that stopped early.
-std::string StopReason(const TDivisionResult& result, const std::string& sourceName) {
+[[nodiscard]] std::string StopReason(const TDivisionResult& result, const std::string& sourceName) {
     const std::string piece = QuoteName(result.PieceName);
     switch (result.Status) {
     case TDivisionStatus::SourceUnreadable:
@@ -232,138 +244,209 @@ std::string StopReason(const TDivisionResult& result, const std::string& sourceN
     case TDivisionStatus::SourceReadFailed:
         return "cannot read " + sourceName + " after line " + std::to_string(result.LineNumber) +
                ": " + SystemReason(result.ErrorCode) + "; stopped there after " +
-               Pieces(result.PieceCount);
+               Pieces(result.PieceCount) + CutBackFailure(result);
     case TDivisionStatus::PieceNotWritten:
         // The pieces hold the whole lines before the one that failed.
         return "cannot write " + piece + " at line " + std::to_string(result.LineNumber + 1) +
-               ": " + SystemReason(result.ErrorCode) +
-               (result.CutErrorCode == 0 ? std::string()
-                                         : "; it could not be cut back to its last whole line: " +
-                                               SystemReason(result.CutErrorCode));
+               ": " + SystemReason(result.ErrorCode) + CutBackFailure(result);
     case TDivisionStatus::PieceIsSource:
         return "piece " + piece + " is the source file; stopped there, leaving it alone";
     case TDivisionStatus::Interrupted:
-        return Interruption(result);
+        return Interruption(result) + CutBackFailure(result);
     case TDivisionStatus::PatternFailed:
         return "the pattern backtracks too much on line " + std::to_string(result.LineNumber + 1) +
                " (it exceeds its match limits); stopped there after " +
                std::to_string(result.PieceCount) + " pieces";
     case TDivisionStatus::PatternInvalid:
         return "the pattern does not compile";
-    default: // completed
+    case TDivisionStatus::Completed:
         return {};
     }
-}
-
-// The exit status of the result, once its piece count is printed.
-int Report(const TDivisionResult& result, const std::string& sourceName) {
-    if (result.Status == TDivisionStatus::Completed)
-        return ExitCompleted;
-    Complain(StopReason(result, sourceName));
-    if (result.Status == TDivisionStatus::Interrupted)
-        return ExitSignalBase + *StopSignal();
-    return ExitStopped;
+    return {};
 }
 
 // Writes out what standard output holds; false (with errno) when it could not.
-bool FlushStandardOutput() {
+[[nodiscard]] bool FlushStandardOutput() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int Divide(const TCommandLine& line) {
-    const bool fromStandardInput = line.Source == "-";
-    const std::string sourceName = fromStandardInput ? "standard input" : QuoteName(line.Source);
+// One run of the divider on a checked command line: each step either lets
+// the next one go on or ends the command with an outcome.
+class TDivideCommand {
+public:
+    explicit TDivideCommand(const TCommandLine& line)
+        : line_(line), fromStandardInput_(line.Source == "-"),
+          sourceName_(fromStandardInput_ ? "standard input" : QuoteName(line.Source)),
+          byMarker_(line.Way == TPieceWay::Marker), markerBytes_(line.Marker),
+          encoding_(line.Encoding.value_or(TSourceEncoding::Utf8)) {}
 
-    int sourceDescriptor = STDIN_FILENO;
-    if (fromStandardInput) {
-        if (const std::string refusal = TStandardInput::Refusal(); !refusal.empty())
-            return Fail(ExitBadInput, refusal);
-    } else {
-        std::string refusal;
-        int status = ExitBadInput;
-        sourceDescriptor = OpenSource(line.Source, refusal, status);
-        if (sourceDescriptor < 0 && status == ExitStopped && !line.DryRun)
-            std::printf("0\n"); // a division that made no piece
-        if (sourceDescriptor < 0)
-            return Fail(status, refusal);
+    [[nodiscard]] TOutcome Run() {
+        if (std::optional<TOutcome> end = OpenSource())
+            return *end;
+        if (std::optional<TOutcome> end = TakeMarkerAsText())
+            return *end;
+        if (std::optional<TOutcome> end = DetectEncoding())
+            return *end;
+        if (const std::string why = MarkerRefusal(markerBytes_, line_.Marker);
+            byMarker_ && !why.empty())
+            return Refuse(why);
+        return Report(RunDivision());
     }
-    const bool byMarker = line.Way == TPieceWay::Marker;
-    // Faults that no encoding changes are told before the source is read.
-    if (const TMarkerFault fault = MarkerFault(line.Marker);
-        byMarker && fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
-        return Fail(ExitBadInput, MarkerRefusal(line.Marker, line.Marker));
+
+private:
+    // The source opened for reading: standard input as it stands, or the
+    // named file, which must be an existing regular file (status 2) that can
+    // be read (status 1, as a division that made no piece).
+    [[nodiscard]] std::optional<TOutcome> OpenSource() {
+        if (fromStandardInput_) {
+            if (std::string refusal = TStandardInput::Refusal(); !refusal.empty())
+                return Refuse(refusal);
+            return std::nullopt;
+        }
+        sourceDescriptor_ = OpenRegularFile(line_.Source);
+        if (sourceDescriptor_ >= 0)
+            return std::nullopt;
+        const int reason = errno;
+        const std::string name = QuoteName(line_.Source);
+        switch (reason) {
+        case EISDIR:
+            return Refuse(name + " is a folder, not a text file");
+        case ENOTSUP:
+            return Refuse(name + " is not a regular file (to read a pipe or a device, "
+                                 "give - and the text on standard input)");
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return Refuse("cannot read " + name + ": " + SystemReason(reason));
+        default: // it is there, but cannot be read
+            return TOutcome{.Status = ExitStopped,
+                            .Reason = "cannot read " + name + ": " + SystemReason(reason),
+                            .PieceCount = 0};
+        }
+    }
 
     // The marker as typed: text in the terminal's character set, or bytes.
-    std::string markerBytes = line.Marker;
-    if (byMarker && !line.RawMarker) {
-        const std::optional<std::string> text = TerminalTextAsUtf8(line.Marker);
+    // Faults that no encoding changes are told before the source is read.
+    [[nodiscard]] std::optional<TOutcome> TakeMarkerAsText() {
+        if (!byMarker_)
+            return std::nullopt;
+        if (const TMarkerFault fault = MarkerFault(line_.Marker);
+            fault != TMarkerFault::None && fault != TMarkerFault::TooLong)
+            return Refuse(MarkerRefusal(line_.Marker, line_.Marker));
+        if (line_.RawMarker)
+            return std::nullopt;
+        const std::optional<std::string> text = TerminalTextAsUtf8(line_.Marker);
         if (!text)
-            return Fail(ExitBadInput, "the marker " + QuoteName(line.Marker) + " is not " +
-                                          TerminalCharset() +
-                                          " text, the terminal's character set (--raw-marker "
-                                          "takes its bytes as given)");
-        markerBytes = *text;
+            return Refuse("the marker " + QuoteName(line_.Marker) + " is not " + TerminalCharset() +
+                          " text, the terminal's character set (--raw-marker takes its bytes as "
+                          "given)");
+        markerBytes_ = *text;
+        return std::nullopt;
     }
-    TStandardInput standardInput;
-    TSourceEncoding encoding = line.Encoding.value_or(TSourceEncoding::Utf8);
-    if (NeedsEncoding(line, markerBytes)) {
-        if (line.Encoding) {
-            encoding = *line.Encoding;
-        } else if (!fromStandardInput) {
-            encoding = DetectFileEncoding(sourceDescriptor);
-        } else if (!standardInput.DetectEncoding(encoding, StopSignal())) {
-            if (!line.DryRun)
-                std::printf("0\n"); // stopped before any piece was made
-            return Fail(ExitSignalBase + *StopSignal(), Interruption({}));
-        }
-        if (byMarker && !line.RawMarker)
-            markerBytes = MarkerBytes(markerBytes, encoding);
-    }
-    if (const std::string why = MarkerRefusal(markerBytes, line.Marker); byMarker && !why.empty())
-        return Fail(ExitBadInput, why);
 
-    // The progress line is taken off the terminal while a piece is listed.
-    std::optional<TProgressLine> progress;
-    if (line.Progress)
-        progress.emplace(STDERR_FILENO);
-    const auto listPiece = [&progress](const std::string& name, std::uint64_t bytes) {
+    // The source's encoding, when the division depends on it, and the
+    // marker's bytes in it.
+    [[nodiscard]] std::optional<TOutcome> DetectEncoding() {
+        if (!NeedsEncoding(line_, markerBytes_))
+            return std::nullopt;
+        if (line_.Encoding)
+            encoding_ = *line_.Encoding;
+        else if (!fromStandardInput_)
+            encoding_ = DetectFileEncoding(sourceDescriptor_);
+        else if (!standardInput_.DetectEncoding(encoding_, StopSignal()))
+            // Stopped before any piece was made.
+            return TOutcome{.Status = ExitSignalBase + *StopSignal(),
+                            .Reason = Interruption({}),
+                            .PieceCount = 0};
+        if (byMarker_ && !line_.RawMarker)
+            markerBytes_ = MarkerBytes(markerBytes_, encoding_);
+        return std::nullopt;
+    }
+
+    [[nodiscard]] TDivisionResult RunDivision() {
+        // The progress line is taken off the terminal while a piece is listed.
+        std::optional<TProgressLine> progress;
+        if (line_.Progress)
+            progress.emplace(STDERR_FILENO);
+        const auto listPiece = [&progress](const std::string& name, std::uint64_t bytes) {
+            if (progress)
+                progress->Clear();
+            ListPiece(name, bytes);
+        };
+        TCutList cutList(encoding_, stdout);
+        const TDivisionResult result = DivideFile({
+            .SourcePath = line_.Source,
+            .TargetBase = line_.TargetBase,
+            .Marker = markerBytes_,
+            .Progress = progress
+                            ? [&progress](const TDivisionProgress& now) { progress->Update(now); }
+                            : std::function<void(const TDivisionProgress&)>{},
+            .SourceDescriptor = sourceDescriptor_,
+            // Bytes held to tell the encoding are the start of the source.
+            .SourceStart = standardInput_.Held(),
+            .SourceStartReadError = standardInput_.HeldReadError(),
+            .StopRequested = StopSignal(),
+            .PieceClosed = line_.Verbose ? listPiece
+                                         : std::function<void(const std::string&, std::uint64_t)>{},
+            .Way = line_.Way,
+            .Pattern = line_.Pattern,
+            .Encoding = encoding_,
+            .PatternOnBytes = line_.RawMarker,
+            .Naming = line_.Naming,
+            .DryRun = line_.DryRun,
+            .PieceFound = line_.DryRun
+                              ? [&cutList](const TPieceFound& piece) { cutList.Add(piece); }
+                              : std::function<void(const TPieceFound&)>{},
+        });
         if (progress)
-            progress->Clear();
-        ListPiece(name, bytes);
-    };
-    TCutList cutList(encoding, stdout);
+            progress->Finish();
+        return result;
+    }
 
-    const TDivisionResult result = DivideFile({
-        .SourcePath = line.Source,
-        .TargetBase = line.TargetBase,
-        .Marker = markerBytes,
-        .Progress = progress ? [&progress](const TDivisionProgress& now) { progress->Update(now); }
-                             : std::function<void(const TDivisionProgress&)>{},
-        .SourceDescriptor = sourceDescriptor,
-        // Bytes held to tell the encoding are the start of the source.
-        .SourceStart = standardInput.Held(),
-        .SourceStartReadError = standardInput.HeldReadError(),
-        .StopRequested = StopSignal(),
-        .PieceClosed =
-            line.Verbose ? listPiece : std::function<void(const std::string&, std::uint64_t)>{},
-        .Way = line.Way,
-        .Pattern = line.Pattern,
-        .Encoding = encoding,
-        .PatternOnBytes = line.RawMarker,
-        .Naming = line.Naming,
-        .DryRun = line.DryRun,
-        .PieceFound = line.DryRun ? [&cutList](const TPieceFound& piece) { cutList.Add(piece); }
-                                  : std::function<void(const TPieceFound&)>{},
-    });
-    if (progress)
-        progress->Finish();
-    // A dry run's list stands for the count.
-    if (!line.DryRun)
-        std::printf("%d\n", result.PieceCount);
-    const int status = Report(result, sourceName);
-    if (!FlushStandardOutput() && status == ExitCompleted)
+    [[nodiscard]] TOutcome Report(const TDivisionResult& result) const {
+        TOutcome outcome{.Reason = StopReason(result, sourceName_),
+                         .PieceCount = result.PieceCount};
+        switch (result.Status) {
+        case TDivisionStatus::Completed:
+            outcome.Status = ExitCompleted;
+            break;
+        case TDivisionStatus::Interrupted:
+            outcome.Status = ExitSignalBase + *StopSignal();
+            break;
+        case TDivisionStatus::SourceUnreadable:
+        case TDivisionStatus::SourceReadFailed:
+        case TDivisionStatus::PieceNotWritten:
+        case TDivisionStatus::PieceIsSource:
+        case TDivisionStatus::PatternInvalid:
+        case TDivisionStatus::PatternFailed:
+            outcome.Status = ExitStopped;
+            break;
+        }
+        return outcome;
+    }
+
+    const TCommandLine& line_;
+    const bool fromStandardInput_;
+    const std::string sourceName_; // as messages name it
+    const bool byMarker_;
+    int sourceDescriptor_ = STDIN_FILENO;
+    std::string markerBytes_;      // as typed, then as the source holds it
+    TStandardInput standardInput_; // holds what was read to tell the encoding
+    TSourceEncoding encoding_;
+};
+
+// The single exit of a division: the count (a dry run has printed its list
+// instead), then the reason, then whether standard output took it all.
+int Divide(const TCommandLine& line) {
+    const TOutcome outcome = TDivideCommand(line).Run();
+    if (outcome.PieceCount && !line.DryRun)
+        std::printf("%d\n", *outcome.PieceCount);
+    if (!outcome.Reason.empty())
+        Complain(outcome.Reason);
+    if (outcome.Status == ExitCompleted && !FlushStandardOutput())
         return Fail(ExitStopped, "write error: " + SystemReason(errno));
-    return status;
+    return outcome.Status;
 }
 
 } // namespace
@@ -381,7 +464,7 @@ int main(int argc, char** argv) {
     case TCommandLineAction::Refuse:
         return ExitBadInput;
     case TCommandLineAction::ShowHelp:
-        std::fputs(Usage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         break;
     case TCommandLineAction::ShowVersion:
         std::printf("tarnu-divide %s\n", TARNU_VERSION);

@@ -146,7 +146,7 @@ public:
         }
         if (announcing_) // an empty source makes one empty piece
             Announce({}, false, 0);
-        ClosePiece();
+        static_cast<void>(ClosePiece()); // a failure is in result_ already
         return result_;
     }
 
@@ -159,7 +159,7 @@ private:
 
     // Tells whether the line whose text begins with head begins a piece,
     // and starts that piece. False when the job stops here.
-    bool BeginLine(std::string_view head, bool lineGoesOn) {
+    [[nodiscard]] bool BeginLine(std::string_view head, bool lineGoesOn) {
         const TLineStart start = starts_.Test(head, lineGoesOn);
         if (start == TLineStart::PatternFailed) {
             StopBetweenLines(TDivisionStatus::PatternFailed);
@@ -188,7 +188,7 @@ private:
     // is longer than a block. Its first bytes (as many as the test of its
     // start needs) are gathered in head_; the rest goes to the piece run by
     // run, so no buffer grows with it.
-    bool CopyLongLine(TLineRun run) {
+    [[nodiscard]] bool CopyLongLine(TLineRun run) {
         char* const head = head_.get();
         std::size_t headLength = 0;
         while (headLength < headBytes_) {
@@ -227,9 +227,11 @@ private:
             run = reader_.ReadRun();
         }
         if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
-            // Nothing of a line cut short stays in the piece.
-            if (write)
-                writer_.TakeBackLine();
+            // Nothing of a line cut short stays in the piece. When it cannot
+            // be taken back the piece ends inside a line, and the result says
+            // why, unless the piece goes as a whole.
+            if (write && !writer_.TakeBackLine() && result_.LineNumber > pieceFirstLine_)
+                result_.CutErrorCode = writer_.CutErrorCode();
             StopWithoutCutLine(run.End);
             return false;
         }
@@ -243,7 +245,7 @@ private:
     }
 
     // Counts a line handed to the piece, unless the piece failed.
-    bool LineWritten() {
+    [[nodiscard]] bool LineWritten() {
         if (writer_.Failed()) {
             PieceFailed();
             return false;
@@ -274,13 +276,13 @@ private:
 
     // Called at every line that begins a piece; from the second line on,
     // such a line closes the piece and opens the next.
-    bool StartPiece() {
+    [[nodiscard]] bool StartPiece() {
         return result_.LineNumber == 0 || (ClosePiece() && OpenPiece(result_.PieceCount + 1));
     }
 
     // Opens piece n under its name, unless that name is the source itself.
     // A dry run only names it.
-    bool OpenPiece(std::int32_t n) {
+    [[nodiscard]] bool OpenPiece(std::int32_t n) {
         pieceFirstLine_ = result_.LineNumber;
         result_.PieceName = NumberedPieceName(request_.TargetBase, n, request_.Naming);
         // A numbered name is only ever created, never opened: one taken when
@@ -295,7 +297,7 @@ private:
                 return false;
             }
             if (!request_.DryRun)
-                writer_.Open(result_.PieceName.c_str());
+                static_cast<void>(writer_.Open(result_.PieceName.c_str())); // see Failed below
         }
         if (writer_.Failed()) {
             Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
@@ -307,7 +309,7 @@ private:
         return true;
     }
 
-    bool ClosePiece() {
+    [[nodiscard]] bool ClosePiece() {
         if (request_.DryRun)
             return true;
         writer_.Close();

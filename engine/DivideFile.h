@@ -8,6 +8,7 @@
 #include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,10 +42,15 @@ struct TDivisionProgress {
     std::int32_t PieceCount = 0;  // pieces so far
 };
 
+// The longest marker a division takes, in bytes as the source holds them. A
+// longer one is refused before a division (see MarkerFault) and matches no line.
+inline constexpr std::size_t MaxMarkerLength = 299;
+
 struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
-    std::string Marker{};   // bytes a marker line begins with; not empty, no NUL
+    std::string
+        Marker{}; // bytes a marker line begins with; not empty, no NUL, MaxMarkerLength at most
     // Progress is also called once as the job ends, however it ends, with
     // the final figures. The time is looked at once a block, and not at all
     // when Progress is empty.
@@ -114,8 +120,9 @@ struct TDivisionResult {
     std::string PieceName;
     // The system's reason (errno) with SourceUnreadable, SourceReadFailed and PieceNotWritten.
     int ErrorCode = 0;
-    // With PieceNotWritten: why the failing piece could not be cut back to
-    // its last whole line (errno), so it may end inside a line; 0 when it was.
+    // With PieceNotWritten, SourceReadFailed and Interrupted: why the piece
+    // being written could not be cut back to its last whole line (errno), so
+    // that it ends inside a line; 0 when it was.
     int CutErrorCode = 0;
 };
 
@@ -141,6 +148,6 @@ std::string PieceName(const std::string& targetBase, std::int32_t n,
 // CR LF. A line of any length is copied whole. The job ends at the end of the source, at the first
 // failure or when a stop is requested, and the result says which; nothing is written after a
 // failure.
-TDivisionResult DivideFile(const TDivisionRequest& request);
+[[nodiscard]] TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu

@@ -30,7 +30,8 @@ struct TPatternError {
 
 // The error of the pattern, if it does not compile. onBytes: the pattern
 // works on a line's bytes, undecoded (not in UTF mode).
-std::optional<TPatternError> CheckPattern(std::string_view pattern, bool onBytes = false);
+[[nodiscard]] std::optional<TPatternError> CheckPattern(std::string_view pattern,
+                                                        bool onBytes = false);
 
 // The most bytes of a line's text a pattern sees.
 inline constexpr std::size_t PatternHeadBytes = DecodedTextSize;
@@ -51,15 +52,15 @@ public:
     TLinePattern(const TLinePattern&) = delete;
     TLinePattern& operator=(const TLinePattern&) = delete;
 
-    const std::optional<TPatternError>& Error() const { return error_; }
+    [[nodiscard]] const std::optional<TPatternError>& Error() const { return error_; }
 
     // Whether the pattern matches the text (the first PatternHeadBytes bytes
     // of a line's text, in the source's encoding), decoded to UTF-8. Bytes
     // that are not valid UTF-8 match nothing but never fail the match.
-    TPatternMatch Matches(std::string_view text);
+    [[nodiscard]] TPatternMatch Matches(std::string_view text);
 
 private:
-    int Match(std::string_view subject, std::uint32_t options);
+    [[nodiscard]] int Match(std::string_view subject, std::uint32_t options);
 
     TTextDecoder decoder_; // a UTF-8 decoder, which decodes nothing, with onBytes
     std::optional<TPatternError> error_;

@@ -1,12 +1,14 @@
 #include "PieceStarts.h"
 
+#include "DivideFile.h" // MaxMarkerLength
+
 namespace tarnu {
 
 TPieceStarts::TPieceStarts(const TPieceRule& rule)
     : way_(rule.Way), marker_(rule.Marker),
-      // No more of a line than a line buffer's worth is compared with the
-      // marker, so a longer marker matches no line.
-      markerCanMatch_(!marker_.empty() && marker_.size() <= MaxLineLength) {
+      // A longer marker is refused before a division; one that comes all
+      // the same matches no line, as a division never took it.
+      markerCanMatch_(!marker_.empty() && marker_.size() <= MaxMarkerLength) {
     switch (way_) {
     case TPieceWay::Marker:
         headBytes_ = markerCanMatch_ ? marker_.size() : 0;

@@ -45,7 +45,7 @@ public:
     TPieceStarts& operator=(const TPieceStarts&) = delete;
 
     // Why the rule's pattern does not compile; no line begins a piece then.
-    std::optional<TPatternError> PatternError() const;
+    [[nodiscard]] std::optional<TPatternError> PatternError() const;
 
     // The bytes of a line's text that Test needs from its start.
     std::size_t HeadBytes() const { return headBytes_; }
@@ -58,7 +58,7 @@ public:
     // text is longer than head. A head longer than HeadBytes() is cut there.
     // The first line of a source may answer Begins, though it begins piece 1
     // in any case.
-    TLineStart Test(std::string_view head, bool lineGoesOn) {
+    [[nodiscard]] TLineStart Test(std::string_view head, bool lineGoesOn) {
         if (way_ == TPieceWay::Marker)
             // Looking at the first byte before all of them spares most lines
             // a call to memcmp.
@@ -73,7 +73,7 @@ public:
     void Restart() { lastWasHeading_ = false; }
 
 private:
-    TLineStart TestDecoded(std::string_view head, bool lineGoesOn);
+    [[nodiscard]] TLineStart TestDecoded(std::string_view head, bool lineGoesOn);
 
     const TPieceWay way_;
     const std::string marker_;

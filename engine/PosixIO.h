@@ -31,7 +31,7 @@ bool FileExists(const std::string& name);
 // FIFO or taking a terminal. The descriptor (close-on-exec, blocking), or -1
 // with errno saying why: EISDIR for a folder, ENOTSUP for a FIFO, a device or
 // a socket, or the reason open(2) gave.
-int OpenRegularFile(const std::string& path);
+[[nodiscard]] int OpenRegularFile(const std::string& path);
 
 // True when path names a regular file that can be opened for reading.
 bool IsRegularFile(const std::string& path);
@@ -39,17 +39,18 @@ bool IsRegularFile(const std::string& path);
 // pread(2) until count bytes are read or the file ends, going on after short
 // reads and interruptions: the count read, or -1 when a read fails before
 // any byte came.
-ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position);
+[[nodiscard]] ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position);
 
 // read(2): the count of bytes read, 0 at the end of the file, -1 on failure.
 // A read that a signal interrupts is made again, unless *stop is set then:
 // it gives -1 with errno EINTR.
-ssize_t ReadSome(int fd, void* buffer, std::size_t count,
-                 const volatile std::sig_atomic_t* stop = nullptr);
+[[nodiscard]] ssize_t ReadSome(int fd, void* buffer, std::size_t count,
+                               const volatile std::sig_atomic_t* stop = nullptr);
 
 // Writes all bytes, going on after short writes. 0, or the reason (errno)
 // the bytes could not all be written; *written (when given) gets the count
 // of bytes that were.
-int WriteAll(int fd, const char* bytes, std::size_t count, std::size_t* written = nullptr);
+[[nodiscard]] int WriteAll(int fd, const char* bytes, std::size_t count,
+                           std::size_t* written = nullptr);
 
 } // namespace tarnu

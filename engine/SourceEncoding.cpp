@@ -1,5 +1,6 @@
 #include "SourceEncoding.h"
 
+#include "DivideFile.h" // MaxMarkerLength
 #include "PosixIO.h"
 
 #include <cerrno>
@@ -45,16 +46,7 @@ std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t availa
     return static_cast<std::ptrdiff_t>(length);
 }
 
-namespace {
-
-// How far the bytes are valid UTF-8: the length of their longest valid
-// prefix, and whether what follows is a sequence cut at the end.
-struct Utf8Prefix {
-    std::size_t length = 0;
-    bool cutAtEnd = false;
-};
-
-Utf8Prefix ValidUtf8Prefix(std::string_view bytes) {
+TUtf8Prefix ValidUtf8Prefix(std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -66,15 +58,13 @@ Utf8Prefix ValidUtf8Prefix(std::string_view bytes) {
     return {i, false};
 }
 
-} // namespace
-
 bool IsValidUtf8(std::string_view bytes) {
-    return ValidUtf8Prefix(bytes).length == bytes.size();
+    return ValidUtf8Prefix(bytes).Length == bytes.size();
 }
 
 TSourceEncoding DetectEncoding(std::string_view sample) {
-    const Utf8Prefix prefix = ValidUtf8Prefix(sample);
-    return prefix.length == sample.size() || prefix.cutAtEnd ? TSourceEncoding::Utf8
+    const TUtf8Prefix prefix = ValidUtf8Prefix(sample);
+    return prefix.Length == sample.size() || prefix.CutAtEnd ? TSourceEncoding::Utf8
                                                              : TSourceEncoding::Gb18030;
 }
 

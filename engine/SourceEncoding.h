@@ -4,8 +4,6 @@
 // the bytes that begin a marker line of that source. The window and the
 // command line take a marker by this one rule.
 
-#include "TextLineReader.h" // MaxLineLength
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,6 +27,16 @@ inline constexpr std::size_t EncodingSampleSize = 1024 * 1024;
 // one that is valid so far. `available` is at least 1.
 std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t available);
 
+// How far bytes are valid UTF-8: the length of their longest valid prefix,
+// and whether what follows it is a sequence that is valid so far but cut at
+// the end of the bytes (so more bytes may make it whole).
+struct TUtf8Prefix {
+    std::size_t Length = 0;
+    bool CutAtEnd = false;
+};
+
+TUtf8Prefix ValidUtf8Prefix(std::string_view bytes);
+
 // True when every byte belongs to a whole, valid UTF-8 sequence.
 bool IsValidUtf8(std::string_view bytes);
 
@@ -42,7 +50,8 @@ TSourceEncoding DetectFileEncoding(int fd, off_t position = 0);
 
 // UTF-8 text as the bytes a text in the encoding holds; nothing when the
 // text is not valid UTF-8 or cannot be encoded.
-std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding encoding);
+[[nodiscard]] std::optional<std::string> EncodeUtf8Text(std::string_view utf8,
+                                                        TSourceEncoding encoding);
 
 // The bytes a marker stands for in a source of the encoding: a marker that is
 // valid UTF-8 text is encoded, any other marker is taken as the bytes given.
@@ -55,14 +64,10 @@ enum class TMarkerFault {
     HoldsLineEnd,   // an LF: lines never hold one
     HoldsEndOfText, // a 0x1A: the text ends at the first one
     HoldsNul,       // a line's text ends at its first NUL
-    TooLong,        // longer than MaxMarkerLength
+    TooLong,        // longer than MaxMarkerLength (DivideFile.h)
 };
 
-// The longest marker that can match: the division compares no more of a
-// line than a line buffer holds.
-inline constexpr std::size_t MaxMarkerLength = MaxLineLength;
-
 // The fault of the marker's bytes as they are compared with lines.
-TMarkerFault MarkerFault(std::string_view markerBytes);
+[[nodiscard]] TMarkerFault MarkerFault(std::string_view markerBytes);
 
 } // namespace tarnu

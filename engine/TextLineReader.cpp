@@ -76,7 +76,7 @@ void TTextLineReader::Close() {
 // and no later byte is read. False when no byte of text came: the end of the
 // text, or a failed read, whose reason is kept.
 //
-// CR bytes stay in the block; the line readers drop the one CR that stands
+// CR bytes stay in the block; ReadRun drops the one CR that stands
 // right before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
     if (fd_ < 0 || textEnded_ || errorCode_ != 0 || stopped_)
@@ -127,77 +127,6 @@ bool TTextLineReader::ReadBlock() {
     if (blockRead_)
         blockRead_();
     return true;
-}
-
-std::size_t TTextLineReader::ReadLine(char* lineBuffer) {
-    if (atEnd_ || failed_) {
-        failed_ = true;
-        return 0;
-    }
-    std::size_t stored = 0;
-    bool consumed = false;
-    bool mayHoldNul = false;
-    bool pendingCR = false; // a CR ended the last block: what follows decides
-    // Stores a CR that belongs to the line; false, and Failed, when it is full.
-    const auto keepCR = [&] {
-        if (stored == MaxLineLength) {
-            failed_ = true;
-            return false;
-        }
-        lineBuffer[stored++] = CR;
-        return true;
-    };
-    for (;;) {
-        if (blockPosition_ == blockCount_ && !ReadBlock()) {
-            if (!pendingCR || keepCR()) // a CR at the end of the text stays
-                atEnd_ = true;
-            break;
-        }
-        const char* run = blockBytes_ + blockPosition_;
-        const std::size_t available = blockCount_ - blockPosition_;
-        mayHoldNul |= blockHasNul_;
-        if (pendingCR) {
-            pendingCR = false;
-            if (run[0] == LF) {
-                ++blockPosition_;
-                break;
-            }
-            if (!keepCR())
-                break;
-        }
-
-        // The line from the block in one run. Its LF may stand at most one
-        // byte past the room left, when a CR to be dropped comes before it.
-        // Without an LF in the block, a final CR waits for the next block to
-        // show whether an LF follows it.
-        const std::size_t room = MaxLineLength - stored;
-        const std::size_t window = std::min(available, room + 2);
-        const std::size_t lf = LineFeedWithin(window);
-        const bool ended = lf < window;
-        std::size_t length = ended ? lf : std::min(available, room + 1);
-        if (ended && lf > 0 && run[lf - 1] == CR) {
-            --length;
-        } else if (!ended && length == available && run[length - 1] == CR) {
-            --length;
-            pendingCR = true;
-        }
-        if (length > room) {
-            std::memcpy(lineBuffer + stored, run, room);
-            stored += room;
-            failed_ = true; // the line goes on past 299 bytes
-            break;
-        }
-        std::memcpy(lineBuffer + stored, run, length);
-        stored += length;
-        blockPosition_ += ended ? lf + 1 : available;
-        consumed = true;
-        if (ended)
-            break;
-    }
-    lineBuffer[stored] = '\0';
-    if (!consumed)
-        failed_ = true;
-    return mayHoldNul ? std::strlen(lineBuffer) : stored;
 }
 
 TLineRun TTextLineReader::AnyRun() {

@@ -16,10 +16,6 @@
 
 namespace tarnu {
 
-// The caller's line buffer for ReadLine: at most 299 bytes of line and a NUL.
-inline constexpr std::size_t LineBufferSize = 300;
-inline constexpr std::size_t MaxLineLength = LineBufferSize - 1;
-
 // How a run of a line's text ends.
 enum class TRunEnd {
     LineGoesOn, // more runs of the same line follow
@@ -62,23 +58,12 @@ public:
     // and the descriptor is not read.
     void ReadFrom(int fd, std::string_view taken = {}, int readErrorAfterTaken = 0);
 
-    // Stores the next line, without its line end, NUL-terminated, into a
-    // buffer of LineBufferSize bytes and consumes the line end.
-    //  - meeting the end of the text sets AtEnd; a call that met it at once
-    //    stores an empty line and sets Failed as well;
-    //  - a line longer than 299 bytes stores its first 299 bytes, sets Failed
-    //    and leaves the rest unread (AtEnd stays false);
-    //  - on a reader that is AtEnd or Failed it stores nothing and sets Failed.
-    // Returns the length of the line's text: the bytes before its first NUL
-    // (0 when nothing was stored).
-    std::size_t ReadLine(char* lineBuffer);
-
     // The next run of a line of any length: the line's text up to its LF or
     // the end of the block, whichever comes first. A run that ends the line
     // says how. Of a line with a NUL, nothing after the NUL is delivered; its
     // bytes are consumed all the same. At the end of the text every call
     // gives an empty run with EndOfText; after a failed read, with ReadFailed.
-    TLineRun ReadRun() {
+    [[nodiscard]] TLineRun ReadRun() {
         // Most lines lie whole in a block that is indexed and holds no NUL:
         // those are taken here, inline, and all others by AnyRun.
         if (blockPosition_ < blockCount_ && blockIndexed_ && !blockHasNul_ && !pendingCR_ &&
@@ -115,10 +100,10 @@ public:
     std::uint64_t SourceSize() const { return sourceSize_; }
 
     bool AtEnd() const { return atEnd_; }
-    bool Failed() const { return failed_; }
+    [[nodiscard]] bool Failed() const { return failed_; }
 
     // Why the open or a read failed (errno); 0 when none did.
-    int ErrorCode() const { return errorCode_; }
+    [[nodiscard]] int ErrorCode() const { return errorCode_; }
 
     // The identity of the source when it is a regular file.
     bool HasIdentity() const { return hasIdentity_; }
@@ -129,11 +114,11 @@ public:
 private:
     // Fills the block with the next bytes of the text; false when it ended
     // or a read failed.
-    bool ReadBlock();
+    [[nodiscard]] bool ReadBlock();
 
     // ReadRun in every case: a line that crosses a block end, a NUL, a CR
     // left over from the last block, a block not yet indexed, the end.
-    TLineRun AnyRun();
+    [[nodiscard]] TLineRun AnyRun();
 
     // Where the next LF is among the `window` bytes from the block position,
     // counted from that position; `window` when there is none.
@@ -169,7 +154,7 @@ private:
     std::size_t blockCount_ = 0;       // bytes of text in the block
     bool blockHasNul_ = false;         // so only then a line's text needs measuring
     TLineFeedIndex lineFeeds_;         // where the block's LFs are, when indexed
-    bool blockIndexed_ = false;        // ReadLine indexes a block when it first needs to
+    bool blockIndexed_ = false;        // AnyRun indexes a block when it first needs to
     std::size_t linesInBlock_ = 0;     // lines ReadRun ended in the block
 
     // ReadRun's place within a line.

@@ -68,7 +68,7 @@ void TTextLineWriter::WriteLineEnd() {
     buffer_[buffered_++] = '\n';
     ++lineEnds_;
     if (++queued_ == FileBlockSize)
-        SendBuffer();
+        static_cast<void>(SendBuffer()); // a failure is sticky in failed_
 }
 
 void TTextLineWriter::WritePart(const char* text, std::size_t length) {
@@ -120,8 +120,10 @@ bool TTextLineWriter::TakeBackLine() {
     const off_t lineBegin = static_cast<off_t>(lineStart_.bytesSent + lineStart_.buffered);
     buffered_ = 0;
     queued_ = 0;
-    if (fd_ < 0 || ::ftruncate(fd_, lineBegin) != 0 || ::lseek(fd_, lineBegin, SEEK_SET) < 0)
+    if (fd_ < 0 || ::ftruncate(fd_, lineBegin) != 0 || ::lseek(fd_, lineBegin, SEEK_SET) < 0) {
+        cutErrorCode_ = fd_ < 0 ? EBADF : errno;
         return false;
+    }
     bytesSent_ = static_cast<std::uint64_t>(lineBegin);
     return true;
 }
@@ -209,7 +211,7 @@ void TTextLineWriter::Close() {
         return;
     }
     if (buffered_ > 0)
-        SendBuffer();
+        static_cast<void>(SendBuffer()); // closed all the same; a failure is sticky in failed_
     if (::close(fd_) != 0)
         Fail(errno);
     fd_ = -1;

@@ -37,7 +37,7 @@ public:
     // mustBeNew: the file is only created, never opened: when anything is at
     // path (a file, a folder, a link), nothing is opened and Failed stays
     // clear. True when the writer now holds the file.
-    bool Open(const char* path, bool mustBeNew = false);
+    [[nodiscard]] bool Open(const char* path, bool mustBeNew = false);
 
     // Queues the bytes of the text before its first NUL.
     void WriteText(const char* text);
@@ -57,17 +57,17 @@ public:
 
     // Removes what was written since MarkLineStart, from the buffer and, when
     // part of it was sent, from the file. False when the file cannot be cut
-    // back (a FIFO, say).
-    bool TakeBackLine();
+    // back (a FIFO, say); CutErrorCode then says why.
+    [[nodiscard]] bool TakeBackLine();
 
     // Sends the queued bytes and closes the file; the file is closed even
     // when the last write fails. Closing without a held file fails.
     void Close();
 
-    bool Failed() const { return failed_; }
+    [[nodiscard]] bool Failed() const { return failed_; }
 
     // Why the writer failed first (errno); 0 while it has not.
-    int ErrorCode() const { return errorCode_; }
+    [[nodiscard]] int ErrorCode() const { return errorCode_; }
 
     // The bytes that reached the file since Open, CR LF counted as two.
     std::uint64_t BytesWritten() const { return bytesSent_; }
@@ -77,13 +77,14 @@ public:
     std::uint64_t LineEnds() const { return lineEnds_; }
 
     // Why the file could not be cut back to its last whole line after a
-    // failed write (errno); 0 when it was, or when no write failed.
-    int CutErrorCode() const { return cutErrorCode_; }
+    // failed write or by TakeBackLine (errno); 0 when it was, or when none
+    // was tried.
+    [[nodiscard]] int CutErrorCode() const { return cutErrorCode_; }
 
 private:
-    bool ReserveBuffer();
+    [[nodiscard]] bool ReserveBuffer();
     void Queue(const char* bytes, std::size_t count);
-    bool SendBuffer();
+    [[nodiscard]] bool SendBuffer();
     void CutBackToLineEnd(std::size_t sent);
     void Fail(int reason);
 

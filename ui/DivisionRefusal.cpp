@@ -1,5 +1,6 @@
 #include "DivisionRefusal.h"
 
+#include "DivideFile.h" // MaxMarkerLength
 #include "FailureReason.h"
 #include "TextEncoding.h"
 

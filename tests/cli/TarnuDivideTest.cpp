@@ -2,6 +2,7 @@
 // standard input, the marker rule, one-line messages that name the file and
 // the system's reason, and signals.
 
+#include "DivideFile.h"
 #include "SourceEncoding.h"
 #include "TempDir.h"
 
@@ -12,12 +13,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -209,14 +212,25 @@ void ExpectOneLine(const std::string& err, const std::string& words) {
 
 const std::string Book = "preface\n\\E one\ntext\n--verbose\n-- two\n";
 
+// The divider's exit statuses, as --help lists them.
+enum class Exit { Completed = 0, Stopped = 1, BadArguments = 2 };
+
 struct ArgumentCase {
     const char* name;
     std::vector<std::string> args;
-    int status;
-    std::string outStart; // what standard output begins with
-    std::string errWords; // words on standard error; empty: nothing there
-    int pieces;           // piece files written
+    Exit status;
+    std::string outStart{}; // what standard output begins with
+    std::string errWords{}; // words on standard error; empty: nothing there
+    int pieces = 0;         // piece files written
 };
+
+// The text `count` times over.
+std::string Repeated(const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
     *out << c.name;
@@ -228,7 +242,7 @@ TEST_P(TarnuDivideArguments, ExitStatusAndWhatWasWritten) {
     const ArgumentCase& c = GetParam();
     Workspace space(Book);
     const Outcome outcome = RunDivider(space.dir, space.Args(c.args));
-    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.status, static_cast<int>(c.status)) << outcome.err;
     EXPECT_TRUE(outcome.out.starts_with(c.outStart)) << outcome.out;
     if (c.errWords.empty()) {
         EXPECT_EQ(outcome.err, "");
@@ -244,156 +258,217 @@ const std::string Try = "Try 'tarnu-divide --help' for more information.\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, TarnuDivideArguments,
     ::testing::Values(
-        ArgumentCase{"SourceAndBase", {"SRC", "OUT"}, 0, "2\n", "", 2},
-        ArgumentCase{"MarkerGiven", {"SRC", "OUT", "te"}, 0, "2\n", "", 2},
-        ArgumentCase{"OptionAfterOperands", {"SRC", "OUT", "--raw-marker"}, 0, "2\n", "", 2},
-        ArgumentCase{"OptionBetweenOperands", {"SRC", "--raw-marker", "OUT"}, 0, "2\n", "", 2},
-        ArgumentCase{"DoubleDashEndsOptions", {"--", "SRC", "OUT", "--"}, 0, "3\n", "", 3},
+        ArgumentCase{.name = "SourceAndBase",
+                     .args = {"SRC", "OUT"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "MarkerGiven",
+                     .args = {"SRC", "OUT", "te"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "OptionAfterOperands",
+                     .args = {"SRC", "OUT", "--raw-marker"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "OptionBetweenOperands",
+                     .args = {"SRC", "--raw-marker", "OUT"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "DoubleDashEndsOptions",
+                     .args = {"--", "SRC", "OUT", "--"},
+                     .status = Exit::Completed,
+                     .outStart = "3\n",
+                     .pieces = 3},
+        ArgumentCase{.name = "OptionAfterDoubleDashIsMarker",
+                     .args = {"--", "SRC", "OUT", "--verbose"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "Help",
+                     .args = {"--help"},
+                     .status = Exit::Completed,
+                     .outStart = "Usage: tarnu-divide [OPTION]... SOURCE"},
+        ArgumentCase{.name = "HelpBeforeOperand",
+                     .args = {"--help", "SRC"},
+                     .status = Exit::Completed,
+                     .outStart = "Usage:"},
+        ArgumentCase{.name = "HelpAfterOperands",
+                     .args = {"SRC", "OUT", "--help"},
+                     .status = Exit::Completed,
+                     .outStart = "Usage:"},
+        ArgumentCase{.name = "VersionAfterOperands",
+                     .args = {"SRC", "OUT", "--version"},
+                     .status = Exit::Completed,
+                     .outStart = "tarnu-divide "},
+        ArgumentCase{.name = "HelpAfterDoubleDashIsMarker",
+                     .args = {"SRC", "OUT", "--", "--help"},
+                     .status = Exit::Completed,
+                     .outStart = "1\n",
+                     .pieces = 1},
+        ArgumentCase{.name = "UnknownOption",
+                     .args = {"--bogus"},
+                     .status = Exit::BadArguments,
+                     .errWords = "tarnu-divide: unrecognized option '--bogus'\n" + Try},
+        ArgumentCase{.name = "UnknownOptionAfterOperands",
+                     .args = {"SRC", "OUT", "--bogus"},
+                     .status = Exit::BadArguments,
+                     .errWords = "unrecognized option '--bogus'"},
+        ArgumentCase{.name = "UnknownOptionBeforeHelp",
+                     .args = {"--bogus", "--help"},
+                     .status = Exit::BadArguments,
+                     .errWords = "unrecognized option"},
+        ArgumentCase{.name = "MarkerLikeAnOption",
+                     .args = {"SRC", "OUT", "-x"},
+                     .status = Exit::BadArguments,
+                     .errWords = "invalid option"},
+        ArgumentCase{.name = "EncodingWithoutValue",
+                     .args = {"SRC", "OUT", "--encoding"},
+                     .status = Exit::BadArguments,
+                     .errWords = "requires an argument"},
+        ArgumentCase{.name = "UnknownEncoding",
+                     .args = {"--encoding=latin1", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "invalid encoding 'latin1'"},
+        ArgumentCase{.name = "RawMarkerWithEncoding",
+                     .args = {"--raw-marker", "--encoding=gbk", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "exclude each other"},
+        ArgumentCase{.name = "Regex",
+                     .args = {"--regex=^t", "SRC", "OUT"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "RegexOnBytes",
+                     .args = {"--raw-marker", "--regex=^\\\\E", "SRC", "OUT"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "ChaptersWithoutHeadings",
+                     .args = {"--chapters", "SRC", "OUT"},
+                     .status = Exit::Completed,
+                     .outStart = "1\n",
+                     .pieces = 1},
+        ArgumentCase{.name = "DigitsAndSuffix",
+                     .args = {"-n", "3", "--additional-suffix=.txt", "SRC", "OUT"},
+                     .status = Exit::Completed,
+                     .outStart = "2\n",
+                     .pieces = 2},
+        ArgumentCase{.name = "DryRunWritesNothing",
+                     .args = {"--dry-run", "-n3", "SRC", "OUT"},
+                     .status = Exit::Completed},
         ArgumentCase{
-            "OptionAfterDoubleDashIsMarker", {"--", "SRC", "OUT", "--verbose"}, 0, "2\n", "", 2},
-        ArgumentCase{"Help", {"--help"}, 0, "Usage: tarnu-divide [OPTION]... SOURCE", "", 0},
-        ArgumentCase{"HelpBeforeOperand", {"--help", "SRC"}, 0, "Usage:", "", 0},
-        ArgumentCase{"HelpAfterOperands", {"SRC", "OUT", "--help"}, 0, "Usage:", "", 0},
-        ArgumentCase{
-            "VersionAfterOperands", {"SRC", "OUT", "--version"}, 0, "tarnu-divide ", "", 0},
-        ArgumentCase{
-            "HelpAfterDoubleDashIsMarker", {"SRC", "OUT", "--", "--help"}, 0, "1\n", "", 1},
-        ArgumentCase{"UnknownOption",
-                     {"--bogus"},
-                     2,
-                     "",
-                     "tarnu-divide: unrecognized option '--bogus'\n" + Try,
-                     0},
-        ArgumentCase{"UnknownOptionAfterOperands",
-                     {"SRC", "OUT", "--bogus"},
-                     2,
-                     "",
-                     "unrecognized option '--bogus'",
-                     0},
-        ArgumentCase{
-            "UnknownOptionBeforeHelp", {"--bogus", "--help"}, 2, "", "unrecognized option", 0},
-        ArgumentCase{"MarkerLikeAnOption", {"SRC", "OUT", "-x"}, 2, "", "invalid option", 0},
-        ArgumentCase{
-            "EncodingWithoutValue", {"SRC", "OUT", "--encoding"}, 2, "", "requires an argument", 0},
-        ArgumentCase{"UnknownEncoding",
-                     {"--encoding=latin1", "SRC", "OUT"},
-                     2,
-                     "",
-                     "invalid encoding 'latin1'",
-                     0},
-        ArgumentCase{"RawMarkerWithEncoding",
-                     {"--raw-marker", "--encoding=gbk", "SRC", "OUT"},
-                     2,
-                     "",
-                     "exclude each other",
-                     0},
-        ArgumentCase{"Regex", {"--regex=^t", "SRC", "OUT"}, 0, "2\n", "", 2},
-        ArgumentCase{"RegexOnBytes", {"--raw-marker", "--regex=^\\\\E", "SRC", "OUT"}, 0, "2\n", "", 2},
-        ArgumentCase{"ChaptersWithoutHeadings", {"--chapters", "SRC", "OUT"}, 0, "1\n", "", 1},
-        ArgumentCase{"DigitsAndSuffix",
-                     {"-n", "3", "--additional-suffix=.txt", "SRC", "OUT"},
-                     0,
-                     "2\n",
-                     "",
-                     2},
-        ArgumentCase{"DryRunWritesNothing", {"--dry-run", "-n3", "SRC", "OUT"}, 0, "", "", 0},
-        ArgumentCase{"InvalidRegex",
-                     {"--regex=(a", "SRC", "OUT"},
-                     2,
-                     "",
-                     "tarnu-divide: invalid pattern '(a': missing closing parenthesis at offset 2\n" +
-                         Try,
-                     0},
-        ArgumentCase{"RegexNotUtf8",
-                     {"--regex=^\xB5\xDA", "SRC", "OUT"},
-                     2,
-                     "",
-                     "UTF-8 error",
-                     0},
-        ArgumentCase{"ChaptersWithMarker",
-                     {"--chapters", "SRC", "OUT", "\\E"},
-                     2,
-                     "",
-                     "--chapters takes no MARKER operand",
-                     0},
-        ArgumentCase{
-            "RegexWithMarker", {"--regex=x", "SRC", "OUT", "m"}, 2, "", "--regex takes no MARKER", 0},
-        ArgumentCase{"ChaptersWithRegex",
-                     {"--chapters", "--regex=x", "SRC", "OUT"},
-                     2,
-                     "",
-                     "--chapters and --regex exclude each other",
-                     0},
-        ArgumentCase{"ChaptersWithRawMarker",
-                     {"--chapters", "--raw-marker", "SRC", "OUT"},
-                     2,
-                     "",
-                     "--chapters and --raw-marker exclude each other",
-                     0},
-        ArgumentCase{"DigitsZero", {"-n", "0", "SRC", "OUT"}, 2, "", "invalid number of digits '0'", 0},
-        ArgumentCase{"DigitsTen", {"--digits=10", "SRC", "OUT"}, 2, "", "digits '10' (use 1 to 9)", 0},
-        ArgumentCase{"DigitsNotANumber", {"--digits=3x", "SRC", "OUT"}, 2, "", "digits '3x'", 0},
-        ArgumentCase{"DigitsWithoutValue", {"SRC", "OUT", "-n"}, 2, "", "requires an argument", 0},
-        ArgumentCase{"SuffixWithSlash",
-                     {"--additional-suffix=.d/x", "SRC", "OUT"},
-                     2,
-                     "",
-                     "the suffix '.d/x' holds a '/'",
-                     0},
-        ArgumentCase{"NoOperands", {}, 2, "", "missing operands", 0},
-        ArgumentCase{"SourceAlone", {"SRC"}, 2, "", "missing operand TARGET_BASE", 0},
-        ArgumentCase{"ExtraOperand", {"SRC", "OUT", "m", "x"}, 2, "", "extra operand 'x'", 0},
-        ArgumentCase{"MissingSource",
-                     {"/nonexistent/book", "OUT"},
-                     2,
-                     "",
-                     "cannot read '/nonexistent/book': No such file or directory",
-                     0},
-        ArgumentCase{"FolderAsSource", {"/tmp", "OUT"}, 2, "", "'/tmp' is a folder", 0},
-        ArgumentCase{
-            "DeviceAsSource", {"/dev/null", "OUT"}, 2, "", "'/dev/null' is not a regular file", 0},
-        ArgumentCase{"EmptyMarker", {"SRC", "OUT", ""}, 2, "", "marker must not be empty", 0},
-        ArgumentCase{"MarkerWithLineFeed",
-                     {"SRC", "OUT", "a\nb"},
-                     2,
-                     "",
-                     "the marker 'a'$'\\n''b' holds a line feed",
-                     0},
-        ArgumentCase{"MarkerWithEndOfText", {"SRC", "OUT", "\x1A"}, 2, "", "holds a 0x1A byte", 0},
-        ArgumentCase{"LongestMarker", {"SRC", "OUT", std::string(299, 'x')}, 0, "1\n", "", 1},
-        ArgumentCase{"MarkerTooLong",
-                     {"SRC", "OUT", std::string(300, 'x')},
-                     2,
-                     "",
-                     "the marker is 300 bytes long",
-                     0},
+            .name = "InvalidRegex",
+            .args = {"--regex=(a", "SRC", "OUT"},
+            .status = Exit::BadArguments,
+            .errWords =
+                "tarnu-divide: invalid pattern '(a': missing closing parenthesis at offset 2\n" +
+                Try},
+        ArgumentCase{.name = "RegexNotUtf8",
+                     .args = {"--regex=^\xB5\xDA", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "UTF-8 error"},
+        ArgumentCase{.name = "ChaptersWithMarker",
+                     .args = {"--chapters", "SRC", "OUT", "\\E"},
+                     .status = Exit::BadArguments,
+                     .errWords = "--chapters takes no MARKER operand"},
+        ArgumentCase{.name = "RegexWithMarker",
+                     .args = {"--regex=x", "SRC", "OUT", "m"},
+                     .status = Exit::BadArguments,
+                     .errWords = "--regex takes no MARKER"},
+        ArgumentCase{.name = "ChaptersWithRegex",
+                     .args = {"--chapters", "--regex=x", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "--chapters and --regex exclude each other"},
+        ArgumentCase{.name = "ChaptersWithRawMarker",
+                     .args = {"--chapters", "--raw-marker", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "--chapters and --raw-marker exclude each other"},
+        ArgumentCase{.name = "DigitsZero",
+                     .args = {"-n", "0", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "invalid number of digits '0'"},
+        ArgumentCase{.name = "DigitsTen",
+                     .args = {"--digits=10", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "digits '10' (use 1 to 9)"},
+        ArgumentCase{.name = "DigitsNotANumber",
+                     .args = {"--digits=3x", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "digits '3x'"},
+        ArgumentCase{.name = "DigitsWithoutValue",
+                     .args = {"SRC", "OUT", "-n"},
+                     .status = Exit::BadArguments,
+                     .errWords = "requires an argument"},
+        ArgumentCase{.name = "SuffixWithSlash",
+                     .args = {"--additional-suffix=.d/x", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "the suffix '.d/x' holds a '/'"},
+        ArgumentCase{.name = "NoOperands",
+                     .args = {},
+                     .status = Exit::BadArguments,
+                     .errWords = "missing operands"},
+        ArgumentCase{.name = "SourceAlone",
+                     .args = {"SRC"},
+                     .status = Exit::BadArguments,
+                     .errWords = "missing operand TARGET_BASE"},
+        ArgumentCase{.name = "ExtraOperand",
+                     .args = {"SRC", "OUT", "m", "x"},
+                     .status = Exit::BadArguments,
+                     .errWords = "extra operand 'x'"},
+        ArgumentCase{.name = "MissingSource",
+                     .args = {"/nonexistent/book", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "cannot read '/nonexistent/book': No such file or directory"},
+        ArgumentCase{.name = "FolderAsSource",
+                     .args = {"/tmp", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "'/tmp' is a folder"},
+        ArgumentCase{.name = "DeviceAsSource",
+                     .args = {"/dev/null", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "'/dev/null' is not a regular file"},
+        ArgumentCase{.name = "EmptyMarker",
+                     .args = {"SRC", "OUT", ""},
+                     .status = Exit::BadArguments,
+                     .errWords = "marker must not be empty"},
+        ArgumentCase{.name = "MarkerWithLineFeed",
+                     .args = {"SRC", "OUT", "a\nb"},
+                     .status = Exit::BadArguments,
+                     .errWords = "the marker 'a'$'\\n''b' holds a line feed"},
+        ArgumentCase{.name = "MarkerWithEndOfText",
+                     .args = {"SRC", "OUT", "\x1A"},
+                     .status = Exit::BadArguments,
+                     .errWords = "holds a 0x1A byte"},
+        ArgumentCase{.name = "LongestMarker",
+                     .args = {"SRC", "OUT", std::string(299, 'x')},
+                     .status = Exit::Completed,
+                     .outStart = "1\n",
+                     .pieces = 1},
+        ArgumentCase{.name = "MarkerTooLong",
+                     .args = {"SRC", "OUT", std::string(300, 'x')},
+                     .status = Exit::BadArguments,
+                     .errWords = "the marker is 300 bytes long"},
         // 100 characters of three bytes each in UTF-8: too long in a UTF-8 source.
-        ArgumentCase{"MarkerTooLongOnceEncoded",
-                     {"SRC", "OUT",
-                      [] {
-                          std::string marker;
-                          for (int i = 0; i < 100; ++i)
-                              marker += "\xE7\xAC\xAC";
-                          return marker;
-                      }()},
-                     2,
-                     "",
-                     "the marker is 300 bytes long",
-                     0},
+        ArgumentCase{.name = "MarkerTooLongOnceEncoded",
+                     .args = {"SRC", "OUT", Repeated("\xE7\xAC\xAC", 100)},
+                     .status = Exit::BadArguments,
+                     .errWords = "the marker is 300 bytes long"},
         // The terminal's character set is UTF-8: the GBK bytes of 第 are no
         // text in it.
-        ArgumentCase{"MarkerNotTextOfTheTerminal",
-                     {"SRC", "OUT", "\xB5\xDA"},
-                     2,
-                     "",
-                     "the marker $'\\265\\332' is not UTF-8 text, the terminal's character set",
-                     0},
-        ArgumentCase{"RawMarkerNotTextOfTheTerminal",
-                     {"--raw-marker", "SRC", "OUT", "\xB5\xDA"},
-                     0,
-                     "1\n",
-                     "",
-                     1}),
+        ArgumentCase{
+            .name = "MarkerNotTextOfTheTerminal",
+            .args = {"SRC", "OUT", "\xB5\xDA"},
+            .status = Exit::BadArguments,
+            .errWords = "the marker $'\\265\\332' is not UTF-8 text, the terminal's character set"},
+        ArgumentCase{.name = "RawMarkerNotTextOfTheTerminal",
+                     .args = {"--raw-marker", "SRC", "OUT", "\xB5\xDA"},
+                     .status = Exit::Completed,
+                     .outStart = "1\n",
+                     .pieces = 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TarnuDivide, FolderAsStandardInputIsRefused) {
@@ -695,14 +770,71 @@ struct StopSetup {
     std::function<void()> afterStart;
 };
 
+// How a stop case sets the divider up to fail.
+enum class StopWay {
+    MissingFolder,      // the pieces' folder is not there
+    UnreadableSource,   // the source cannot be opened
+    PieceIsTheSource,   // piece 1's "@" name is the source
+    FileSizeLimit,      // a file-size limit stops the second piece
+    FullStandardOutput, // standard output is /dev/full
+    ReadFails,          // standard input delivers `input`, then fails
+};
+
 struct StopCase {
     const char* name;
-    std::string source;
-    std::function<StopSetup(const Workspace&)> prepare;
-    std::string message; // OUT stands for the pieces' folder, IN for the source's
-    std::string count;   // the piece count printed; empty: not looked at
-    std::optional<std::map<std::string, std::string>> pieces; // all files of the folder
+    StopWay way;
+    std::string source{}; // the source file's bytes
+    std::string input{};  // ReadFails: what standard input delivers first
+    std::string marker{}; // given after SRC and OUT when not empty
+    std::string message;  // OUT stands for the pieces' folder, IN for the source's
+    std::string count{};  // the piece count printed; empty: not looked at
+    std::optional<std::map<std::string, std::string>> pieces{}; // all files of the folder
 };
+
+// Runs the divider as nobody when the test runs as root, who reads every file.
+void DropRoot() {
+    if (::geteuid() == 0) {
+        ::setgroups(0, nullptr);
+        ::setgid(65534);
+        ::setuid(65534);
+    }
+}
+
+void LimitFileSize() {
+    const rlimit limit{2048, 2048};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+void OutputToFullDevice() {
+    ::dup2(::open("/dev/full", O_WRONLY), 1);
+}
+
+StopSetup Prepare(const StopCase& c, const Workspace& s) {
+    switch (c.way) {
+    case StopWay::MissingFolder:
+        return {{s.source, s.dir / "out/none/p"}, {}, {}};
+    case StopWay::UnreadableSource:
+        ::chmod(s.source.c_str(), 0);
+        return {{s.source, s.base}, DropRoot, {}};
+    case StopWay::PieceIsTheSource:
+        WriteBytes(s.base + "1", "taken\n");
+        WriteBytes(s.base + "1@", "the source\n");
+        return {{s.base + "1@", s.base}, {}, {}};
+    case StopWay::FileSizeLimit:
+        return {{s.source, s.base}, LimitFileSize, {}};
+    case StopWay::FullStandardOutput:
+        return {{s.source, s.base}, OutputToFullDevice, {}};
+    case StopWay::ReadFails: {
+        auto input = std::make_shared<FailingInput>(c.input);
+        std::vector<std::string> args{"-", s.base};
+        if (!c.marker.empty())
+            args.push_back(c.marker);
+        return {args, input->AsInput(), [input] { input->Release(); }};
+    }
+    }
+    return {};
+}
 
 void PrintTo(const StopCase& c, std::ostream* out) {
     *out << c.name;
@@ -713,7 +845,7 @@ class TarnuDivideStops : public ::testing::TestWithParam<StopCase> {};
 TEST_P(TarnuDivideStops, NameTheFileAndTheReason) {
     const StopCase& c = GetParam();
     Workspace space(c.source);
-    const StopSetup setup = c.prepare(space);
+    const StopSetup setup = Prepare(c, space);
     const pid_t pid = StartDivider(space.dir, setup.args, setup.setup);
     if (setup.afterStart)
         setup.afterStart();
@@ -735,134 +867,64 @@ TEST_P(TarnuDivideStops, NameTheFileAndTheReason) {
 
 const std::string Lines = "a\nb\n\\E c\nd\n";
 
-INSTANTIATE_TEST_SUITE_P(Cases, TarnuDivideStops,
-                         ::
-                             testing::Values(StopCase{"MissingFolder", Lines,
-                                                      [](const Workspace& s) {
-                                                          return StopSetup{
-                                                              {s.source, s.dir / "out/none/p"},
-                                                              {},
-                                                              {}};
-                                                      },
-                                                      "cannot write 'OUT/none/p1' at line 1: No "
-                                                      "such file or directory",
-                                                      "0\n", std::map<std::string, std::string>{}},
-                                             StopCase{"UnreadableSource", Lines,
-                                                      [](const Workspace& s) {
-                                                          ::chmod(s.source.c_str(), 0);
-                                                          // Root reads every file: the divider runs
-                                                          // as nobody then.
-                                                          return StopSetup{
-                                                              {s.source, s.base},
-                                                              [] {
-                                                                  if (::geteuid() == 0) {
-                                                                      ::setgroups(0, nullptr);
-                                                                      ::setgid(65534);
-                                                                      ::setuid(65534);
-                                                                  }
-                                                              },
-                                                              {}};
-                                                      },
-                                                      "cannot read 'IN/source': Permission denied",
-                                                      "0\n", std::map<std::string, std::string>{}},
-                                             StopCase{
-                                                 "PieceIsTheSource", Lines,
-                                                 [](const Workspace& s) {
-                                                     WriteBytes(s.base + "1", "taken\n");
-                                                     WriteBytes(s.base + "1@", "the source\n");
-                                                     return StopSetup{
-                                                         {s.base + "1@", s.base}, {}, {}};
-                                                 },
-                                                 "piece 'OUT/p1@' is the source file; stopped "
-                                                 "there, leaving "
-                                                 "it alone",
-                                                 "0\n",
-                                                 std::map<std::string, std::string>{
-                                                     {"p1", "taken\n"}, {"p1@", "the source\n"}}},
-                                             StopCase{"FileSizeLimit",
-                                                      "a\n\\E\n" + std::string(3000, 'x') + "\n",
-                                                      [](const Workspace& s) {
-                                                          return StopSetup{
-                                                              {s.source, s.base},
-                                                              [] {
-                                                                  const rlimit limit{2048, 2048};
-                                                                  ::setrlimit(RLIMIT_FSIZE, &limit);
-                                                                  std::signal(SIGXFSZ, SIG_DFL);
-                                                              },
-                                                              {}};
-                                                      },
-                                                      // Cut back to its last whole line.
-                                                      "cannot write 'OUT/p2' at line 3: File too "
-                                                      "large",
-                                                      "2\n",
-                                                      std::map<std::string, std::string>{
-                                                          {"p1", "a\r\n"}, {"p2", "\\E\r\n"}}},
-                                             StopCase{"FullStandardOutput", Lines,
-                                                      [](const Workspace& s) {
-                                                          return StopSetup{
-                                                              {s.source, s.base},
-                                                              [] {
-                                                                  ::dup2(
-                                                                      ::open("/dev/full", O_WRONLY),
-                                                                      1);
-                                                              },
-                                                              {}};
-                                                      },
-                                                      "write error: No space left on device",
-                                                      "", std::map<std::string, std::string>{{"p1", "a\r\nb\r\n"}, {"p2", "\\E c\r\nd\r\n"}}},
-                                             StopCase{"ReadFailsMidway", "",
-                                                      [](const Workspace& s) {
-                                                          auto input =
-                                                              std::make_shared<FailingInput>(
-                                                                  "a\n\\E b\nc\ncut");
-                                                          return StopSetup{
-                                                              {"-", s.base},
-                                                              input->AsInput(),
-                                                              [input] { input->Release(); }};
-                                                      },
-                                                      "cannot read standard input after line 3: "
-                                                      "Connection reset "
-                                                      "by peer; stopped "
-                                                      "there after 2 pieces",
-                                                      "2\n",
-                                                      std::map<std::string,
-                                                               std::string>{{"p1", "a\r\n"},
-                                                                            {"p2",
-                                                                             "\\E b\r\nc\r\n"}}},
-                                             StopCase{"ReadFailsInTheFirstPiece", "",
-                                                      [](const Workspace& s) {
-                                                          auto input =
-                                                              std::make_shared<FailingInput>(
-                                                                  "a\nb\n\\E cut");
-                                                          return StopSetup{
-                                                              {"-", s.base},
-                                                              input->AsInput(),
-                                                              [input] { input->Release(); }};
-                                                      },
-                                                      "cannot read standard input after line 2: "
-                                                      "Connection reset by peer; stopped there "
-                                                      "after 1 piece",
-                                                      "1\n",
-                                                      std::map<std::string, std::string>{
-                                                          {"p1", "a\r\nb\r\n"}}},
-                                             StopCase{
-                                                 "ReadFailsWhileTheEncodingIsTold", "",
-                                                 [](const Workspace& s) {
-                                                     auto input = std::make_shared<FailingInput>(
-                                                         "a\n" + Utf8Di + "\ncut");
-                                                     return StopSetup{
-                                                         {"-", s.base, Utf8Di},
-                                                         input->AsInput(),
-                                                         [input] { input->Release(); }};
-                                                 },
-                                                 "cannot read standard input after line 2: "
-                                                 "Connection reset "
-                                                 "by peer; stopped "
-                                                 "there after 2 pieces",
-                                                 "2\n",
-                                                 std::map<std::string, std::string>{
-                                                     {"p1", "a\r\n"}, {"p2", Utf8Di + "\r\n"}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+using PieceFiles = std::map<std::string, std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideStops,
+    ::testing::Values(
+        StopCase{.name = "MissingFolder",
+                 .way = StopWay::MissingFolder,
+                 .source = Lines,
+                 .message = "cannot write 'OUT/none/p1' at line 1: No such file or directory",
+                 .count = "0\n",
+                 .pieces = PieceFiles{}},
+        StopCase{.name = "UnreadableSource",
+                 .way = StopWay::UnreadableSource,
+                 .source = Lines,
+                 .message = "cannot read 'IN/source': Permission denied",
+                 .count = "0\n",
+                 .pieces = PieceFiles{}},
+        StopCase{.name = "PieceIsTheSource",
+                 .way = StopWay::PieceIsTheSource,
+                 .source = Lines,
+                 .message = "piece 'OUT/p1@' is the source file; stopped there, leaving it alone",
+                 .count = "0\n",
+                 .pieces = PieceFiles{{"p1", "taken\n"}, {"p1@", "the source\n"}}},
+        // Cut back to its last whole line.
+        StopCase{.name = "FileSizeLimit",
+                 .way = StopWay::FileSizeLimit,
+                 .source = "a\n\\E\n" + std::string(3000, 'x') + "\n",
+                 .message = "cannot write 'OUT/p2' at line 3: File too large",
+                 .count = "2\n",
+                 .pieces = PieceFiles{{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}},
+        StopCase{.name = "FullStandardOutput",
+                 .way = StopWay::FullStandardOutput,
+                 .source = Lines,
+                 .message = "write error: No space left on device",
+                 .pieces = PieceFiles{{"p1", "a\r\nb\r\n"}, {"p2", "\\E c\r\nd\r\n"}}},
+        StopCase{.name = "ReadFailsMidway",
+                 .way = StopWay::ReadFails,
+                 .input = "a\n\\E b\nc\ncut",
+                 .message = "cannot read standard input after line 3: Connection reset by peer; "
+                            "stopped there after 2 pieces",
+                 .count = "2\n",
+                 .pieces = PieceFiles{{"p1", "a\r\n"}, {"p2", "\\E b\r\nc\r\n"}}},
+        StopCase{.name = "ReadFailsInTheFirstPiece",
+                 .way = StopWay::ReadFails,
+                 .input = "a\nb\n\\E cut",
+                 .message = "cannot read standard input after line 2: Connection reset by peer; "
+                            "stopped there after 1 piece",
+                 .count = "1\n",
+                 .pieces = PieceFiles{{"p1", "a\r\nb\r\n"}}},
+        StopCase{.name = "ReadFailsWhileTheEncodingIsTold",
+                 .way = StopWay::ReadFails,
+                 .input = "a\n" + Utf8Di + "\ncut",
+                 .marker = Utf8Di,
+                 .message = "cannot read standard input after line 2: Connection reset by peer; "
+                            "stopped there after 2 pieces",
+                 .count = "2\n",
+                 .pieces = PieceFiles{{"p1", "a\r\n"}, {"p2", Utf8Di + "\r\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Names in messages: quoted so that the message stays on one line and the
@@ -1340,6 +1402,69 @@ TEST(TarnuDivide, HelpTellsHowMuchOfALinePatternsSee) {
     EXPECT_NE(outcome.out.find("at most the first 64 KiB of a line"), std::string::npos);
     EXPECT_NE(outcome.out.find("--chapters"), std::string::npos);
     EXPECT_NE(outcome.out.find("--dry-run"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// --help and the manual page: two texts of one contract, which must agree on
+// every option, every exit status and the longest marker.
+
+// The manual page's text with its escapes for '-' and its font changes gone.
+std::string ManualText() {
+    std::ifstream file(TARNU_DIVIDE_MANUAL_PATH);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    std::string text = bytes.str();
+    for (const std::string escape : {"\\-", "\\fR", "\\fP", "\\fI", "\\fB"}) {
+        const std::string by = escape == "\\-" ? "-" : "";
+        for (std::size_t at; (at = text.find(escape)) != std::string::npos;)
+            text.replace(at, escape.size(), by);
+    }
+    return text;
+}
+
+// The part of the text from the line `from` to the line that begins with `to`.
+std::string Section(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    const std::size_t end = start == std::string::npos ? start : text.find(to, start + from.size());
+    return start == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1].str());
+    return found;
+}
+
+TEST(TarnuDivide, HelpAndManualPageAgree) {
+    Workspace space("");
+    const std::string help = RunDivider(space.dir, {"--help"}).out;
+    const std::string manual = ManualText();
+    ASSERT_FALSE(manual.empty()) << TARNU_DIVIDE_MANUAL_PATH;
+
+    // The options each lists: in --help the lines that begin with one, in
+    // the manual page the tags of its OPTIONS section.
+    const std::set<std::string> helpOptions =
+        Matches(help, std::regex(R"((?:^|\n) {2,8}(?:-[a-z], )?(--[a-z][a-z-]*))"));
+    const std::set<std::string> manualOptions =
+        Matches(Section(manual, "\n.SH OPTIONS", "\n.SH "),
+                std::regex(R"(\n\.TP\n\.B[IR]? (?:-n " N" ", )?(--[a-z][a-z-]*))"));
+    EXPECT_GE(helpOptions.size(), 10u);
+    EXPECT_EQ(helpOptions, manualOptions);
+
+    const std::set<std::string> helpStatuses =
+        Matches(Section(help, "\nExit status:", "\n\n"), std::regex(R"(\n  ([0-9]+(?:\+SIG)?) )"));
+    std::string manualStatuses = Section(manual, "\n.SH EXIT STATUS", "\n.SH ");
+    manualStatuses.erase(std::remove(manualStatuses.begin(), manualStatuses.end(), ' '),
+                         manualStatuses.end());
+    EXPECT_EQ(helpStatuses, (std::set<std::string>{"0", "1", "2", "128+SIG"}));
+    EXPECT_EQ(Matches(manualStatuses, std::regex(R"(\n\.TP\n\.BR?([0-9]+(?:\+SIG)?)\n)")),
+              helpStatuses);
+
+    const std::string longest = "longer than " + std::to_string(tarnu::MaxMarkerLength);
+    EXPECT_NE(help.find(longest + "\n"), std::string::npos);
+    EXPECT_NE(manual.find(longest + " bytes"), std::string::npos);
 }
 
 } // namespace

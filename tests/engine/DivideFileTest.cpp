@@ -502,7 +502,7 @@ TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
         for (int i = 0; i < 3; ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            WriteAll(ends[1], chunk.data(), chunk.size());
+            EXPECT_EQ(WriteAll(ends[1], chunk.data(), chunk.size()), 0);
         }
         ::close(ends[1]);
     });
@@ -681,7 +681,9 @@ TEST(DivideFile, ReadsTheSourceFromAPipe) {
     std::thread feeder([&] {
         // Small writes, so that reads come back short and cut lines anywhere.
         for (std::size_t at = 0; at < source.size(); at += 777)
-            WriteAll(ends[1], source.data() + at, std::min<std::size_t>(777, source.size() - at));
+            EXPECT_EQ(WriteAll(ends[1], source.data() + at,
+                               std::min<std::size_t>(777, source.size() - at)),
+                      0);
         ::close(ends[1]);
     });
     TDivisionRequest request = Request("-", dir / "p");
@@ -959,6 +961,49 @@ TEST(DivideFile, ReportsEachClosedPieceWithItsBytes) {
     EXPECT_EQ(closed, expected);
     for (const auto& [name, bytes] : closed)
         EXPECT_EQ(ReadBytes(name).size(), bytes) << name;
+}
+
+// A read that fails inside a line longer than a block, part of which reached
+// the piece: the piece cannot be cut back when it is a FIFO, and the result
+// says why instead of promising whole lines.
+TEST(DivideFile, LineThatCannotBeTakenBackIsToldOf) {
+    TempDir dir;
+    WriteBytes(dir / "p1", "taken"); // so the piece goes to p1@, a FIFO
+    const std::string fifo = dir / "p1@";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    // Until the division opens its end, a read finds no writer and gives 0;
+    // after the division has written, 0 means it closed the piece.
+    std::thread drain([readEnd] {
+        char buffer[4096];
+        bool written = false;
+        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) >= 0;) {
+            if (got > 0)
+                written = true;
+            else if (written)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::string start = "whole\n" + std::string(FileBlockSize + 100, 'x');
+    const int nothingMore = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = nothingMore;
+    request.SourceStart = start;
+    request.SourceStartReadError = EIO;
+    const TDivisionResult result = DivideFile(request);
+    drain.join();
+    ::close(readEnd);
+    ::close(nothingMore);
+
+    EXPECT_EQ(result.Status, TDivisionStatus::SourceReadFailed);
+    EXPECT_EQ(result.ErrorCode, EIO);
+    EXPECT_EQ(result.LineNumber, 1);
+    EXPECT_EQ(result.PieceCount, 1);
+    EXPECT_EQ(result.CutErrorCode, EINVAL);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // lines, patterns (decoding, limits, errors) and the decoder under them.
 
 #include "PieceStarts.h"
+#include "DivideFile.h" // MaxMarkerLength
 #include "TextDecoder.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST(ChapterRuns, RestartForgetsTheLinesBefore) {
     EXPECT_EQ(Starts(starts, {"第二章"}), "B");
     // A reader that starts at 第二章 after a volume heading gives that heading first.
     starts.Restart();
-    starts.Test("第一卷", false);
+    EXPECT_EQ(starts.Test("第一卷", false), TLineStart::Begins);
     EXPECT_EQ(Starts(starts, {"", "第二章", "他来了。", "第三章"}), "---B");
 }
 
@@ -116,8 +117,8 @@ TEST(MarkerStarts, LinesThatBeginWithTheMarkerBytes) {
     EXPECT_EQ(Starts(starts, {"\\E", "\\E"}), "BB");
 }
 
-TEST(MarkerStarts, MarkerLongerThanALineBufferMatchesNoLine) {
-    const std::string marker(MaxLineLength + 1, 'x');
+TEST(MarkerStarts, MarkerLongerThanTheLongestMatchesNoLine) {
+    const std::string marker(MaxMarkerLength + 1, 'x');
     TPieceStarts starts({.Marker = marker});
     EXPECT_EQ(starts.HeadBytes(), 0u);
     EXPECT_EQ(starts.Test(marker, false), TLineStart::Within);

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace tarnu;
@@ -46,7 +50,7 @@ TEST_P(WriteTest, PutsBytesIntoFile) {
     TempDir dir;
     const std::string path = dir / "piece";
     TTextLineWriter writer;
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
     for (const std::string& text : GetParam().texts) {
         if (text == "\n")
             writer.WriteLineEnd();
@@ -66,7 +70,7 @@ TEST(TextLineWriter, OpenCutsAnExistingFileToNothing) {
     const std::string path = dir / "piece";
     WriteBytes(path, "old content");
     TTextLineWriter writer;
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
     EXPECT_EQ(ReadBytes(path), "");
     writer.Close();
     EXPECT_EQ(ReadBytes(path), "");
@@ -77,7 +81,7 @@ TEST(TextLineWriter, BytesReachTheFileInFullBuffersAndAtClose) {
     TempDir dir;
     const std::string path = dir / "piece";
     TTextLineWriter writer;
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
 
     writer.WriteText(std::string(Block - 1, 'a').c_str());
     EXPECT_EQ(ReadBytes(path).size(), 0u) << "a block but one byte queued stays queued";
@@ -114,7 +118,7 @@ TEST(TextLineWriter, WriteLineSendsTheBlockItFills) {
         TempDir dir;
         const std::string path = dir / "piece";
         TTextLineWriter writer;
-        writer.Open(path.c_str());
+        ASSERT_TRUE(writer.Open(path.c_str()));
         writer.WriteText(std::string(c.queuedBefore, 'a').c_str());
         const std::string line(c.length, 'b');
         writer.WriteLine(line.data(), line.size());
@@ -128,7 +132,7 @@ TEST(TextLineWriter, EveryLfBecomesCrLfAcrossBlocks) {
     TempDir dir;
     const std::string path = dir / "piece";
     TTextLineWriter writer;
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
     const std::size_t lineFeeds = Block + 904;
     writer.WriteText(std::string(lineFeeds, '\n').c_str());
     for (std::size_t i = 0; i < lineFeeds; ++i)
@@ -144,10 +148,10 @@ TEST(TextLineWriter, EveryLfBecomesCrLfAcrossBlocks) {
 TEST(TextLineWriter, KeepsItsBufferAcrossPieces) {
     TempDir dir;
     TTextLineWriter writer;
-    writer.Open((dir / "piece1").c_str());
+    ASSERT_TRUE(writer.Open((dir / "piece1").c_str()));
     writer.WriteText("first");
     writer.Close();
-    writer.Open((dir / "piece2").c_str());
+    ASSERT_TRUE(writer.Open((dir / "piece2").c_str()));
     writer.WriteText("second");
     writer.WriteLineEnd();
     writer.Close();
@@ -159,7 +163,7 @@ TEST(TextLineWriter, KeepsItsBufferAcrossPieces) {
 TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
     TempDir dir;
     TTextLineWriter writer;
-    writer.Open((dir / "missing/piece").c_str());
+    EXPECT_FALSE(writer.Open((dir / "missing/piece").c_str()));
     EXPECT_TRUE(writer.Failed());
     EXPECT_EQ(writer.ErrorCode(), ENOENT);
     writer.Close(); // holds no file
@@ -167,7 +171,7 @@ TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
 
     const std::string path = dir / "piece";
     WriteBytes(path, "old");
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
     writer.WriteText(std::string(Block + 904, 'a').c_str());
     writer.WriteLineEnd();
     writer.Close();
@@ -179,8 +183,8 @@ TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
 TEST(TextLineWriter, OpenWhileHoldingAFileFails) {
     TempDir dir;
     TTextLineWriter writer;
-    writer.Open((dir / "first").c_str());
-    writer.Open((dir / "second").c_str());
+    ASSERT_TRUE(writer.Open((dir / "first").c_str()));
+    EXPECT_FALSE(writer.Open((dir / "second").c_str()));
     EXPECT_TRUE(writer.Failed());
     EXPECT_FALSE(Exists(dir / "second"));
     writer.Close(); // closes the first file
@@ -196,7 +200,7 @@ TEST(TextLineWriter, CloseWithoutAFileFails) {
 TEST(TextLineWriter, OpenFailsForADirectory) {
     TempDir dir;
     TTextLineWriter writer;
-    writer.Open(dir.Path().c_str());
+    EXPECT_FALSE(writer.Open(dir.Path().c_str()));
     EXPECT_TRUE(writer.Failed());
 }
 
@@ -208,7 +212,7 @@ TEST(TextLineWriter, FullDiskCutsTheFileBackToItsLastWholeLine) {
     const std::string line(99, 'a'); // 101 bytes with CR LF
     const std::size_t lines = 2 * FileBlockSize / line.size();
     TTextLineWriter writer;
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
     {
         FileSizeLimit limit(FileBlockSize + 50); // within the second block
         for (std::size_t i = 0; i < lines && !writer.Failed(); ++i)
@@ -248,7 +252,7 @@ TEST(TextLineWriter, FailedFinalWriteAtClose) {
     TempDir dir;
     const std::string path = dir / "piece";
     TTextLineWriter writer;
-    writer.Open(path.c_str());
+    ASSERT_TRUE(writer.Open(path.c_str()));
     {
         FileSizeLimit limit(0);
         writer.WriteText("queued");
@@ -256,6 +260,44 @@ TEST(TextLineWriter, FailedFinalWriteAtClose) {
     }
     EXPECT_TRUE(writer.Failed());
     EXPECT_EQ(ReadBytes(path), "");
+}
+
+// A line taken back after part of it reached the file: a file is cut back
+// to where the line began; a FIFO cannot be, and the writer says why.
+TEST(TextLineWriter, TakeBackLineCutsTheFileOrSaysWhyNot) {
+    TempDir dir;
+    const std::string longPart(Block + 10, 'a'); // fills a block, which is sent
+    const std::string path = dir / "piece";
+    TTextLineWriter writer;
+    ASSERT_TRUE(writer.Open(path.c_str()));
+    writer.WriteLine("kept", 4);
+    writer.MarkLineStart();
+    writer.WritePart(longPart.data(), longPart.size());
+    EXPECT_TRUE(writer.TakeBackLine());
+    EXPECT_EQ(writer.CutErrorCode(), 0);
+    writer.Close();
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_EQ(ReadBytes(path), "kept\r\n");
+
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that is there before the writer opens, and drains it.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_TRUE(writer.Open(fifo.c_str()));
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    std::thread drain([readEnd] {
+        char buffer[4096];
+        while (::read(readEnd, buffer, sizeof buffer) > 0) {
+        }
+    });
+    writer.MarkLineStart();
+    writer.WritePart(longPart.data(), longPart.size());
+    EXPECT_FALSE(writer.TakeBackLine());
+    EXPECT_EQ(writer.CutErrorCode(), EINVAL);
+    writer.Close();
+    drain.join();
+    ::close(readEnd);
 }
 
 } // namespace

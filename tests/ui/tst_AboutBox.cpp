@@ -8,7 +8,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -118,13 +118,10 @@ public slots:
     void Open(const QUrl& url) { Urls.append(url); }
 };
 
-class TestAboutBox : public QObject {
+class TestAboutBox : public TWindowTest {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void hiddenAtStartUp();
     void aboutCommandShowsTheBox_data();
     void aboutCommandShowsTheBox();
@@ -149,16 +146,6 @@ private slots:
     void memoLines();
     void memoTextFitsItsBox();
 };
-
-void TestAboutBox::init() {
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-}
-
-void TestAboutBox::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
-}
 
 void TestAboutBox::hiddenAtStartUp() {
     QVERIFY(AboutBox);

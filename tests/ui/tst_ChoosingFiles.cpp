@@ -11,7 +11,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -129,13 +129,13 @@ QString ShownCaption() {
 
 } // namespace
 
-class TestChoosingFiles : public QObject {
+class TestChoosingFiles : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
 
+private slots:
     void dialogOpensWithTheFirstFilterAndNoName();
     void dialogFollowsItsFolderOnlyWhileShown();
     void browseSourceFillsSourceTargetAndCaption();
@@ -170,16 +170,9 @@ private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 };
 
-void TestChoosingFiles::init() {
+void TestChoosingFiles::BeforeWindows() {
     QVERIFY(dir_.isValid());
     QFile(Path("book.txt")).open(QIODevice::WriteOnly);
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-}
-
-void TestChoosingFiles::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
 }
 
 void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {

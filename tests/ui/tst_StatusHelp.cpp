@@ -2,7 +2,7 @@
 
 #include "Startup.h"
 #include "Unit1.h"
-#include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,13 +30,13 @@ QWidget* ControlNamed(const QString& name) {
 
 } // namespace
 
-class TestStatusHelp : public QObject {
+class TestStatusHelp : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void WindowsShown() override;
 
+private slots:
     void helpAndHintForEachPlace_data();
     void helpAndHintForEachPlace();
     void fieldHintIsItsTextAtTheLastMove();
@@ -48,8 +48,7 @@ private:
     QList<QWidget*> hinted_;
 };
 
-void TestStatusHelp::init() {
-    CreateWindows();
+void TestStatusHelp::WindowsShown() {
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     hinted_ = {Form1->Edit1,   Form1->Edit2,   Form1->Edit3,   Form1->BitBtn1, Form1->BitBtn2,
@@ -57,11 +56,6 @@ void TestStatusHelp::init() {
     for (QWidget* control : hinted_)
         control->setToolTip(Untouched);
     Form1->SetHelpLine(Untouched);
-}
-
-void TestStatusHelp::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
 }
 
 void TestStatusHelp::helpAndHintForEachPlace_data() {

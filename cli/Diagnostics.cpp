@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "Diagnostics.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
 
-// The divider's words on standard error: one line each, names quoted.
+// The divider's diagnostics on standard error: one line each, names quoted,
+// the system's reasons in strerror's words.
 
 #include "QuoteName.h"
 
