@@ -20,6 +20,40 @@ namespace {
 constexpr qsizetype BatchPieces = 512;
 constexpr qint64 BatchMilliseconds = 100;
 
+// A descriptor of its own, read from the start, for the same file even once
+// it is deleted or moved. -1 with errno set when it cannot be opened.
+int OpenOwnCopy(int descriptor) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    return ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// The engine's dry run of the rule over the copy, without its callbacks.
+tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
+                                      const volatile std::sig_atomic_t* stop) {
+    return {.SourcePath = "/proc/self/fd/" + std::to_string(copy),
+            .TargetBase = {},
+            .Marker = rule.Marker,
+            .Progress = {},
+            .SourceDescriptor = copy,
+            .SourceStart = {},
+            .SourceStartReadError = 0,
+            .StopRequested = stop,
+            .Way = rule.Way,
+            .Pattern = rule.Pattern,
+            .Encoding = rule.Encoding,
+            .PatternOnBytes = rule.PatternOnBytes,
+            .DryRun = true};
+}
+
+TCutScanEnd ScanEnd(const tarnu::TDivisionResult& result) {
+    return {.PieceCount = result.PieceCount,
+            .ReadFailed = result.Status == tarnu::TDivisionStatus::SourceReadFailed ||
+                          result.Status == tarnu::TDivisionStatus::SourceUnreadable,
+            .Error = result.ErrorCode,
+            .PatternFailed = result.Status == tarnu::TDivisionStatus::PatternFailed,
+            .LineNumber = result.LineNumber};
+}
+
 } // namespace
 
 TCutScan::TCutScan(QObject* parent) : QObject(parent) {}
@@ -39,10 +73,7 @@ void TCutScan::Stop() {
 
 int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
     Stop();
-    // A descriptor of its own, read from the start, for the same file even
-    // once it is deleted or moved.
-    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    const int copy = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    const int copy = OpenOwnCopy(descriptor);
     if (copy < 0)
         return errno;
     running_ = true;
@@ -69,19 +100,7 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
             batch = {};
             sinceBatch.restart();
         };
-        tarnu::TDivisionRequest request{.SourcePath = "/proc/self/fd/" + std::to_string(copy),
-                                        .TargetBase = {},
-                                        .Marker = rule.Marker,
-                                        .Progress = {},
-                                        .SourceDescriptor = copy,
-                                        .SourceStart = {},
-                                        .SourceStartReadError = 0,
-                                        .StopRequested = stop_.get(),
-                                        .Way = rule.Way,
-                                        .Pattern = rule.Pattern,
-                                        .Encoding = rule.Encoding,
-                                        .PatternOnBytes = rule.PatternOnBytes,
-                                        .DryRun = true};
+        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, stop_.get());
         request.Progress = [&](const tarnu::TDivisionProgress&) {
             if (sinceBatch.elapsed() >= BatchMilliseconds)
                 send();
@@ -98,14 +117,7 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
         if (result.Status == tarnu::TDivisionStatus::Interrupted)
             return;
         send();
-        const TCutScanEnd end{
-            .PieceCount = result.PieceCount,
-            .ReadFailed = result.Status == tarnu::TDivisionStatus::SourceReadFailed ||
-                          result.Status == tarnu::TDivisionStatus::SourceUnreadable,
-            .Error = result.ErrorCode,
-            .PatternFailed = result.Status == tarnu::TDivisionStatus::PatternFailed,
-            .LineNumber = result.LineNumber};
-        post([this, end] {
+        post([this, end = ScanEnd(result)] {
             running_ = false;
             emit Finished(end);
         });

@@ -1,0 +1,179 @@
+// The preview view's caret: where it lies on the screen, how it blinks and how the keys move it.
+
+#include "PreviewView.h"
+
+#include "BusyCursor.h"
+#include "PreviewViewMetrics.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PreviewViewMetrics;
+
+qint64 TPreviewView::OffsetInRow(int screenRow, qreal x) const {
+    const TScreenRow& row = rows_[screenRow];
+    const TLaidOutRun& laid = runs_[row.RunIndex];
+    const QTextLine line = laid.Layout->lineAt(row.Line);
+    int index = line.xToCursor(x - TextLeft);
+    const int rowEnd = line.textStart() + line.textLength();
+    if (!row.EndsLine && index >= rowEnd) // the end of a wrapped row is the next row's start
+        index = laid.Layout->previousCursorPosition(rowEnd);
+    return laid.Run.OffsetOf(std::max(index, line.textStart()));
+}
+
+qint64 TPreviewView::OffsetAt(const QPointF& point) const {
+    if (rows_.empty())
+        return 0;
+    int row = static_cast<int>(rows_.size()) - 1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (point.y() < rows_[i].Y + rows_[i].Height) {
+            row = static_cast<int>(i);
+            break;
+        }
+    }
+    return OffsetInRow(row, point.x());
+}
+
+qreal TPreviewView::CaretX() const {
+    const int row = ScreenRowOf(caret_);
+    if (row < 0)
+        return TextLeft;
+    const TLaidOutRun& laid = runs_[rows_[row].RunIndex];
+    const QTextLine line = laid.Layout->lineAt(rows_[row].Line);
+    return TextLeft + line.cursorToX(static_cast<int>(laid.Run.IndexOf(caret_)));
+}
+
+void TPreviewView::MoveCaret(qint64 offset, bool select) {
+    caret_ = offset;
+    if (!select)
+        anchor_ = offset;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) {
+    if (forward && offset >= size_)
+        return size_;
+    if (!forward && offset <= 0)
+        return 0;
+    if (!forward && source_->IsLineStart(offset))
+        return offset - source_->LineEndLengthBefore(offset);
+    const TLaidOutRun laid = layout_.LayOutAround(offset);
+    const qsizetype index = laid.Run.IndexOf(offset);
+    if (!forward)
+        return laid.Run.OffsetOf(laid.Layout->previousCursorPosition(static_cast<int>(index)));
+    if (index < laid.Run.Text.size())
+        return laid.Run.OffsetOf(laid.Layout->nextCursorPosition(static_cast<int>(index)));
+    return laid.NextLine >= 0 ? laid.NextLine : offset; // over the line end
+}
+
+void TPreviewView::MoveVertically(int rows, bool select) {
+    EnsureCaretVisible();
+    if (preferredX_ < 0)
+        preferredX_ = CaretX();
+    int row = ScreenRowOf(caret_);
+    if (row < 0)
+        return;
+    int target = row + rows;
+    if (target < 0 || target >= FullRowCount()) {
+        const bool scrolled = ScrollBy(rows) != 0;
+        row = ScreenRowOf(caret_);
+        if (scrolled && row >= 0)
+            target = row + rows;
+    }
+    if (target < 0 || target >= static_cast<int>(rows_.size()))
+        return;
+    MoveCaret(OffsetInRow(target, preferredX_), select);
+}
+
+void TPreviewView::MoveByPage(bool down, bool select) {
+    EnsureCaretVisible();
+    if (rows_.empty())
+        return; // too low a view for a row
+    if (preferredX_ < 0)
+        preferredX_ = CaretX();
+    const int row = std::max(ScreenRowOf(caret_), 0);
+    const int page = std::max(FullRowCount() - 1, 1);
+    const int moved = std::abs(ScrollBy(down ? page : -page));
+    // What the view could not scroll, the caret moves on the screen.
+    const int target = row + (down ? page - moved : moved - page);
+    if (target < 0)
+        MoveCaret(0, select);
+    else if (target >= FullRowCount() && endShown_)
+        MoveCaret(size_, select);
+    else
+        MoveCaret(OffsetInRow(std::min(target, FullRowCount() - 1), preferredX_), select);
+}
+
+void TPreviewView::keyPressEvent(QKeyEvent* event) {
+    if (!source_) {
+        event->ignore();
+        return;
+    }
+    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    Rebuild(); // the file may have changed since the screen was laid out
+    RestartCaretBlink();
+    const qreal preferredX = preferredX_;
+    preferredX_ = -1; // kept only by moves up and down
+    const qint64 caret = caret_;
+    const qint64 anchor = anchor_;
+    if (is(QKeySequence::Copy)) {
+        Copy();
+    } else if (is(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
+        MoveCaret(CharacterStep(caret_, true), is(QKeySequence::SelectNextChar));
+    } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
+        MoveCaret(CharacterStep(caret_, false), is(QKeySequence::SelectPreviousChar));
+    } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
+        preferredX_ = preferredX;
+        MoveVertically(1, is(QKeySequence::SelectNextLine));
+    } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
+        preferredX_ = preferredX;
+        MoveVertically(-1, is(QKeySequence::SelectPreviousLine));
+    } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
+        preferredX_ = preferredX;
+        MoveByPage(true, is(QKeySequence::SelectNextPage));
+    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
+        preferredX_ = preferredX;
+        MoveByPage(false, is(QKeySequence::SelectPreviousPage));
+    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
+        EnsureCaretVisible();
+        const int row = ScreenRowOf(caret_);
+        if (row >= 0)
+            MoveCaret(rows_[row].Begin, is(QKeySequence::SelectStartOfLine));
+    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
+        EnsureCaretVisible();
+        const int row = ScreenRowOf(caret_);
+        if (row >= 0)
+            MoveCaret(OffsetInRow(row, viewport()->width()), is(QKeySequence::SelectEndOfLine));
+    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
+        top_ = 0;
+        Rebuild();
+        MoveCaret(0, is(QKeySequence::SelectStartOfDocument));
+    } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
+        TBusyCursor busy;
+        top_ = TopShowingEnd();
+        Rebuild();
+        MoveCaret(size_, is(QKeySequence::SelectEndOfDocument));
+    } else {
+        preferredX_ = preferredX;
+        event->ignore();
+        return;
+    }
+    if ((caret_ != caret || anchor_ != anchor) && !is(QKeySequence::SelectAll))
+        OfferSelection(); // Select All offered it already
+    event->accept();
+}
+
+void TPreviewView::RestartCaretBlink() {
+    caretShown_ = true;
+    const int flashTime = QApplication::cursorFlashTime();
+    if (hasFocus() && flashTime > 0)
+        caretBlink_.start(flashTime / 2, this);
+    else
+        caretBlink_.stop();
+}
