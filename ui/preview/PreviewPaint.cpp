@@ -1,6 +1,4 @@
-// Painting the preview view: its rows, the dimmed text, the selection, the piece marks and the
-
-// caret.
+// Painting the preview view: its rows, the dimmed text, the selection, piece marks and caret.
 #include "PreviewView.h"
 
 #include "PreviewViewMetrics.h"
