@@ -1,4 +1,5 @@
 // Painting the preview view: its rows, the dimmed text, the selection, piece marks and caret.
+
 #include "PreviewView.h"
 
 #include "PreviewViewMetrics.h"
