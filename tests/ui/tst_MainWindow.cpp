@@ -12,6 +12,7 @@
 #include "Unit3.h"
 #include "WindowFonts.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QAction>
 #include <QDir>
@@ -125,13 +126,14 @@ QByteArray ReadFile(const QString& path) {
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
+    void WindowsDestroyed() override;
 
+private slots:
     void startUpState();
     void controlTexts_data();
     void controlTexts();
@@ -186,15 +188,11 @@ private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 };
 
-void TestMainWindow::init() {
+void TestMainWindow::BeforeWindows() {
     QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestMainWindow::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
+void TestMainWindow::WindowsDestroyed() {
     // Some names are not UTF-8, which QDir cannot remove.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
         std::filesystem::remove_all(entry.path());
