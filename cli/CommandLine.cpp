@@ -6,6 +6,7 @@
 #include <getopt.h>
 #include <initializer_list>
 #include <strings.h>
+#include <utility>
 
 namespace tarnu::cli {
 
@@ -85,65 +86,66 @@ std::string PatternRefusal(const TCommandLine& line) {
            std::to_string(error->Offset);
 }
 
-} // namespace
+// The options that say where pieces begin, as given: they are checked
+// together with the operands.
+struct TWayOptions {
+    bool Chapters = false;
+    bool Regex = false;
+};
 
-TParsedCommandLine ParseCommandLine(int argc, char** argv) {
-    TParsedCommandLine parsed;
-    TCommandLine& line = parsed.CommandLine;
-    int option;
-    bool chapters = false;
-    bool regex = false;
-    // Taken in order, as GNU tools do: --help or --version answers unless a
-    // mistake came before it. getopt_long itself names an unknown option or a
-    // missing argument.
-    while ((option = ::getopt_long(argc, argv, "n:", LongOptions, nullptr)) != -1) {
-        switch (option) {
-        case ChaptersOption:
-            chapters = true;
-            break;
-        case RegexOption:
-            regex = true;
-            line.Pattern = optarg;
-            break;
-        case DryRunOption:
-            line.DryRun = true;
-            break;
-        case 'n':
-            if (const std::optional<int> digits = DigitsNamed(optarg))
-                line.Naming.Digits = *digits;
-            else
-                return Refuse("invalid number of digits " + QuoteName(optarg) + " (use 1 to 9)");
-            break;
-        case SuffixOption:
-            line.Naming.Suffix = optarg;
-            if (!SuffixFitsName(line.Naming.Suffix))
-                return Refuse("the suffix " + QuoteName(optarg) +
-                              " holds a '/': it goes into each piece's file name");
-            break;
-        case EncodingOption:
-            line.Encoding = EncodingNamed(optarg);
-            if (!line.Encoding)
-                return Refuse("invalid encoding " + QuoteName(optarg) + " (use utf-8 or gb18030)");
-            break;
-        case RawMarkerOption:
-            line.RawMarker = true;
-            break;
-        case VerboseOption:
-            line.Verbose = true;
-            break;
-        case ProgressOption:
-            line.Progress = true;
-            break;
-        case HelpOption:
-            parsed.Action = TCommandLineAction::ShowHelp;
-            return parsed;
-        case VersionOption:
-            parsed.Action = TCommandLineAction::ShowVersion;
-            return parsed;
-        default:
-            return Refuse("");
-        }
+// Takes one option that getopt_long found into `line` and `way`. An answer
+// when the option ends the reading: --help, --version or a refusal.
+std::optional<TParsedCommandLine> TakeOption(int option, TCommandLine& line, TWayOptions& way) {
+    switch (option) {
+    case ChaptersOption:
+        way.Chapters = true;
+        break;
+    case RegexOption:
+        way.Regex = true;
+        line.Pattern = optarg;
+        break;
+    case DryRunOption:
+        line.DryRun = true;
+        break;
+    case 'n':
+        if (const std::optional<int> digits = DigitsNamed(optarg))
+            line.Naming.Digits = *digits;
+        else
+            return Refuse("invalid number of digits " + QuoteName(optarg) + " (use 1 to 9)");
+        break;
+    case SuffixOption:
+        line.Naming.Suffix = optarg;
+        if (!SuffixFitsName(line.Naming.Suffix))
+            return Refuse("the suffix " + QuoteName(optarg) +
+                          " holds a '/': it goes into each piece's file name");
+        break;
+    case EncodingOption:
+        line.Encoding = EncodingNamed(optarg);
+        if (!line.Encoding)
+            return Refuse("invalid encoding " + QuoteName(optarg) + " (use utf-8 or gb18030)");
+        break;
+    case RawMarkerOption:
+        line.RawMarker = true;
+        break;
+    case VerboseOption:
+        line.Verbose = true;
+        break;
+    case ProgressOption:
+        line.Progress = true;
+        break;
+    case HelpOption:
+        return TParsedCommandLine{TCommandLineAction::ShowHelp, line};
+    case VersionOption:
+        return TParsedCommandLine{TCommandLineAction::ShowVersion, line};
+    default:
+        return Refuse("");
     }
+    return std::nullopt;
+}
+
+// Checks the options together and takes the operands after them, from
+// argv[optind] on.
+TParsedCommandLine TakeOperands(int argc, char** argv, TCommandLine line, TWayOptions way) {
     if (line.RawMarker && line.Encoding)
         return Refuse("--raw-marker and --encoding exclude each other: a raw marker has no "
                       "encoding");
@@ -159,14 +161,31 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
     line.TargetBase = argv[optind + 1];
     if (operands == 3)
         line.Marker = argv[optind + 2];
-    if (const std::string why = WayRefusal(line, chapters, regex, operands == 3); !why.empty())
+    if (const std::string why = WayRefusal(line, way.Chapters, way.Regex, operands == 3);
+        !why.empty())
         return Refuse(why);
-    line.Way = chapters ? TPieceWay::Chapters : regex ? TPieceWay::Pattern : TPieceWay::Marker;
-    if (regex)
+    line.Way = way.Chapters ? TPieceWay::Chapters
+               : way.Regex  ? TPieceWay::Pattern
+                            : TPieceWay::Marker;
+    if (way.Regex)
         if (const std::string why = PatternRefusal(line); !why.empty())
             return Refuse(why);
-    parsed.Action = TCommandLineAction::Divide;
-    return parsed;
+    return {TCommandLineAction::Divide, std::move(line)};
+}
+
+} // namespace
+
+TParsedCommandLine ParseCommandLine(int argc, char** argv) {
+    TCommandLine line;
+    TWayOptions way;
+    int option;
+    // Taken in order, as GNU tools do: --help or --version answers unless a
+    // mistake came before it. getopt_long itself names an unknown option or a
+    // missing argument.
+    while ((option = ::getopt_long(argc, argv, "n:", LongOptions, nullptr)) != -1)
+        if (std::optional<TParsedCommandLine> answer = TakeOption(option, line, way))
+            return std::move(*answer);
+    return TakeOperands(argc, argv, std::move(line), way);
 }
 
 } // namespace tarnu::cli

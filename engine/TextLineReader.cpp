@@ -129,23 +129,65 @@ bool TTextLineReader::ReadBlock() {
     return true;
 }
 
+// What AnyRun gives once the block is used up and no further one comes: the
+// end of the text, a failed read or a stop.
+TLineRun TTextLineReader::NoFurtherBlock() {
+    if (errorCode_ != 0) {
+        failed_ = true;
+        return {NoText, TRunEnd::ReadFailed};
+    }
+    if (stopped_)
+        return {NoText, TRunEnd::Stopped};
+    atEnd_ = true;
+    // A CR at the very end of the text stays.
+    const bool lastCR = pendingCR_ && !skippingLine_;
+    pendingCR_ = skippingLine_ = false;
+    return {lastCR ? std::string_view(LoneCR, 1) : NoText, TRunEnd::EndOfText};
+}
+
+// Takes the `available` bytes at `run` up to the LF, whose CR is dropped;
+// without one, to the end of the block, where a last CR waits for the next
+// block to show whether an LF follows it.
+inline TLineRun TTextLineReader::TakeRun(const char* run, std::size_t available) {
+    std::size_t lf = available;
+    if (blockIndexed_) {
+        lf = LineFeedWithin(available);
+    } else if (const void* lineFeed = std::memchr(run, LF, available)) {
+        lf = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - run);
+    }
+    std::size_t length = lf;
+    if (lf < available) {
+        ++linesInBlock_;
+        blockPosition_ += lf + 1;
+        if (lf > 0 && run[lf - 1] == CR)
+            --length;
+        return {{run, length}, TRunEnd::LineFeed};
+    }
+    blockPosition_ = blockCount_;
+    if (run[length - 1] == CR) {
+        --length;
+        pendingCR_ = true;
+    }
+    return {{run, length}, TRunEnd::LineGoesOn};
+}
+
+// The run's text before its first NUL; a run cut there that does not end
+// its line leaves the rest of the line to be skipped.
+inline std::string_view TTextLineReader::TextBeforeNul(const TLineRun& taken) {
+    const std::string_view text = taken.Text;
+    const void* const nul = std::memchr(text.data(), '\0', text.size());
+    if (!nul)
+        return text;
+    skippingLine_ = taken.End == TRunEnd::LineGoesOn;
+    return {text.data(), static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())};
+}
+
 TLineRun TTextLineReader::AnyRun() {
     if (atEnd_)
         return {NoText, TRunEnd::EndOfText};
     for (;;) {
-        if (blockPosition_ == blockCount_ && !ReadBlock()) {
-            if (errorCode_ != 0) {
-                failed_ = true;
-                return {NoText, TRunEnd::ReadFailed};
-            }
-            if (stopped_)
-                return {NoText, TRunEnd::Stopped};
-            atEnd_ = true;
-            // A CR at the very end of the text stays.
-            const bool lastCR = pendingCR_ && !skippingLine_;
-            pendingCR_ = skippingLine_ = false;
-            return {lastCR ? std::string_view(LoneCR, 1) : NoText, TRunEnd::EndOfText};
-        }
+        if (blockPosition_ == blockCount_ && !ReadBlock())
+            return NoFurtherBlock();
         const char* const run = blockBytes_ + blockPosition_;
         const std::size_t available = blockCount_ - blockPosition_;
         if (pendingCR_) {
@@ -159,44 +201,16 @@ TLineRun TTextLineReader::AnyRun() {
                 return {{LoneCR, 1}, TRunEnd::LineGoesOn};
         }
 
-        // Up to the LF, whose CR is dropped; without one, to the end of the
-        // block, where a last CR waits for the next block to show whether
-        // an LF follows it.
-        std::size_t lf = available;
-        if (blockIndexed_) {
-            lf = LineFeedWithin(available);
-        } else if (const void* lineFeed = std::memchr(run, LF, available)) {
-            lf = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - run);
-        }
-        std::size_t length = lf;
-        TRunEnd end = TRunEnd::LineFeed;
-        if (lf < available) {
-            ++linesInBlock_;
-            blockPosition_ += lf + 1;
-            if (lf > 0 && run[lf - 1] == CR)
-                --length;
-        } else {
-            blockPosition_ = blockCount_;
-            end = TRunEnd::LineGoesOn;
-            if (run[length - 1] == CR) {
-                --length;
-                pendingCR_ = true;
-            }
-        }
-
+        TLineRun taken = TakeRun(run, available);
         if (skippingLine_) {
-            if (end == TRunEnd::LineGoesOn)
+            if (taken.End == TRunEnd::LineGoesOn)
                 continue;
             skippingLine_ = false;
-            return {NoText, end};
+            return {NoText, taken.End};
         }
-        if (blockHasNul_) {
-            if (const void* nul = std::memchr(run, '\0', length)) {
-                length = static_cast<std::size_t>(static_cast<const char*>(nul) - run);
-                skippingLine_ = end == TRunEnd::LineGoesOn;
-            }
-        }
-        return {{run, length}, end};
+        if (blockHasNul_)
+            taken.Text = TextBeforeNul(taken);
+        return taken;
     }
 }
 

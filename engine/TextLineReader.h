@@ -120,6 +120,12 @@ private:
     // left over from the last block, a block not yet indexed, the end.
     [[nodiscard]] TLineRun AnyRun();
 
+    // AnyRun's steps: the run when no block follows the used-up one, the
+    // run up to the next LF or the block's end, and a run's text cut at a NUL.
+    [[nodiscard]] TLineRun NoFurtherBlock();
+    [[nodiscard]] TLineRun TakeRun(const char* run, std::size_t available);
+    [[nodiscard]] std::string_view TextBeforeNul(const TLineRun& taken);
+
     // Where the next LF is among the `window` bytes from the block position,
     // counted from that position; `window` when there is none.
     std::size_t LineFeedWithin(std::size_t window) {

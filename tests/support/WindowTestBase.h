@@ -19,6 +19,8 @@ protected:
     virtual void BeforeWindows() {}
     // Called once the main window is on screen (the test's starting state).
     virtual void WindowsShown() {}
+    // Called after the windows are destroyed (to remove the test's files, say).
+    virtual void WindowsDestroyed() {}
 
 private slots:
     void init() {
@@ -33,5 +35,6 @@ private slots:
     void cleanup() {
         DestroyWindows();
         VerifyNoWindowLeftOpen();
+        WindowsDestroyed();
     }
 };

@@ -10,6 +10,7 @@
 #include "TextEncoding.h"
 #include "Unit1.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QAction>
 #include <QDir>
@@ -76,13 +77,14 @@ const QString Novel = QStringLiteral(
 
 } // namespace
 
-class TestDivisionWays : public QObject {
+class TestDivisionWays : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
+    void WindowsDestroyed() override;
 
+private slots:
     void menuOffersTheWaysAndTheNaming();
     void markerFieldFollowsTheWay_data();
     void markerFieldFollowsTheWay();
@@ -107,15 +109,11 @@ private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 };
 
-void TestDivisionWays::init() {
+void TestDivisionWays::BeforeWindows() {
     QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestDivisionWays::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
+void TestDivisionWays::WindowsDestroyed() {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
         std::filesystem::remove_all(entry.path());
 }

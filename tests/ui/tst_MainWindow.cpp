@@ -2,6 +2,7 @@
 // command and the divide command with its checks, its stop and its reports.
 
 #include "BoxRecorder.h"
+#include "DivideFile.h" // MaxMarkerLength
 #include "DivisionRefusal.h"
 #include "ModalAnswer.h"
 #include "Startup.h"
@@ -11,6 +12,7 @@
 #include "Unit3.h"
 #include "WindowFonts.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QAction>
 #include <QDir>
@@ -124,13 +126,14 @@ QByteArray ReadFile(const QString& path) {
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
+    void WindowsDestroyed() override;
 
+private slots:
     void startUpState();
     void controlTexts_data();
     void controlTexts();
@@ -185,15 +188,11 @@ private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 };
 
-void TestMainWindow::init() {
+void TestMainWindow::BeforeWindows() {
     QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestMainWindow::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
+void TestMainWindow::WindowsDestroyed() {
     // Some names are not UTF-8, which QDir cannot remove.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
         std::filesystem::remove_all(entry.path());
@@ -749,9 +748,17 @@ void TestMainWindow::markerIsCheckedByTheCommandLinesRules_data() {
     QTest::addColumn<QList<TMessageBox>>("expected");
     const auto Utf8 = TSourceEncoding::Utf8;
     const auto Gbk = TSourceEncoding::Gb18030;
-    const QString tooLong =
-        QStringLiteral("特征字符串太长：按源文件的编码有%1字节，最多只能有299字节！");
+    const int longest = static_cast<int>(tarnu::MaxMarkerLength);
+    const auto tooLong = [longest](int bytes) {
+        return BadMarkerBox(
+            QStringLiteral("特征字符串太长：按源文件的编码有%1字节，最多只能有%2字节！")
+                .arg(QString::number(bytes), QString::number(longest)));
+    };
+    // 第 is 3 bytes in UTF-8 and 2 in GBK: the fewest that go past the
+    // longest marker in UTF-8 fit in GBK.
     const QString chapter = QStringLiteral("第");
+    const int pastInUtf8 = (longest + 3) / 3;
+    const int pastInGbk = (longest + 2) / 2;
     QTest::newRow("line feed") << QStringLiteral("a\nb") << Utf8
                                << QList{BadMarkerBox(QStringLiteral(
                                       "特征字符串含有换行符，任何一行都不会以它开头！"))};
@@ -762,16 +769,16 @@ void TestMainWindow::markerIsCheckedByTheCommandLinesRules_data() {
     QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("a") << Utf8
                          << QList{BadMarkerBox(QStringLiteral("特征字符串含有空字符（NUL），"
                                                               "任何一行都不会以它开头！"))};
-    QTest::newRow("299 bytes") << QString(299, QLatin1Char('=')) << Utf8
-                               << QList{ConfirmBox, DoneBox(2)};
-    QTest::newRow("300 bytes") << QString(300, QLatin1Char('=')) << Utf8
-                               << QList{BadMarkerBox(tooLong.arg(300))};
-    QTest::newRow("100 characters in UTF-8: 300 bytes")
-        << chapter.repeated(100) << Utf8 << QList{BadMarkerBox(tooLong.arg(300))};
-    QTest::newRow("100 characters in GBK: 200 bytes")
-        << chapter.repeated(100) << Gbk << QList{ConfirmBox, DoneBox(2)};
-    QTest::newRow("150 characters in GBK: 300 bytes")
-        << chapter.repeated(150) << Gbk << QList{BadMarkerBox(tooLong.arg(300))};
+    QTest::addRow("%d bytes", longest)
+        << QString(longest, QLatin1Char('=')) << Utf8 << QList{ConfirmBox, DoneBox(2)};
+    QTest::addRow("%d bytes", longest + 1)
+        << QString(longest + 1, QLatin1Char('=')) << Utf8 << QList{tooLong(longest + 1)};
+    QTest::addRow("%d characters in UTF-8: %d bytes", pastInUtf8, 3 * pastInUtf8)
+        << chapter.repeated(pastInUtf8) << Utf8 << QList{tooLong(3 * pastInUtf8)};
+    QTest::addRow("%d characters in GBK: %d bytes", pastInUtf8, 2 * pastInUtf8)
+        << chapter.repeated(pastInUtf8) << Gbk << QList{ConfirmBox, DoneBox(2)};
+    QTest::addRow("%d characters in GBK: %d bytes", pastInGbk, 2 * pastInGbk)
+        << chapter.repeated(pastInGbk) << Gbk << QList{tooLong(2 * pastInGbk)};
 }
 
 void TestMainWindow::markerIsCheckedByTheCommandLinesRules() {

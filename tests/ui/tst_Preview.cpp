@@ -10,6 +10,7 @@
 #include "Unit3.h"
 #include "WindowFonts.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -163,13 +164,14 @@ QPoint PointInRow(int row, int x) {
 
 } // namespace
 
-class TestPreview : public QObject {
+class TestPreview : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
+    void WindowsDestroyed() override;
 
+private slots:
     void windowAtStart();
     void viewFillsTheWindowAndFollowsItsSize();
     void toggle_data();
@@ -208,15 +210,11 @@ private:
     void Open(const QString& name, const QByteArray& bytes);
 };
 
-void TestPreview::init() {
+void TestPreview::BeforeWindows() {
     QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestPreview::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
+void TestPreview::WindowsDestroyed() {
     for (const QString& name :
          QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         QFile::setPermissions(Path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -8,6 +8,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,13 +55,14 @@ bool WaitForList() {
 
 } // namespace
 
-class TestPreviewCuts : public QObject {
+class TestPreviewCuts : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
+    void WindowsDestroyed() override;
 
+private slots:
     void marksUnderEachWay_data();
     void marksUnderEachWay();
     void chapterMarksLookBackBeforeTheTop_data();
@@ -80,15 +82,11 @@ private:
     void Open(const QByteArray& bytes);
 };
 
-void TestPreviewCuts::init() {
+void TestPreviewCuts::BeforeWindows() {
     QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestPreviewCuts::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
+void TestPreviewCuts::WindowsDestroyed() {
     for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot))
         QVERIFY(QFile::remove(Path(name)));
 }

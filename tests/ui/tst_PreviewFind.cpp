@@ -8,6 +8,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,13 +73,14 @@ QList<qint64> Places(const QByteArray& bytes, const QByteArray& needle) {
 
 } // namespace
 
-class TestPreviewFind : public QObject {
+class TestPreviewFind : public TWindowTest {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void BeforeWindows() override;
+    void WindowsDestroyed() override;
 
+private slots:
     void ctrlFOpensTheBarAndEscClosesIt();
     void findGoesThroughEveryMatchAndWraps_data();
     void findGoesThroughEveryMatchAndWraps();
@@ -103,15 +105,11 @@ private:
     void Open(const QByteArray& bytes);
 };
 
-void TestPreviewFind::init() {
+void TestPreviewFind::BeforeWindows() {
     QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestPreviewFind::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
+void TestPreviewFind::WindowsDestroyed() {
     for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot))
         QVERIFY(QFile::remove(Path(name)));
 }
