@@ -1,7 +1,7 @@
 #include "Startup.h"
 
 #include "Application.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"

@@ -2,7 +2,7 @@
 
 #include "DivideFile.h" // MaxMarkerLength
 #include "FailureReason.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 
 #include "LinePattern.h"
 

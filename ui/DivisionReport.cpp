@@ -1,7 +1,7 @@
 #include "DivisionReport.h"
 
 #include "FailureReason.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 
 #include <cerrno>
 

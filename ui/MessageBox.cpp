@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 
-#include "DialogParts.h"
+#include "QtDialogInternals.h"
 
 #include <QApplication>
 #include <QGridLayout>

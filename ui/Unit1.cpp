@@ -2,7 +2,7 @@
 
 #include "MainWindowParts.h"
 #include "MessageBox.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit2.h"
 #include "WindowCaption.h"
 

@@ -10,7 +10,7 @@
 #include "MainWindowParts.h"
 #include "MessageBox.h"
 #include "PieceNaming.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 
 #include <QAction>
 #include <QCoreApplication>

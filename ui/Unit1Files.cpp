@@ -3,10 +3,10 @@
 
 #include "Unit1.h"
 
-#include "DialogParts.h"
 #include "FileListModel.h"
 #include "MainWindowParts.h"
-#include "TextEncoding.h"
+#include "QtDialogInternals.h"
+#include "TextBytes.h"
 #include "WindowCaption.h"
 
 #include <QAbstractItemView>

@@ -8,7 +8,7 @@
 
 #include "Application.h"
 #include "Startup.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "Unit2.h"
 

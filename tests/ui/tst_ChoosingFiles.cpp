@@ -3,11 +3,11 @@
 // command line.
 
 #include "BoxRecorder.h"
-#include "DialogParts.h"
 #include "FileListModel.h"
 #include "ModalAnswer.h"
+#include "QtDialogInternals.h"
 #include "Startup.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"

@@ -7,7 +7,7 @@
 #include "DivisionProgress.h"
 #include "PieceNaming.h"
 #include "Startup.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "WindowTest.h"
 #include "WindowTestBase.h"

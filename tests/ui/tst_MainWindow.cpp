@@ -6,7 +6,7 @@
 #include "DivisionRefusal.h"
 #include "ModalAnswer.h"
 #include "Startup.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"

@@ -2,7 +2,7 @@
 // back from its text byte for byte, or a division would read or write
 // another file than the one shown.
 
-#include "TextEncoding.h"
+#include "TextBytes.h"
 
 #include <QRandomGenerator>
 #include <QTest>

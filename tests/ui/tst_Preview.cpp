@@ -4,7 +4,7 @@
 
 #include "BoxRecorder.h"
 #include "Startup.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"

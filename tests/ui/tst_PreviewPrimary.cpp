@@ -2,7 +2,7 @@
 // pastes elsewhere: set by each way of selecting. Runs on an X server.
 
 #include "Startup.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowTest.h"

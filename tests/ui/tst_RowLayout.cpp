@@ -2,7 +2,7 @@
 // whichever way they are reached, through lines of any length.
 
 #include "RowLayout.h"
-#include "TextEncoding.h"
+#include "TextBytes.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "DialogParts.h"
+#include "QtDialogInternals.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "TextEncoding.h"
+#include "TextBytes.h"
 
 #include "PosixIO.h"
 
