@@ -33,7 +33,9 @@ void CreateWindows() {
     Form2->SetDivisionChoice(Form1->DivisionChoice());
     QObject::connect(Form1, &TForm1::DivisionChoiceChanged, Form2, &TForm2::SetDivisionChoice);
     AboutBox = new TAboutBox;
-    Form1->MeetWindows(Form2, AboutBox);
+    Form1->MeetWindows(
+        Form2, [](const QByteArray& path) { return Form2->LoadFile(path); }, AboutBox);
+    QObject::connect(Form2, &TForm2::closed, Form1, &TForm1::PreviewClosed);
 }
 
 void DestroyWindows() {

@@ -3,7 +3,6 @@
 #include "MainWindowParts.h"
 #include "MessageBox.h"
 #include "TextBytes.h"
-#include "Unit2.h"
 #include "WindowCaption.h"
 
 #include <QCloseEvent>
@@ -12,6 +11,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -121,7 +122,7 @@ void TForm1::BitBtn4Click() {
                         .Owner = this});
         return;
     }
-    if (const QString failure = preview_->LoadFile(PathBytes(source)); !failure.isEmpty()) {
+    if (const QString failure = loadPreview_(PathBytes(source)); !failure.isEmpty()) {
         ShowMessageBox({.Text = failure,
                         .Caption = QStringLiteral("Tarnu"),
                         .Buttons = TMessageButtons::Ok,
@@ -138,10 +139,10 @@ void TForm1::BitBtn4Click() {
     closePreviewKey_->setEnabled(true);
 }
 
-void TForm1::MeetWindows(TForm2* preview, QWidget* aboutBox) {
+void TForm1::MeetWindows(QWidget* preview, TPreviewLoader loadPreview, QWidget* aboutBox) {
     preview_ = preview;
+    loadPreview_ = std::move(loadPreview);
     aboutBox_ = aboutBox;
-    connect(preview_, &TForm2::closed, this, &TForm1::PreviewClosed);
 }
 
 void TForm1::PreviewClosed() {

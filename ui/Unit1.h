@@ -13,6 +13,7 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -24,7 +25,6 @@ class QMenu;
 class QPushButton;
 class QShortcut;
 class QStatusBar;
-class TForm2;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -74,9 +74,13 @@ public:
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result);
 
-    // The windows this one opens: the preview, whose closing it follows, and
-    // the about box. Start-up gives them once all three exist.
-    void MeetWindows(TForm2* preview, QWidget* aboutBox);
+    // Loads a file into the preview: an empty text, or why it could not.
+    using TPreviewLoader = std::function<QString(const QByteArray& path)>;
+
+    // The windows this one opens: the preview, with the way to load a file
+    // into it, and the about box. Start-up gives them once all three exist,
+    // and tells this window when the preview closes (PreviewClosed).
+    void MeetWindows(QWidget* preview, TPreviewLoader loadPreview, QWidget* aboutBox);
 
     // The preview window was closed: the toggle offers to open it again.
     void PreviewClosed();
@@ -130,7 +134,8 @@ protected:
 
 private:
     bool previewShown_ = false;                       // BitBtn4 offers to close the preview
-    TForm2* preview_ = nullptr;                       // the preview window, BitBtn4's
+    QWidget* preview_ = nullptr;                      // the preview window, BitBtn4's
+    TPreviewLoader loadPreview_;                      // loads a file into preview_
     QWidget* aboutBox_ = nullptr;                     // the about box, BitBtn6's
     tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker; // the radio item checked
     QString markerText_;          // Edit1's text for markers, while another way is in force
