@@ -4,6 +4,7 @@
 
 #include "DivideFile.h"
 #include "SourceEncoding.h"
+#include "SourceText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -163,17 +164,6 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files[entry.path().filename().string()] = ReadBytes(entry.path().string());
     return files;
-}
-
-// The text with every LF as CR LF: how the pieces hold a source's lines.
-std::string WithCrLf(const std::string& text) {
-    std::string converted;
-    for (const char byte : text) {
-        if (byte == '\n')
-            converted += '\r';
-        converted += byte;
-    }
-    return converted;
 }
 
 // The test folder with the source as in/source and an empty out/ for pieces.
@@ -1238,10 +1228,6 @@ TEST_F(TarnuDivideGb18030Terminal, MarkerThatIsNoTextOfItIsRefused) {
 // from a named file and from standard input; names with digits and a suffix;
 // dry runs.
 
-std::string InGb18030(const std::string& utf8) {
-    return *tarnu::EncodeUtf8Text(utf8, tarnu::TSourceEncoding::Gb18030);
-}
-
 // A novel with a title page, a table of contents, volumes, indented and
 // bracketed headings, and prose that begins with 第.
 const std::string ChapterNovel = "风起　某人　著\n"
@@ -1280,7 +1266,7 @@ class TarnuDivideWays
 // The pieces put together are the source, and each begins where the way says.
 TEST_P(TarnuDivideWays, PiecesBeginWhereTheWaySays) {
     const auto& [c, gb, input] = GetParam();
-    const std::string source = gb ? InGb18030(ChapterNovel) : ChapterNovel;
+    const std::string source = gb ? Gb18030(ChapterNovel) : ChapterNovel;
     Workspace space(source);
     std::vector<std::string> args = space.Args(c.args);
     Outcome outcome;
@@ -1302,7 +1288,7 @@ TEST_P(TarnuDivideWays, PiecesBeginWhereTheWaySays) {
     }
     std::map<std::string, std::string> expected;
     for (const auto& [name, line] : c.firstLines)
-        expected[name] = gb ? InGb18030(line) : line;
+        expected[name] = gb ? Gb18030(line) : line;
     EXPECT_EQ(firstLines, expected);
     EXPECT_EQ(together, WithCrLf(source) + "\r\n");
 }
@@ -1347,7 +1333,7 @@ TEST(TarnuDivide, EncodingNamesTheSourcesEncodingForChapters) {
 
 // A GB18030 source, from a file and from a pipe: the same list, in UTF-8.
 TEST(TarnuDivide, DryRunListsTheCutsAndWritesNothing) {
-    const std::string source = InGb18030(ChapterNovel);
+    const std::string source = Gb18030(ChapterNovel);
     Workspace space(source);
     const std::string base = space.base;
     const std::string expected = base + "01.txt\t1\t风起　某人　著\n" + base +

@@ -3,6 +3,7 @@
 // and how a pattern that gives up ends the job.
 
 #include "DivideFile.h"
+#include "SourceText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@ using namespace tarnu::testing;
 using namespace std::string_literals;
 
 namespace {
-
-std::string Gb18030(const std::string& utf8) {
-    return *EncodeUtf8Text(utf8, TSourceEncoding::Gb18030);
-}
-
-std::string WithCrLf(const std::string& text) {
-    std::string converted;
-    for (const char byte : text) {
-        if (byte == '\n')
-            converted += '\r';
-        converted += byte;
-    }
-    return converted;
-}
 
 // Every file in the folder but the source, by name, with its bytes.
 std::map<std::string, std::string> Pieces(const TempDir& dir) {

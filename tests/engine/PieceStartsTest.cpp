@@ -3,6 +3,7 @@
 
 #include "PieceStarts.h"
 #include "DivideFile.h" // MaxMarkerLength
+#include "SourceText.h"
 #include "TextDecoder.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,10 @@
 #include <vector>
 
 using namespace tarnu;
+using namespace tarnu::testing;
 using namespace std::string_literals;
 
 namespace {
-
-// The UTF-8 text in GB18030, for the sources of tests.
-std::string Gb18030(const std::string& utf8) {
-    return *EncodeUtf8Text(utf8, TSourceEncoding::Gb18030);
-}
 
 // For each line in order: whether it begins a piece ("B"), or not ("-").
 std::string Starts(TPieceStarts& starts, const std::vector<std::string>& lines) {
