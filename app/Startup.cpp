@@ -26,16 +26,20 @@ QByteArray CurrentFolder() {
 
 } // namespace
 
+void IntroduceWindows(TForm1& main, TForm2& preview, TAboutBox& aboutBox) {
+    main.MeetWindows(
+        &preview, [&preview](const QByteArray& path) { return preview.LoadFile(path); }, &aboutBox);
+    QObject::connect(&preview, &TForm2::closed, &main, &TForm1::PreviewClosed);
+    // The preview marks where the pieces begin, as the main window's fields say.
+    preview.SetDivisionChoice(main.DivisionChoice());
+    QObject::connect(&main, &TForm1::DivisionChoiceChanged, &preview, &TForm2::SetDivisionChoice);
+}
+
 void CreateWindows() {
     Form1 = new TForm1;
     Form2 = new TForm2;
-    // The preview marks where the pieces begin, as the main window's fields say.
-    Form2->SetDivisionChoice(Form1->DivisionChoice());
-    QObject::connect(Form1, &TForm1::DivisionChoiceChanged, Form2, &TForm2::SetDivisionChoice);
     AboutBox = new TAboutBox;
-    Form1->MeetWindows(
-        Form2, [](const QByteArray& path) { return Form2->LoadFile(path); }, AboutBox);
-    QObject::connect(Form2, &TForm2::closed, Form1, &TForm1::PreviewClosed);
+    IntroduceWindows(*Form1, *Form2, *AboutBox);
 }
 
 void DestroyWindows() {

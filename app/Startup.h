@@ -4,9 +4,18 @@
 
 #include <QByteArray>
 
+class TAboutBox;
+class TForm1;
+class TForm2;
+
 // Creates the main window, shown at once, then the preview window and the
-// about box, both hidden.
+// about box, both hidden, and introduces them to each other.
 void CreateWindows();
+
+// What each window needs of the others, in one place: the main window opens
+// the preview and the about box, and hears when the preview closes; the
+// preview marks the pieces as the main window's choice says, from now on.
+void IntroduceWindows(TForm1& main, TForm2& preview, TAboutBox& aboutBox);
 
 // Destroys the windows, the last created first.
 void DestroyWindows();

@@ -1,9 +1,9 @@
 #include "TerminalText.h"
 
+#include "CharsetConverter.h"
 #include "SourceEncoding.h"
 
 #include <cctype>
-#include <iconv.h>
 #include <langinfo.h>
 
 namespace tarnu::cli {
@@ -39,25 +39,7 @@ std::optional<std::string> TerminalTextAsUtf8(std::string_view bytes) {
             return std::nullopt;
         return std::string(bytes);
     }
-    const iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    // No character of any charset takes more than 4 bytes in UTF-8, nor
-    // fewer than 1 byte in the charset.
-    std::string text(4 * bytes.size(), '\0');
-    char* in = const_cast<char*>(bytes.data()); // iconv does not write through it
-    std::size_t inLeft = bytes.size();
-    char* out = text.data();
-    std::size_t outLeft = text.size();
-    std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-    // A character cut at the end is no text either.
-    if (converted != static_cast<std::size_t>(-1))
-        converted = ::iconv(converter, nullptr, nullptr, &out, &outLeft);
-    ::iconv_close(converter);
-    if (converted == static_cast<std::size_t>(-1) || inLeft != 0)
-        return std::nullopt;
-    text.resize(text.size() - outLeft);
-    return text;
+    return ConvertWholeText(bytes, "UTF-8", charset.c_str());
 }
 
 } // namespace tarnu::cli

@@ -88,8 +88,6 @@ TChapterHeadings::TChapterHeadings(TSourceEncoding encoding) : encoding_(encodin
     std::sort(classes_.begin(), classes_.end());
 }
 
-TChapterHeadings::~TChapterHeadings() = default;
-
 // Gives each character of the UTF-8 text the class bits, in the encoding.
 void TChapterHeadings::AddClass(std::string_view utf8Characters, std::uint8_t classBits) {
     const std::optional<std::string> encoded = EncodeUtf8Text(utf8Characters, encoding_);

@@ -61,9 +61,6 @@ class TChapterHeadings {
 public:
     // Encodes the rule's characters and words in the encoding, once.
     explicit TChapterHeadings(TSourceEncoding encoding);
-    ~TChapterHeadings();
-    TChapterHeadings(const TChapterHeadings&) = delete;
-    TChapterHeadings& operator=(const TChapterHeadings&) = delete;
 
     // head: the first min(ChapterHeadBytes, length) bytes of a line's text, in
     // the source's encoding, without its line end; lineGoesOn: the line's text

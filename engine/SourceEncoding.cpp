@@ -1,49 +1,63 @@
 #include "SourceEncoding.h"
 
+#include "CharsetConverter.h"
 #include "DivideFile.h" // MaxMarkerLength
 #include "PosixIO.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace tarnu {
 
+namespace {
+
+// What a lead byte says of the sequence it begins: its length (0 for a byte
+// that begins none), and the bounds of its second byte, which rule out
+// overlong forms, surrogates and values past U+10FFFF.
+struct TLeadByte {
+    std::uint8_t Length = 0;
+    std::uint8_t SecondLow = 0x80;
+    std::uint8_t SecondHigh = 0xBF;
+};
+
+// The well-formed sequences of more than one byte, as the Unicode Standard's
+// table 3-7 lists them: lead bytes, length, bounds of the second byte.
+struct TWellFormedRow {
+    std::uint8_t FirstLead, LastLead;
+    TLeadByte Lead;
+};
+constexpr TWellFormedRow WellFormed[] = {
+    {0xC2, 0xDF, {2, 0x80, 0xBF}}, {0xE0, 0xE0, {3, 0xA0, 0xBF}}, {0xE1, 0xEC, {3, 0x80, 0xBF}},
+    {0xED, 0xED, {3, 0x80, 0x9F}}, {0xEE, 0xEF, {3, 0x80, 0xBF}}, {0xF0, 0xF0, {4, 0x90, 0xBF}},
+    {0xF1, 0xF3, {4, 0x80, 0xBF}}, {0xF4, 0xF4, {4, 0x80, 0x8F}},
+};
+
+constexpr std::array<TLeadByte, 256> LeadBytes = [] {
+    std::array<TLeadByte, 256> leads{};
+    for (std::size_t ascii = 0; ascii < 0x80; ++ascii)
+        leads[ascii].Length = 1;
+    for (const TWellFormedRow& row : WellFormed)
+        for (std::size_t lead = row.FirstLead; lead <= row.LastLead; ++lead)
+            leads[lead] = row.Lead;
+    return leads;
+}();
+
+} // namespace
+
 std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t available) {
-    const unsigned char lead = bytes[0];
-    std::size_t length;
-    unsigned char low = 0x80;  // bounds of the second byte, which rule out
-    unsigned char high = 0xBF; // overlong forms, surrogates and values past U+10FFFF
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
+    const TLeadByte lead = LeadBytes[bytes[0]];
+    for (std::size_t i = 1; i < lead.Length; ++i) {
         if (i == available)
             return -1;
-        const unsigned char lowest = i == 1 ? low : 0x80;
-        const unsigned char highest = i == 1 ? high : 0xBF;
-        if (bytes[i] < lowest || bytes[i] > highest)
+        const bool inBounds = i == 1 ? bytes[i] >= lead.SecondLow && bytes[i] <= lead.SecondHigh
+                                     : bytes[i] >= 0x80 && bytes[i] <= 0xBF;
+        if (!inBounds)
             return 0;
     }
-    return static_cast<std::ptrdiff_t>(length);
+    return lead.Length;
 }
 
 TUtf8Prefix ValidUtf8Prefix(std::string_view bytes) {
@@ -79,22 +93,7 @@ std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding
         return std::nullopt;
     if (encoding == TSourceEncoding::Utf8)
         return std::string(utf8);
-
-    const iconv_t converter = ::iconv_open("GB18030", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    // GB18030 takes at most 4 bytes for a character, and UTF-8 at least 1.
-    std::string encoded(4 * utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data()); // iconv does not write through it
-    std::size_t inLeft = utf8.size();
-    char* out = encoded.data();
-    std::size_t outLeft = encoded.size();
-    const std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-    ::iconv_close(converter);
-    if (converted == static_cast<std::size_t>(-1))
-        return std::nullopt;
-    encoded.resize(encoded.size() - outLeft);
-    return encoded;
+    return ConvertWholeText(utf8, "GB18030", "UTF-8");
 }
 
 std::string MarkerBytes(std::string_view marker, TSourceEncoding encoding) {

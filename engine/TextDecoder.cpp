@@ -6,18 +6,13 @@ namespace tarnu {
 
 TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
     if (encoding_ == TSourceEncoding::Gb18030) {
-        converter_ = ::iconv_open("UTF-8", "GB18030");
+        converter_ = TCharsetConverter("UTF-8", "GB18030");
         buffer_.reset(new char[DecodedTextSize]);
     }
 }
 
-TTextDecoder::~TTextDecoder() {
-    if (converter_ != reinterpret_cast<iconv_t>(-1))
-        ::iconv_close(converter_);
-}
-
 std::string_view TTextDecoder::Decode(std::string_view text) {
-    if (encoding_ == TSourceEncoding::Utf8 || converter_ == reinterpret_cast<iconv_t>(-1)) {
+    if (encoding_ == TSourceEncoding::Utf8 || !converter_.IsOpen()) {
         if (text.size() <= DecodedTextSize)
             return text;
         // Cut before the character that the limit falls in, as a GB18030 text is.
@@ -38,7 +33,7 @@ std::string_view TTextDecoder::DecodeGb18030(std::string_view text) {
     // GB18030 has no shift states, and iconv leaves a cut character unread:
     // nothing of one text is left in the converter for the next.
     while (inLeft > 0) {
-        if (::iconv(converter_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+        if (converter_.Convert(&in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
             break;
         // A byte that begins no character is kept as it is; a character cut
         // at the end of the text, or one that does not fit, ends it.

@@ -3,10 +3,10 @@
 // A line's text as UTF-8, decoded from the source's encoding into a buffer of
 // a fixed size, so that a long line costs no more memory than a short one.
 
+#include "CharsetConverter.h"
 #include "SourceEncoding.h"
 
 #include <cstddef>
-#include <iconv.h>
 #include <memory>
 #include <string_view>
 
@@ -18,9 +18,6 @@ inline constexpr std::size_t DecodedTextSize = 64 * 1024;
 class TTextDecoder {
 public:
     explicit TTextDecoder(TSourceEncoding encoding);
-    ~TTextDecoder();
-    TTextDecoder(const TTextDecoder&) = delete;
-    TTextDecoder& operator=(const TTextDecoder&) = delete;
 
     // The text as UTF-8, at most DecodedTextSize bytes of it, cut after a
     // whole character. A UTF-8 source's text is given back as it is. Bytes
@@ -33,7 +30,7 @@ private:
     std::string_view DecodeGb18030(std::string_view text);
 
     TSourceEncoding encoding_;
-    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+    TCharsetConverter converter_;    // GB18030 to UTF-8, for GB18030 only
     std::unique_ptr<char[]> buffer_; // DecodedTextSize bytes, for GB18030 only
 };
 

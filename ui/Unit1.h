@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QShortcut;
 class QStatusBar;
+struct TButtonHelp;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -125,49 +126,47 @@ public slots:
     void BitBtn5MouseMove();
     void Panel1MouseMove();
 
-protected:
+private:
+    // The window's life, its caption and the way of dividing (Unit1.cpp).
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormCreate();
+    void FormShow();
+    void ShowHelpLine();
+    // Puts the way in force, with its text, hint and help in the marker field.
+    void SetWay(tarnu::TPieceWay way);
 
-private:
-    bool previewShown_ = false;                       // BitBtn4 offers to close the preview
-    QWidget* preview_ = nullptr;                      // the preview window, BitBtn4's
-    TPreviewLoader loadPreview_;                      // loads a file into preview_
-    QWidget* aboutBox_ = nullptr;                     // the about box, BitBtn6's
-    tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker; // the radio item checked
-    QString markerText_;          // Edit1's text for markers, while another way is in force
-    QString patternText_;         // Edit1's text for patterns, while another way is in force
-    bool settingWay_ = false;     // Edit1 is being given another way's text
-    QElapsedTimer divisionClock_; // since the running division began
-    qint64 progressShownAt_ = -1; // divisionClock_ when the help line last showed progress
-
-    // A control with its mouse-move help handler.
-    struct TMouseMoveHelp {
-        QWidget* Control;
-        void (TForm1::*Handler)();
-    };
-    std::array<TMouseMoveHelp, 10> MouseMoveHelp() const;
-
-    // The window and its parts, in these steps.
+    // The window and its parts, in these steps (Unit1Layout.cpp).
     void BuildLayout();
     void BuildControls();
     void BuildPopupMenu();
+    // The three ways and the naming item, after a separator in PopupMenu1.
+    void BuildWayItems();
     void BuildStatusBar();
     void OrderTabs();
-    void ConnectCommands();
-    void NameComponents();
-    void BuildOpenDialog();
     void OfferContextMenuEverywhere();
-    void WatchMouseMoves();
-    void ShowHelpLine();
-    [[nodiscard]] bool ExecuteOpenDialog(QString& chosenPath);
-    void FormCreate();
-    void FormShow();
+    void ConnectCommands();
     void BuildShortcuts();
+    void NameComponents();
 
+    // Taking files by the dialog or a drop (Unit1Files.cpp).
+    void BuildOpenDialog();
+    [[nodiscard]] bool ExecuteOpenDialog(QString& chosenPath);
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // The help as the mouse moves (Unit1Help.cpp).
+    struct TMouseMoveHelp {
+        QWidget* Control; // a control with its mouse-move handler
+        void (TForm1::*Handler)();
+    };
+    std::array<TMouseMoveHelp, 10> MouseMoveHelp() const;
+    void WatchMouseMoves();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void ShowFieldHelp(QLineEdit* field, const QString& helpLine);
+    void ShowButtonHelp(QPushButton* button, const TButtonHelp& help);
+
+    // The divide command's checks and the division's life (Unit1Division.cpp).
     // The source's encoding; nothing, once a box has said why, when the
     // source is missing or cannot be read.
     [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
@@ -179,12 +178,19 @@ private:
     // The division lets the window's events through: a repaint, a move, the
     // stop button, a close request; and its progress to the help line.
     void DivisionGoesOn(const tarnu::TDivisionProgress& progress);
-    // The three ways and the naming item, after a separator in PopupMenu1.
-    void BuildWayItems();
-    // Puts the way in force, with its text, hint and help in the marker field.
-    void SetWay(tarnu::TPieceWay way);
     // The divide button and its menu item stop the division while one runs.
     void OfferStop(bool offered);
+
+    bool previewShown_ = false;                       // BitBtn4 offers to close the preview
+    QWidget* preview_ = nullptr;                      // the preview window, BitBtn4's
+    TPreviewLoader loadPreview_;                      // loads a file into preview_
+    QWidget* aboutBox_ = nullptr;                     // the about box, BitBtn6's
+    tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker; // the radio item checked
+    QString markerText_;          // Edit1's text for markers, while another way is in force
+    QString patternText_;         // Edit1's text for patterns, while another way is in force
+    bool settingWay_ = false;     // Edit1 is being given another way's text
+    QElapsedTimer divisionClock_; // since the running division began
+    qint64 progressShownAt_ = -1; // divisionClock_ when the help line last showed progress
 
     QLabel* helpLine_;            // panel 1 of StatusBar1
     QString helpText_;            // the help line's whole text

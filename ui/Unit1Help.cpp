@@ -48,14 +48,43 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// What the help line says of a button, and the button's hint.
+struct TButtonHelp {
+    const char* HelpLine; // UTF-8
+    const char* Hint;     // UTF-8
+};
+
+namespace {
+
+constexpr TButtonHelp BrowseSourceHelp = {"请按此寻找要分割的源文件，最好小于35M！",
+                                          "请按此寻找要分割的源文件！"};
+constexpr TButtonHelp BrowseTargetHelp = {"请按此寻找存放分割后的文件！",
+                                          "请按此寻找分割后的文件！"};
+constexpr TButtonHelp DivideHelp = {"按此将进行分割！特别注意：一旦开始，将反应迟钝！",
+                                    "按此则进行分割！"};
+constexpr TButtonHelp StopHelp = {"按此或按Esc键停止分割！", "按此则停止分割！"};
+constexpr TButtonHelp PreviewHelp = {"如很大，建议不要预览！", "请按此预览要分割的源文件！"};
+constexpr TButtonHelp AboutHelp = {"查看说明！", "查看说明！"};
+constexpr TButtonHelp CloseHelp = {"按此退出程序！", "退出程序！"};
+
+} // namespace
+
+void TForm1::ShowFieldHelp(QLineEdit* field, const QString& helpLine) {
+    field->setToolTip(field->text());
+    SetHelpLine(helpLine);
+}
+
+void TForm1::ShowButtonHelp(QPushButton* button, const TButtonHelp& help) {
+    SetHelpLine(QString::fromUtf8(help.HelpLine));
+    button->setToolTip(QString::fromUtf8(help.Hint));
+}
+
 void TForm1::Edit2MouseMove() {
-    Edit2->setToolTip(Edit2->text());
-    SetHelpLine(QStringLiteral("请在此输入源文件名！"));
+    ShowFieldHelp(Edit2, QStringLiteral("请在此输入源文件名！"));
 }
 
 void TForm1::Edit3MouseMove() {
-    Edit3->setToolTip(Edit3->text());
-    SetHelpLine(QStringLiteral("请在此输入分割后的文件名！"));
+    ShowFieldHelp(Edit3, QStringLiteral("请在此输入分割后的文件名！"));
 }
 
 void TForm1::Edit1MouseMove() {
@@ -65,38 +94,27 @@ void TForm1::Edit1MouseMove() {
 }
 
 void TForm1::BitBtn2MouseMove() {
-    SetHelpLine(QStringLiteral("请按此寻找要分割的源文件，最好小于35M！"));
-    BitBtn2->setToolTip(QStringLiteral("请按此寻找要分割的源文件！"));
+    ShowButtonHelp(BitBtn2, BrowseSourceHelp);
 }
 
 void TForm1::BitBtn5MouseMove() {
-    SetHelpLine(QStringLiteral("请按此寻找存放分割后的文件！"));
-    BitBtn5->setToolTip(QStringLiteral("请按此寻找分割后的文件！"));
+    ShowButtonHelp(BitBtn5, BrowseTargetHelp);
 }
 
 void TForm1::BitBtn1MouseMove() {
-    if (dividing_) {
-        SetHelpLine(QStringLiteral("按此或按Esc键停止分割！"));
-        BitBtn1->setToolTip(QStringLiteral("按此则停止分割！"));
-        return;
-    }
-    SetHelpLine(QStringLiteral("按此将进行分割！特别注意：一旦开始，将反应迟钝！"));
-    BitBtn1->setToolTip(QStringLiteral("按此则进行分割！"));
+    ShowButtonHelp(BitBtn1, dividing_ ? StopHelp : DivideHelp);
 }
 
 void TForm1::BitBtn4MouseMove() {
-    SetHelpLine(QStringLiteral("如很大，建议不要预览！"));
-    BitBtn4->setToolTip(QStringLiteral("请按此预览要分割的源文件！"));
+    ShowButtonHelp(BitBtn4, PreviewHelp);
 }
 
 void TForm1::BitBtn6MouseMove() {
-    SetHelpLine(QStringLiteral("查看说明！"));
-    BitBtn6->setToolTip(QStringLiteral("查看说明！"));
+    ShowButtonHelp(BitBtn6, AboutHelp);
 }
 
 void TForm1::BitBtn3MouseMove() {
-    SetHelpLine(QStringLiteral("按此退出程序！"));
-    BitBtn3->setToolTip(QStringLiteral("退出程序！"));
+    ShowButtonHelp(BitBtn3, CloseHelp);
 }
 
 void TForm1::Panel1MouseMove() {

@@ -121,30 +121,28 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::OrderTabs() {
-    // Tab order: source row, target row, marker row, then the right column.
-    setTabOrder(Edit2, BitBtn2);
-    setTabOrder(BitBtn2, Edit3);
-    setTabOrder(Edit3, BitBtn5);
-    setTabOrder(BitBtn5, Edit1);
-    setTabOrder(Edit1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn4);
-    setTabOrder(BitBtn4, BitBtn6);
-    setTabOrder(BitBtn6, BitBtn3);
+    // Source row, target row, marker row, then the right column.
+    QWidget* const order[] = {Edit2,   BitBtn2, Edit3,   BitBtn5, Edit1,
+                              BitBtn1, BitBtn4, BitBtn6, BitBtn3};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::ConnectCommands() {
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
-    connect(N1, &QAction::triggered, this, &TForm1::BitBtn2Click);
-    connect(N2, &QAction::triggered, this, &TForm1::BitBtn1Click);
-    connect(N3, &QAction::triggered, this, &TForm1::BitBtn4Click);
-    connect(N4, &QAction::triggered, this, &TForm1::BitBtn3Click);
-    connect(N5, &QAction::triggered, this, &TForm1::BitBtn5Click);
-    connect(N6, &QAction::triggered, this, &TForm1::BitBtn6Click);
+    // Each command, with its button and its menu item.
+    struct TCommand {
+        QPushButton* Button;
+        QAction* MenuItem;
+        void (TForm1::*Handler)();
+    };
+    const TCommand commands[] = {
+        {BitBtn2, N1, &TForm1::BitBtn2Click}, {BitBtn5, N5, &TForm1::BitBtn5Click},
+        {BitBtn1, N2, &TForm1::BitBtn1Click}, {BitBtn4, N3, &TForm1::BitBtn4Click},
+        {BitBtn3, N4, &TForm1::BitBtn3Click}, {BitBtn6, N6, &TForm1::BitBtn6Click}};
+    for (const TCommand& command : commands) {
+        connect(command.Button, &QPushButton::clicked, this, command.Handler);
+        connect(command.MenuItem, &QAction::triggered, this, command.Handler);
+    }
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
     connect(Edit1, &QLineEdit::textChanged, this, [this] {
         if (!settingWay_) // SetWay tells of its change once it is whole

@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
@@ -22,26 +24,26 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     setFont(WindowFont());
     resize(688, 453);
 
+    BuildControls();
+    NameComponents();
+    ConnectControls();
+}
+
+void TForm2::BuildControls() {
     Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
     RichEdit1 = new TPreviewView(Splitter1);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     Splitter1->addWidget(RichEdit1);
     Panel1 = new TCutListPanel(Splitter1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     Splitter1->addWidget(Panel1);
     Splitter1->setStretchFactor(0, 3);
     Splitter1->setStretchFactor(1, 1);
     Panel1->hide();
     FindBar1 = new TFindBar(RichEdit1, this);
-    FindBar1->setObjectName(QStringLiteral("FindBar1"));
     FindBar1->hide();
     StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     StatusBar1->addPermanentWidget(Label1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +51,18 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     layout->addWidget(Splitter1, 1);
     layout->addWidget(FindBar1);
     layout->addWidget(StatusBar1);
+}
 
+void TForm2::NameComponents() {
+    // The design's names, so that tools and tests find each component by it.
+    const std::pair<QObject*, const char*> names[] = {
+        {Splitter1, "Splitter1"}, {RichEdit1, "RichEdit1"},   {Panel1, "Panel1"},
+        {FindBar1, "FindBar1"},   {StatusBar1, "StatusBar1"}, {Label1, "Label1"}};
+    for (const auto& [component, name] : names)
+        component->setObjectName(QLatin1String(name));
+}
+
+void TForm2::ConnectControls() {
     connect(RichEdit1, &TPreviewView::PositionChanged, this,
             [this](int percent) { Label1->setText(QStringLiteral("%1%").arg(percent)); });
     connect(RichEdit1, &TPreviewView::FileChanged, StatusBar1,

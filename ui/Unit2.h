@@ -50,6 +50,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildControls();
+    void NameComponents();
+    void ConnectControls();
+
     // Runs on every close of the window, by its close box, Alt+F4 or the
     // preview command: the preview button offers to open it again.
     void FormClose();

@@ -107,20 +107,6 @@ signals:
     // The user asked for the list of the pieces, from the context menu.
     void CutListRequested();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     // One row on screen.
     struct TScreenRow {
@@ -133,13 +119,14 @@ private:
         bool EndsLine;
     };
 
+    // Reading and laying out what is shown (PreviewView.cpp).
+    void resizeEvent(QResizeEvent* event) override;
     qreal TextWidth() const;
     // Enough rows to fill the height, a few more rather than fewer.
     int RowsToFill(qreal height) const;
     // The top row from which the row at rowStart is the last row shown whole.
     qint64 TopShowingAtBottom(const TRowStart& row);
     qint64 TopShowingEnd();
-
     // Lays out the rows from top_ down to the bottom of the view.
     void Rebuild();
     // Marks the runs on screen anew under a new choice; whether a mark changed.
@@ -151,20 +138,25 @@ private:
     // Works out how a run on screen is drawn: what of it is dimmed.
     void Decorate(TLaidOutRun& laid) const;
     bool NulEarlierInLine(qint64 offset) const;
-    void UpdateScrollBar();
-    void ScrollBarAction(int action);
-    // Offers the selection as the X primary selection, where there is one.
-    void OfferSelection() const;
     // Looks for the text's end, a 0x1A byte, on a worker thread.
     void FindEndOfText();
     int FullRowCount() const;
-    bool ShowsEnd() const;
     // The screen row that holds the offset, -1 when none does.
     int ScreenRowOf(qint64 offset) const;
+
+    // Drawing (PreviewPaint.cpp).
+    void paintEvent(QPaintEvent* event) override;
+
+    // The scroll bar and the wheel (PreviewScroll.cpp).
+    void wheelEvent(QWheelEvent* event) override;
+    void UpdateScrollBar();
+    void ScrollBarAction(int action);
     // Scrolls by rows, down when positive; the rows it moved.
     int ScrollBy(int rows);
     void EnsureCaretVisible();
 
+    // The caret and the keys that move it (PreviewCaret.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
     qint64 OffsetAt(const QPointF& point) const;
     qint64 OffsetInRow(int screenRow, qreal x) const;
     void MoveCaret(qint64 offset, bool select);
@@ -174,6 +166,21 @@ private:
     qreal CaretX() const;
     // Shows the caret and blinks it from now on while the view has the focus.
     void RestartCaretBlink();
+
+    // The mouse, the focus and the context menu (PreviewMouse.cpp).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // The caret's blink, and the scrolling while the mouse selects past an edge.
+    void timerEvent(QTimerEvent* event) override;
+
+    // Offers the selection as the X primary selection, where there is one
+    // (PreviewCopy.cpp).
+    void OfferSelection() const;
 
     std::unique_ptr<TPreviewSource> source_;
     qint64 size_ = 0;

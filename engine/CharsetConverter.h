@@ -1,0 +1,40 @@
+#pragma once
+
+// One iconv conversion, owned: opened once, closed once, never copied.
+
+#include <cstddef>
+#include <iconv.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnu {
+
+class TCharsetConverter {
+public:
+    TCharsetConverter() = default; // converts nothing: IsOpen() is false
+    TCharsetConverter(const char* toCharset, const char* fromCharset);
+    ~TCharsetConverter();
+    TCharsetConverter(TCharsetConverter&& other) noexcept;
+    TCharsetConverter& operator=(TCharsetConverter&& other) noexcept;
+
+    // False when iconv knows no conversion between the two charsets.
+    bool IsOpen() const { return handle_ != Closed(); }
+
+    // iconv(3) on the open conversion: in and out move past what it took and
+    // gave, and (size_t)-1 with errno set tells why it stopped early.
+    std::size_t Convert(char** in, std::size_t* inLeft, char** out, std::size_t* outLeft);
+
+private:
+    static iconv_t Closed() { return reinterpret_cast<iconv_t>(-1); }
+
+    iconv_t handle_ = Closed();
+};
+
+// The whole text converted between the charsets; nothing when the charsets
+// are unknown or a byte of the text, or a character cut at its end, does not
+// convert.
+[[nodiscard]] std::optional<std::string>
+ConvertWholeText(std::string_view text, const char* toCharset, const char* fromCharset);
+
+} // namespace tarnu
