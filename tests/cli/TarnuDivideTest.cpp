@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -40,6 +42,19 @@ namespace {
 // Run in the child before the divider starts: where its standard input comes
 // from, its limits, its folder.
 using ChildSetup = std::function<void()>;
+
+// A setup step that fails ends the child with status 126, which the divider
+// never gives, so that the test fails instead of running without the step.
+void SetupStep(int result) {
+    if (result != 0)
+        ::_exit(126);
+}
+
+// A pipe for a test's standard input, or the test ends with why it has none.
+void OpenPipe(int ends[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+}
 
 struct Outcome {
     int status = -1; // the exit status, or 1000 + the signal that ended the divider
@@ -107,7 +122,7 @@ public:
     explicit FedPipe(std::string bytes) {
         // A divider that stops reading early must fail the test, not end it.
         std::signal(SIGPIPE, SIG_IGN);
-        ::pipe2(ends_, O_CLOEXEC);
+        OpenPipe(ends_);
         writer_ = std::thread([this, bytes = std::move(bytes)] {
             for (std::size_t done = 0; done < bytes.size();) {
                 const ssize_t written = ::write(ends_[1], bytes.data() + done, bytes.size() - done);
@@ -512,7 +527,7 @@ class PausingInput {
 public:
     PausingInput(std::vector<std::string> parts, std::chrono::milliseconds pause) {
         std::signal(SIGPIPE, SIG_IGN);
-        ::pipe2(ends_, O_CLOEXEC);
+        OpenPipe(ends_);
         writer_ = std::thread([this, parts = std::move(parts), pause] {
             for (const std::string& part : parts) {
                 std::this_thread::sleep_for(pause);
@@ -784,9 +799,9 @@ struct StopCase {
 // Runs the divider as nobody when the test runs as root, who reads every file.
 void DropRoot() {
     if (::geteuid() == 0) {
-        ::setgroups(0, nullptr);
-        ::setgid(65534);
-        ::setuid(65534);
+        SetupStep(::setgroups(0, nullptr));
+        SetupStep(::setgid(65534));
+        SetupStep(::setuid(65534));
     }
 }
 
@@ -935,7 +950,7 @@ class TarnuDivideQuoting : public ::testing::TestWithParam<QuotingCase> {};
 TEST_P(TarnuDivideQuoting, MessageNamesTheFileOnOneLine) {
     TempDir dir;
     const Outcome outcome = RunDivider(dir, {GetParam().fileName, "p"},
-                                       [path = dir.Path()] { (void)::chdir(path.c_str()); });
+                                       [path = dir.Path()] { SetupStep(::chdir(path.c_str())); });
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
               "tarnu-divide: cannot read " + GetParam().quoted + ": No such file or directory\n");

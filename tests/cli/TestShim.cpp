@@ -30,8 +30,10 @@ extern "C" int lstat(const char* path, struct stat* status) {
     if (result != 0 && errno == ENOENT && taken && std::strcmp(path, taken) == 0) {
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
-            (void)::write(fd, "someone else's\n", 15);
+            const bool written = ::write(fd, "someone else's\n", 15) == 15;
             ::close(fd);
+            if (!written) // the test would look for a file that is not there
+                std::abort();
         }
         errno = ENOENT;
     }
