@@ -31,9 +31,10 @@ private:
     iconv_t handle_ = Closed();
 };
 
-// The whole text converted between the charsets; nothing when the charsets
-// are unknown or a byte of the text, or a character cut at its end, does not
-// convert.
+// The whole text converted between the charsets, in at most four bytes for
+// each byte of it, which a conversion into UTF-8 or GB18030 never needs;
+// nothing when the charsets are unknown, or when a byte of the text, or a
+// character cut at its end, does not convert.
 [[nodiscard]] std::optional<std::string>
 ConvertWholeText(std::string_view text, const char* toCharset, const char* fromCharset);
 
