@@ -45,8 +45,11 @@ test: BUILD_TESTING := ON
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-# The divider against the floor splitter and csplit, then the preview.
+# The divider against the floor splitter and csplit, then the preview. The
+# benchmark and the package have build folders of their own, so that they
+# leave the tests' build as it was.
 bench: NEEDED_PACKAGES += $(BENCH_PACKAGES)
+bench: BUILD_DIR := build-bench
 bench: build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target tarnu-bench tarnu-preview-bench
 	$(BUILD_DIR)/bench/tarnu-bench $(SIZE)
@@ -55,9 +58,10 @@ bench: build
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# Builds tarnu_<version>_<arch>.deb in the build folder, and fails when
+# Builds tarnu_<version>_<arch>.deb in build-package/, and fails when
 # lintian finds an error or a warning in it.
 package: NEEDED_PACKAGES += $(PACKAGE_PACKAGES)
+package: BUILD_DIR := build-package
 package: build
 	cd $(BUILD_DIR) && rm -f tarnu_*.deb && cpack -G DEB
 	lintian --fail-on error,warning $(BUILD_DIR)/tarnu_*.deb
@@ -103,4 +107,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitized build-portable
+	rm -rf $(BUILD_DIR) build-sanitized build-portable build-bench build-package
