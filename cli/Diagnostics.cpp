@@ -13,4 +13,8 @@ std::string SystemReason(int errorCode) {
     return std::strerror(errorCode);
 }
 
+std::string Pieces(std::int32_t count) {
+    return std::to_string(count) + (count == 1 ? " piece" : " pieces");
+}
+
 } // namespace tarnu::cli

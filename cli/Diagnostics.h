@@ -5,6 +5,7 @@
 
 #include "QuoteName.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tarnu::cli {
@@ -14,5 +15,8 @@ void Complain(const std::string& reason);
 
 // The system's reason for an errno value, as strerror gives it.
 std::string SystemReason(int errorCode);
+
+// "1 piece", "2 pieces".
+std::string Pieces(std::int32_t count);
 
 } // namespace tarnu::cli

@@ -1,9 +1,11 @@
 #include "ProgressLine.h"
 
+#include "Diagnostics.h"
+#include "PosixIO.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 #include <unistd.h>
 
 namespace tarnu::cli {
@@ -12,14 +14,6 @@ namespace {
 
 constexpr std::int64_t TerminalIntervalMs = 250; // four times a second
 constexpr std::int64_t PlainIntervalMs = 1000;   // a log gets a line a second
-
-// A clock that costs next to nothing to read, since Update comes at every
-// piece start; its steps of a few milliseconds are fine enough here.
-std::int64_t NowMilliseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Bytes in binary units, three figures at most: "512 B", "3.5 KiB", "1.0 GiB", "153 MiB".
 std::string Size(double bytes) {
@@ -48,10 +42,6 @@ std::string Clock(double seconds) {
         std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(whole / 60),
                       static_cast<int>(whole % 60));
     return text;
-}
-
-std::string Pieces(std::int32_t count) {
-    return std::to_string(count) + (count == 1 ? " piece" : " pieces");
 }
 
 // The mean rate, once there is time to take it over.
@@ -89,11 +79,11 @@ std::string FinalProgressText(const TDivisionProgress& progress, double seconds)
 }
 
 TProgressLine::TProgressLine(int fd)
-    : fd_(fd), terminal_(::isatty(fd) == 1), start_(NowMilliseconds()), lastShown_(start_) {}
+    : fd_(fd), terminal_(::isatty(fd) == 1), start_(CoarseMilliseconds()), lastShown_(start_) {}
 
 void TProgressLine::Update(const TDivisionProgress& progress) {
     latest_ = progress;
-    const std::int64_t now = NowMilliseconds();
+    const std::int64_t now = CoarseMilliseconds();
     if (now - lastShown_ < (terminal_ ? TerminalIntervalMs : PlainIntervalMs))
         return;
     lastShown_ = now;
@@ -108,7 +98,7 @@ void TProgressLine::Clear() {
 }
 
 void TProgressLine::Finish() {
-    const double seconds = static_cast<double>(NowMilliseconds() - start_) / 1000;
+    const double seconds = static_cast<double>(CoarseMilliseconds() - start_) / 1000;
     Show(FinalProgressText(latest_, seconds), true);
 }
 

@@ -78,13 +78,12 @@ MARKER is text in the terminal's character set (the locale's: GB18030 in a GBK
 or GB18030 locale, UTF-8 in a UTF-8 or the C locale). The chapter rule and
 PATTERN see a line's text decoded from the source's encoding, and MARKER is
 taken in that encoding: UTF-8 when the source's first MiB is valid UTF-8 (a
-character cut at the end of that MiB
-counts as valid), GB18030 (which holds GBK) otherwise. From standard input,
-up to that first MiB is held before the first piece is written: less when an
-early byte shows the input is not UTF-8, and none for an ASCII MARKER or with
---encoding. A MARKER that is no text in the terminal's character set is
-refused; an ASCII marker is the same in either encoding. A MARKER that begins with '-'
-needs '--' before the operands.
+character cut at the end of that MiB counts as valid), GB18030 (which holds
+GBK) otherwise. From standard input, up to that first MiB is held before the
+first piece is written: less when an early byte shows the input is not UTF-8,
+and none for an ASCII MARKER or with --encoding. A MARKER that is no text in
+the terminal's character set is refused; an ASCII marker is the same in either
+encoding. A MARKER that begins with '-' needs '--' before the operands.
 
       --chapters      begin pieces at chapter headings (see above)
       --regex=PATTERN begin pieces at the lines PATTERN matches (see above)
@@ -213,11 +212,6 @@ bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
     return false; // ASCII: the same bytes in either encoding
 }
 
-// "1 piece", "2 pieces".
-std::string Pieces(std::int32_t count) {
-    return std::to_string(count) + (count == 1 ? " piece" : " pieces");
-}
-
 void ListPiece(const std::string& name, std::uint64_t bytes) {
     std::fprintf(stderr, "%s: %" PRIu64 " bytes\n", QuoteName(name).c_str(), bytes);
 }
@@ -255,8 +249,7 @@ std::string CutBackFailure(const TDivisionResult& result) {
         return Interruption(result) + CutBackFailure(result);
     case TDivisionStatus::PatternFailed:
         return "the pattern backtracks too much on line " + std::to_string(result.LineNumber + 1) +
-               " (it exceeds its match limits); stopped there after " +
-               std::to_string(result.PieceCount) + " pieces";
+               " (it exceeds its match limits); stopped there after " + Pieces(result.PieceCount);
     case TDivisionStatus::PatternInvalid:
         return "the pattern does not compile";
     case TDivisionStatus::Completed:

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
@@ -17,14 +16,6 @@ namespace {
 
 // Progress is told at least this often while the job works.
 constexpr std::int64_t ProgressIntervalMs = 100;
-
-// A clock that costs next to nothing to read; its steps of a few
-// milliseconds are fine enough for progress.
-std::int64_t CoarseMilliseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 bool NamesFile(const std::string& name, const FileIdentity& file) {
     struct stat status {};

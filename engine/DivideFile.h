@@ -49,13 +49,12 @@ inline constexpr std::size_t MaxMarkerLength = 299;
 struct TDivisionRequest {
     std::string SourcePath; // used as given; relative to the current directory
     std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
-    std::string
-        Marker{}; // bytes a marker line begins with; not empty, no NUL, MaxMarkerLength at most
-    // Progress is also called once as the job ends, however it ends, with
-    // the final figures. The time is looked at once a block, and not at all
-    // when Progress is empty.
-    std::function<void(const TDivisionProgress&)>
-        Progress{}; // at every piece start and after ~100 ms of work without one; may be empty
+    // The bytes a marker line begins with: not empty, no NUL, MaxMarkerLength at most.
+    std::string Marker{};
+    // Told at every piece start and after ~100 ms of work without one, and
+    // once as the job ends, however it ends, with the final figures. May be
+    // empty; the time is looked at once a block, and not at all then.
+    std::function<void(const TDivisionProgress&)> Progress{};
 
     // An open descriptor to read the source from instead of opening
     // SourcePath (standard input, say); read with read(2), so a pipe serves.
@@ -144,10 +143,10 @@ std::string PieceName(const std::string& targetBase, std::int32_t n,
                       const TPieceNaming& naming = {});
 
 // Divides the source. Piece 1 begins with the source's first line; every
-// later piece begins with a line that begins a piece (see TPieceStarts). Every line is written with
-// CR LF. A line of any length is copied whole. The job ends at the end of the source, at the first
-// failure or when a stop is requested, and the result says which; nothing is written after a
-// failure.
+// later piece begins with a line that begins a piece (see TPieceStarts).
+// Every line is written with CR LF. A line of any length is copied whole.
+// The job ends at the end of the source, at the first failure or when a stop
+// is requested, and the result says which; nothing is written after a failure.
 [[nodiscard]] TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu

@@ -24,8 +24,6 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule)
     }
 }
 
-TPieceStarts::~TPieceStarts() = default;
-
 std::optional<TPatternError> TPieceStarts::PatternError() const {
     return pattern_ ? pattern_->Error() : std::nullopt;
 }

@@ -40,9 +40,6 @@ enum class TLineStart {
 class TPieceStarts {
 public:
     explicit TPieceStarts(const TPieceRule& rule);
-    ~TPieceStarts();
-    TPieceStarts(const TPieceStarts&) = delete;
-    TPieceStarts& operator=(const TPieceStarts&) = delete;
 
     // Why the rule's pattern does not compile; no line begins a piece then.
     [[nodiscard]] std::optional<TPatternError> PatternError() const;

@@ -1,6 +1,7 @@
 #include "PosixIO.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,12 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t count, const volatile std::si
         got = ::read(fd, buffer, count);
     } while (got < 0 && errno == EINTR && !(stop && *stop != 0));
     return got;
+}
+
+std::int64_t CoarseMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int WriteAll(int fd, const char* bytes, std::size_t count, std::size_t* written) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -46,6 +47,11 @@ bool IsRegularFile(const std::string& path);
 // it gives -1 with errno EINTR.
 [[nodiscard]] ssize_t ReadSome(int fd, void* buffer, std::size_t count,
                                const volatile std::sig_atomic_t* stop = nullptr);
+
+// A monotonic clock in milliseconds that costs next to nothing to read, so
+// that it can be looked at once a block or once a piece; its steps of a few
+// milliseconds are fine enough for progress.
+std::int64_t CoarseMilliseconds();
 
 // Writes all bytes, going on after short writes. 0, or the reason (errno)
 // the bytes could not all be written; *written (when given) gets the count

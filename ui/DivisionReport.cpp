@@ -19,10 +19,6 @@ QString PieceReason(int errorCode) {
     return errorCode == ENOENT ? QStringLiteral("文件夹不存在") : FailureReason(errorCode);
 }
 
-QString SourceReason(int errorCode) {
-    return errorCode == ENOENT ? QStringLiteral("文件不存在") : FailureReason(errorCode);
-}
-
 } // namespace
 
 TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
@@ -36,12 +32,12 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
                 .Caption = QStringLiteral("分割成功！"),
                 .Buttons = TMessageButtons::Ok};
     case TDivisionStatus::SourceUnreadable:
-        text =
-            QStringLiteral("无法读取源文件%1！").arg(InParentheses(SourceReason(result.ErrorCode)));
+        text = QStringLiteral("无法读取源文件%1！")
+                   .arg(InParentheses(SourceOpenFailure(result.ErrorCode)));
         break;
     case TDivisionStatus::SourceReadFailed:
         text = QStringLiteral("读取源文件出错%1，分割在此停止，已分割成%2个文件！")
-                   .arg(InParentheses(SourceReason(result.ErrorCode)), pieces);
+                   .arg(InParentheses(FailureReason(result.ErrorCode)), pieces);
         break;
     case TDivisionStatus::PieceNotWritten:
         // The pieces hold the whole lines before the one that failed.

@@ -1394,6 +1394,7 @@ TEST(TarnuDivide, RunawayPatternStopsAtItsLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "1\n");
     ExpectOneLine(outcome.err, "the pattern backtracks too much on line 3");
+    EXPECT_NE(outcome.err.find("stopped there after 1 piece\n"), std::string::npos) << outcome.err;
     EXPECT_EQ(space.Pieces(), (std::map<std::string, std::string>{{"p1", "aaa\r\nb\r\n"}}));
 }
 

@@ -61,14 +61,6 @@ TCharacter CharacterAt(TSourceEncoding encoding, const unsigned char* bytes, qsi
                                              : Gb18030Character(bytes, available);
 }
 
-// Why a file could not be opened, from the error number.
-QString OpenFailure(int error) {
-    // A file under another file is as missing as any other.
-    if (error == ENOENT || error == ENOTDIR)
-        return QStringLiteral("文件不存在");
-    return FailureReason(error);
-}
-
 } // namespace
 
 qsizetype TDecodedRun::IndexOf(qint64 offset) const {
@@ -93,21 +85,9 @@ TPreviewSource::~TPreviewSource() {
 QString TSourceOpening::FailureText(const QByteArray& path) const {
     if (ReadFailed)
         return QStringLiteral("无法读取文件“%1”：读取出错").arg(PathText(path));
-    QString reason;
-    switch (Error) {
-    case EINVAL:
-        reason = QStringLiteral("文件名无效");
-        break;
-    case EISDIR:
-        reason = QStringLiteral("这是文件夹，不是文件");
-        break;
-    case ENOTSUP:
-        reason = QStringLiteral("这不是普通文件");
-        break;
-    default:
-        reason = OpenFailure(Error);
-        break;
-    }
+    // A name with a NUL byte in it is refused before the system sees it.
+    const QString reason =
+        Error == EINVAL ? QStringLiteral("文件名无效") : SourceOpenFailure(Error);
     return QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason);
 }
 
