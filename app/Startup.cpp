@@ -65,10 +65,14 @@ QByteArray FileArgument(int argc, const char* const* argv) {
         }
         if (argument.isEmpty() || (!optionsEnded && argument.startsWith('-')))
             continue;
-        if (argument.startsWith('/'))
-            return PathBytes(QDir::cleanPath(PathText(argument)));
-        // Relative to the folder it was started in, as the shell means it.
-        return PathBytes(QDir::cleanPath(PathText(CurrentFolder() + '/' + argument)));
+        QByteArray path = argument;
+        // Relative to the folder it was started in, as the shell means it;
+        // as given when that folder is gone.
+        if (!path.startsWith('/')) {
+            if (const QByteArray folder = CurrentFolder(); !folder.isEmpty())
+                path = folder + '/' + argument;
+        }
+        return PathBytes(QDir::cleanPath(PathText(path)));
     }
     return {};
 }
@@ -81,7 +85,7 @@ void TakeFileArgument(int argc, const char* const* argv) {
 
 int RunTarnu(int argc, char** argv) {
     IgnoreFileSizeSignal();
-    int status = EXIT_FAILURE;
+    int status = EXIT_FAILURE; // unless the loop ends as it should
     try {
         TApplication application(argc, argv);
         try {
@@ -92,13 +96,11 @@ int RunTarnu(int argc, char** argv) {
             // The windows could not be made, or the loop broke: the box says
             // why, and the exit status that it failed.
             ShowException(error);
-            status = EXIT_FAILURE;
         }
         DestroyWindows();
     } catch (const std::exception& error) {
         // Without an application object there is no box to show it in.
         std::fprintf(stderr, "tarnu: %s\n", error.what());
-        status = EXIT_FAILURE;
     }
     return status;
 }

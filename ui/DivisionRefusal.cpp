@@ -7,7 +7,6 @@
 #include "LinePattern.h"
 
 #include <cerrno>
-#include <iterator>
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "TextBytes.h"
 
-#include "PosixIO.h"
-
 #include <QFile>
 #include <QStringDecoder>
 
@@ -16,16 +14,6 @@ constexpr char16_t EscapedByteBase = 0xDC00;
 
 TSourceEncoding DetectEncoding(QByteArrayView sample) {
     return tarnu::DetectEncoding({sample.data(), static_cast<std::size_t>(sample.size())});
-}
-
-TSourceEncoding DetectFileEncoding(const QByteArray& path) {
-    // Opened as the divider opens it: a name that became a FIFO cannot hang it.
-    const int fd = tarnu::OpenRegularFile(path.toStdString());
-    if (fd < 0)
-        return TSourceEncoding::Utf8;
-    const TSourceEncoding encoding = tarnu::DetectFileEncoding(fd);
-    ::close(fd);
-    return encoding;
 }
 
 bool OpenForReading(QFile& file, const QByteArray& path) {

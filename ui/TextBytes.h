@@ -24,10 +24,6 @@ inline constexpr qsizetype EncodingSampleSize = tarnu::EncodingSampleSize;
 // counting as valid; GB18030 otherwise.
 TSourceEncoding DetectEncoding(QByteArrayView sample);
 
-// The encoding of the file's first MiB; UTF-8 for a file that cannot be read
-// (an ASCII marker is the same bytes either way).
-TSourceEncoding DetectFileEncoding(const QByteArray& path);
-
 // Opens the file named by the bytes for reading, whatever those bytes are.
 bool OpenForReading(QFile& file, const QByteArray& path);
 

@@ -4,7 +4,6 @@
 #include "Unit1.h"
 
 #include "FileListModel.h"
-#include "MainWindowParts.h"
 #include "QtDialogInternals.h"
 #include "TextBytes.h"
 #include "WindowCaption.h"

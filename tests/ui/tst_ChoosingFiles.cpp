@@ -163,6 +163,7 @@ private slots:
 
     void fileArgument_data();
     void fileArgument();
+    void fileArgumentInAFolderThatIsGone();
     void fileOnTheCommandLineFillsSourceTargetAndCaption();
 
 private:
@@ -568,6 +569,20 @@ void TestChoosingFiles::fileArgument() {
     const QByteArray taken = FileArgument(static_cast<int>(argv.size()), argv.data());
     QDir::setCurrent(previous);
     QCOMPARE(taken, file);
+}
+
+// Started in a folder that was removed since, a relative name cannot be
+// placed: it stays as given, and is never taken from the root folder.
+void TestChoosingFiles::fileArgumentInAFolderThatIsGone() {
+    const QString gone = dir_.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkdir(gone));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(gone));
+    QVERIFY(QDir().rmdir(gone));
+    const char* argv[] = {"tarnu", "a.txt"};
+    const QByteArray taken = FileArgument(2, argv);
+    QDir::setCurrent(previous);
+    QCOMPARE(taken, QByteArray("a.txt"));
 }
 
 void TestChoosingFiles::fileOnTheCommandLineFillsSourceTargetAndCaption() {
