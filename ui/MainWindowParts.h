@@ -1,7 +1,7 @@
 #pragma once
 
 // What the main window's source files share: the captions that change with
-// its state, the marker field under each way of dividing, and a scope guard.
+// its state, and the marker field under each way of dividing.
 
 #include "PieceStarts.h"
 
@@ -42,16 +42,3 @@ inline TWayField WayField(tarnu::TPieceWay way) {
             .Hint = QStringLiteral("行首的特征字符串"),
             .Help = QStringLiteral("请在此输入特征字符串！")};
 }
-
-// Sets a flag for as long as it lives, so that the flag is cleared however
-// the scope is left, by an exception too.
-class FlagWhile {
-public:
-    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagWhile() { flag_ = false; }
-    FlagWhile(const FlagWhile&) = delete;
-    FlagWhile& operator=(const FlagWhile&) = delete;
-
-private:
-    bool& flag_;
-};

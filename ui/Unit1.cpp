@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 #include <utility>
@@ -34,7 +35,8 @@ void TForm1::SetWay(tarnu::TPieceWay way) {
     way_ = way;
     const TWayField field = WayField(way);
     {
-        const FlagWhile setting(settingWay_);
+        // The change is told once, below, when the field is whole.
+        const QSignalBlocker quiet(Edit1);
         Edit1->setText(way == tarnu::TPieceWay::Marker    ? markerText_
                        : way == tarnu::TPieceWay::Pattern ? patternText_
                                                           : field.Shown);

@@ -6,6 +6,7 @@
 
 #include "DivideFile.h"
 #include "DivisionChoice.h"
+#include "MessageBox.h"
 #include "SourceEncoding.h"
 
 #include <QElapsedTimer>
@@ -170,14 +171,14 @@ private:
     // The source's encoding; nothing, once a box has said why, when the
     // source is missing or cannot be read.
     [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
-    // False, once a box has said why, when no line can begin with the marker.
-    [[nodiscard]] bool CheckMarker(const QByteArray& markerBytes);
     // False, once a box has said why, when the way in force cannot divide:
     // a marker no line can begin with, a pattern that does not compile.
     [[nodiscard]] bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
     // The division lets the window's events through: a repaint, a move, the
     // stop button, a close request; and its progress to the help line.
     void DivisionGoesOn(const tarnu::TDivisionProgress& progress);
+    // Shows the box over this window.
+    TMessageAnswer ShowOwnBox(TMessageBox box);
     // The divide button and its menu item stop the division while one runs.
     void OfferStop(bool offered);
 
@@ -188,7 +189,6 @@ private:
     tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker; // the radio item checked
     QString markerText_;          // Edit1's text for markers, while another way is in force
     QString patternText_;         // Edit1's text for patterns, while another way is in force
-    bool settingWay_ = false;     // Edit1 is being given another way's text
     QElapsedTimer divisionClock_; // since the running division began
     qint64 progressShownAt_ = -1; // divisionClock_ when the help line last showed progress
 

@@ -55,10 +55,9 @@ void TForm1::BitBtn1Click() {
     const tarnu::TPieceRule rule = PieceRule(choice, *encoding);
     if (!CheckChoice(choice, rule))
         return;
-    if (ShowMessageBox({.Text = QStringLiteral("请再仔细检查一下！"),
-                        .Caption = QStringLiteral("注意一定的保证无误！"),
-                        .Buttons = TMessageButtons::OkCancel,
-                        .Owner = this}) != TMessageAnswer::Ok)
+    if (ShowOwnBox({.Text = QStringLiteral("请再仔细检查一下！"),
+                    .Caption = QStringLiteral("注意一定的保证无误！"),
+                    .Buttons = TMessageButtons::OkCancel}) != TMessageAnswer::Ok)
         return;
 
     const TPieceTarget target = PieceTarget(PathBytes(Edit3->text()), N10->isChecked());
@@ -72,20 +71,22 @@ void TForm1::BitBtn1Click() {
 }
 
 bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule) {
+    std::optional<TMessageBox> refusal;
     switch (choice.Way) {
     case tarnu::TPieceWay::Marker:
-        return CheckMarker(QByteArray::fromStdString(rule.Marker));
+        if (const tarnu::TMarkerFault fault = tarnu::MarkerFault(rule.Marker);
+            fault != tarnu::TMarkerFault::None)
+            refusal = MarkerRefusalBox(fault, rule.Marker.size());
+        break;
     case tarnu::TPieceWay::Chapters:
-        return true;
+        break;
     case tarnu::TPieceWay::Pattern:
+        refusal = PatternRefusalBox(choice.Text);
         break;
     }
-    std::optional<TMessageBox> refusal = PatternRefusalBox(choice.Text);
-    if (!refusal)
-        return true;
-    refusal->Owner = this;
-    ShowMessageBox(*refusal);
-    return false;
+    if (refusal)
+        ShowOwnBox(*refusal);
+    return !refusal;
 }
 
 std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath) {
@@ -96,9 +97,7 @@ std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sour
     const int fd = cutAtNul ? -1 : tarnu::OpenRegularFile(sourcePath.toStdString());
     const int reason = cutAtNul ? ENOENT : errno;
     if (fd < 0) {
-        TMessageBox box = SourceRefusalBox(sourcePath, reason);
-        box.Owner = this;
-        ShowMessageBox(box);
+        ShowOwnBox(SourceRefusalBox(sourcePath, reason));
         return std::nullopt;
     }
     const tarnu::TSourceEncoding encoding = tarnu::DetectFileEncoding(fd);
@@ -106,15 +105,9 @@ std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sour
     return encoding;
 }
 
-bool TForm1::CheckMarker(const QByteArray& markerBytes) {
-    const tarnu::TMarkerFault fault =
-        tarnu::MarkerFault({markerBytes.constData(), static_cast<std::size_t>(markerBytes.size())});
-    if (fault == tarnu::TMarkerFault::None)
-        return true;
-    TMessageBox box = MarkerRefusalBox(fault, static_cast<std::size_t>(markerBytes.size()));
+TMessageAnswer TForm1::ShowOwnBox(TMessageBox box) {
     box.Owner = this;
-    ShowMessageBox(box);
-    return false;
+    return ShowMessageBox(box);
 }
 
 void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
@@ -131,9 +124,12 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
     tarnu::TDivisionResult result;
     try {
         // All of these end with the division, also when it throws.
-        const FlagWhile dividing(dividing_);
+        dividing_ = true;
         OfferStop(true);
-        const AtScopeExit offerDivide([this] { OfferStop(false); });
+        const AtScopeExit ended([this] {
+            dividing_ = false;
+            OfferStop(false);
+        });
         // The window stays usable while it divides: the busy, not the wait, cursor.
         const TBusyCursor busy(Qt::BusyCursor);
         result = tarnu::DivideFile(stoppable);
@@ -178,8 +174,7 @@ void TForm1::OfferStop(bool offered) {
 }
 
 void TForm1::Report(const tarnu::TDivisionResult& result) {
-    TMessageBox box = DivisionReportBox(result);
-    box.Owner = this;
+    const TMessageBox box = DivisionReportBox(result);
     SetHelpLine(box.Text);
-    ShowMessageBox(box);
+    ShowOwnBox(box);
 }

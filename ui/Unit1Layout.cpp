@@ -144,10 +144,8 @@ void TForm1::ConnectCommands() {
         connect(command.MenuItem, &QAction::triggered, this, command.Handler);
     }
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] {
-        if (!settingWay_) // SetWay tells of its change once it is whole
-            emit DivisionChoiceChanged(DivisionChoice());
-    });
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this] { emit DivisionChoiceChanged(DivisionChoice()); });
 }
 
 void TForm1::NameComponents() {
