@@ -1,6 +1,6 @@
 #include "DivisionProgress.h"
 
-#include <iterator>
+#include "ByteSize.h"
 
 namespace {
 
@@ -10,18 +10,12 @@ constexpr double RateShownAfterSeconds = 0.2;
 // Bytes in the units a desktop shows, by 1024, three figures at most:
 // "512 字节", "3.5 KB", "153 MB", "1.0 GB".
 QString Size(double bytes) {
-    static const char* const Units[] = {"KB", "MB", "GB", "TB", "PB"};
-    if (bytes < 1024)
-        return QStringLiteral("%1 字节").arg(static_cast<qint64>(bytes));
-    std::size_t unit = 0;
-    bytes /= 1024;
-    while (bytes >= 1024 && unit + 1 < std::size(Units)) {
-        bytes /= 1024;
-        ++unit;
-    }
+    const TByteSize size = ScaleBytes(bytes);
+    if (size.Unit.isEmpty())
+        return QStringLiteral("%1 字节").arg(static_cast<qint64>(size.Value));
     // Rounded to one decimal, 99.96 would show as "100.0".
-    const int decimals = bytes >= 99.95 ? 0 : 1;
-    return QStringLiteral("%1 %2").arg(bytes, 0, 'f', decimals).arg(QLatin1String(Units[unit]));
+    const int decimals = size.Value >= 99.95 ? 0 : 1;
+    return QStringLiteral("%1 %2").arg(size.Value, 0, 'f', decimals).arg(size.Unit);
 }
 
 } // namespace

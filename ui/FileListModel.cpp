@@ -1,8 +1,8 @@
 #include "FileListModel.h"
 
-#include <QFileSystemModel>
+#include "ByteSize.h"
 
-#include <iterator>
+#include <QFileSystemModel>
 
 namespace {
 
@@ -16,17 +16,10 @@ const QLocale& Chinese() {
 TFileListModel::TFileListModel(QObject* parent) : QIdentityProxyModel(parent) {}
 
 QString TFileListModel::SizeText(qint64 bytes) {
-    if (bytes < 1024)
+    const TByteSize size = ScaleBytes(static_cast<double>(bytes));
+    if (size.Unit.isEmpty())
         return QStringLiteral("%1 字节").arg(bytes);
-    // KB, MB, GB as Chinese desktops write them, not KiB.
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
-    double size = double(bytes) / 1024;
-    std::size_t unit = 0;
-    while (size >= 1024 && unit + 1 < std::size(units)) {
-        size /= 1024;
-        ++unit;
-    }
-    return Chinese().toString(size, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return Chinese().toString(size.Value, 'f', 1) + QLatin1Char(' ') + size.Unit;
 }
 
 QString TFileListModel::DateText(const QDateTime& time) {
