@@ -19,6 +19,7 @@
 #include <map>
 #include <pthread.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
@@ -498,10 +499,17 @@ TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
     const std::string chunk = std::string(999, 'x') + "\n"; // one atomic pipe write, one read
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
+    std::atomic<bool> divisionOver = false;
     std::thread feeder([&] {
         for (int i = 0; i < 3; ++i) {
-            if (i > 0)
+            if (i > 0) {
+                // The pause starts once the job has taken the chunk before, so
+                // that a slow reader never finds two chunks waiting at once.
+                int waiting = 0;
+                while (!divisionOver && ::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
             EXPECT_EQ(WriteAll(ends[1], chunk.data(), chunk.size()), 0);
         }
         ::close(ends[1]);
@@ -511,6 +519,7 @@ TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
     request.SourceDescriptor = ends[0];
     request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
     const TDivisionResult result = DivideFile(request);
+    divisionOver = true;
     feeder.join();
     ::close(ends[0]);
 
