@@ -326,5 +326,5 @@ void TestPreviewCuts::fileChangedWhileListed() {
     QVERIFY(!Form2->RichEdit1->ShownRows().isEmpty());
 }
 
-QTEST_MAIN(TestPreviewCuts)
+TARNU_WINDOW_TEST_MAIN(TestPreviewCuts)
 #include "tst_PreviewCuts.moc"
