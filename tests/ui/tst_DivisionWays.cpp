@@ -19,10 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <filesystem>
 
 Q_DECLARE_METATYPE(tarnu::TPieceWay)
 Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
@@ -77,12 +74,8 @@ const QString Novel = QStringLiteral(
 
 } // namespace
 
-class TestDivisionWays : public TWindowTest {
+class TestDivisionWays : public TFolderWindowTest {
     Q_OBJECT
-
-protected:
-    void BeforeWindows() override;
-    void WindowsDestroyed() override;
 
 private slots:
     void menuOffersTheWaysAndTheNaming();
@@ -103,20 +96,7 @@ private slots:
     void progressText_data();
     void progressText();
     void helpLineShowsProgressWhileDividing();
-
-private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
 };
-
-void TestDivisionWays::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-}
-
-void TestDivisionWays::WindowsDestroyed() {
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
-        std::filesystem::remove_all(entry.path());
-}
 
 void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
     const QList<QAction*> items = Form1->PopupMenu1->actions();
@@ -301,8 +281,8 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     QFETCH(TSourceEncoding, encoding);
     QFETCH(bool, numberBeforeExtension);
     QFETCH(int, pieces);
-    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("window")));
-    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("cli")));
+    QVERIFY(QDir(Folder()).mkdir(QStringLiteral("window")));
+    QVERIFY(QDir(Folder()).mkdir(QStringLiteral("cli")));
     const QString source = Path(QStringLiteral("风起.txt"));
     WriteFile(source, EncodeText(Novel, encoding));
 
