@@ -208,14 +208,6 @@ private:
     int ends_[2] = {-1, -1};
 };
 
-// Every file of the folder, by name, with its bytes.
-std::map<std::string, std::string> FilesIn(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    return files;
-}
-
 // The test folder with the source as in/source and an empty out/ for pieces.
 struct Workspace {
     TempDir dir;

@@ -36,15 +36,10 @@ namespace {
 // The reader reads and the writer sends a block at a time: cases probe its edges.
 constexpr std::size_t Block = FileBlockSize;
 
-// Every file in the folder but the source, by name, with its bytes.
+// Every regular file in the folder but the source, by name, with its bytes;
+// the links, folders and FIFOs that cases put in the way are left out.
 std::map<std::string, std::string> FilesBeside(const TempDir& dir, const std::string& source) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        const std::string name = entry.path().filename().string();
-        if (name != source && !entry.is_symlink() && entry.is_regular_file())
-            files[name] = ReadBytes(entry.path().string());
-    }
-    return files;
+    return FilesIn(dir.Path(), source, OtherEntries::Skip);
 }
 
 TDivisionRequest Request(const std::string& source, const std::string& targetBase) {
