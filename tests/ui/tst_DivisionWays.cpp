@@ -4,6 +4,7 @@
 // piece.
 
 #include "BoxRecorder.h"
+#include "DivisionBoxes.h"
 #include "DivisionProgress.h"
 #include "PieceNaming.h"
 #include "Startup.h"
@@ -26,14 +27,6 @@ Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
 
 namespace {
 
-const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
-                             QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
-
-TMessageBox DoneBox(int pieces) {
-    return {QStringLiteral("总共分割成%1个文件！").arg(pieces), QStringLiteral("分割成功！"),
-            TMessageButtons::Ok};
-}
-
 TMessageBox BadPatternBox(const QString& text) {
     return {text, QStringLiteral("正则表达式无效！"), TMessageButtons::Ok};
 }
@@ -48,11 +41,6 @@ QAction* WayItem(tarnu::TPieceWay way) {
         break;
     }
     return Form1->N9;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Every file of the folder, by name, with its bytes.

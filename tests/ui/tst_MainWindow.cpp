@@ -3,6 +3,7 @@
 
 #include "BoxRecorder.h"
 #include "DivideFile.h" // MaxMarkerLength
+#include "DivisionBoxes.h"
 #include "DivisionRefusal.h"
 #include "ModalAnswer.h"
 #include "Startup.h"
@@ -50,8 +51,6 @@ const TMessageBox NoSourceBox{QStringLiteral("没源文件，叫我怎么分啊�
                               QStringLiteral("请输入源文件名！"), TMessageButtons::Ok};
 const TMessageBox NoMarkerBox{QStringLiteral("请输入特征字符串！"),
                               QStringLiteral("没有条件,你叫我怎么办？"), TMessageButtons::OkCancel};
-const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
-                             QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
 
 // The box for a source that is there but cannot be read.
 TMessageBox UnreadableBox(const QString& path, const QString& reason) {
@@ -65,11 +64,6 @@ TMessageBox BadMarkerBox(const QString& text) {
 
 const QString DivideCaption = QStringLiteral("分割&G");
 const QString StopCaption = QStringLiteral("停止&G");
-
-TMessageBox DoneBox(int pieces) {
-    return {QStringLiteral("总共分割成%1个文件！").arg(pieces), QStringLiteral("分割成功！"),
-            TMessageButtons::Ok};
-}
 
 TMessageBox StoppedBox(const QString& text) {
     return {text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning};
@@ -115,11 +109,6 @@ using WindowCommand = std::function<void(const QString& folder)>;
 // The text of the tool window's title bar.
 QString ShownCaption(QWidget* window) {
     return window->windowHandle()->title();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
