@@ -105,6 +105,19 @@ TSourceStats WriteLines(const std::string& path, std::uint64_t targetBytes,
     return stats;
 }
 
+// Appends a paragraph of about length bytes (a few more for a prose
+// opening): sentences of characters, commas and full stops.
+void AppendParagraph(std::string& line, std::size_t length, TRandom& random) {
+    while (line.size() + 2 <= length) {
+        const std::size_t room = (length - line.size()) / 2;
+        AppendDoubleByteChars(line, std::min(room, random.Between(4, 16)), random);
+        if (line.size() + 2 <= length)
+            line += random.Between(0, 3) == 0 ? "\xA1\xA3" : "\xA3\xAC"; // 。，
+    }
+    if (line.size() < length)
+        line += '0' + static_cast<char>(random.Between(0, 9));
+}
+
 } // namespace
 
 TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targetBytes) {
@@ -134,8 +147,6 @@ TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targ
 
 TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBytes) {
     constexpr std::string_view IdeographicSpaces = "\xA1\xA1\xA1\xA1";
-    constexpr std::string_view Comma = "\xA3\xAC";      // ，
-    constexpr std::string_view FullStop = "\xA1\xA3";   // 。
     constexpr std::string_view Chapter = "\xB5\xDA";    // 第
     constexpr std::string_view ChapterEnd = "\xD5\xC2"; // 章
     TRandom random(Seed + 1);
@@ -151,18 +162,10 @@ TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBy
             linesUntilMarker = random.Between(30, 50);
             return true;
         }
-        // 40 to 3000 bytes with the CR LF: sentences of characters, commas
-        // and a full stop, some with a number in them.
+        // 40 to 3000 bytes with the CR LF, some with a number in them.
         const std::size_t length = random.Between(38, 2998);
         line += IdeographicSpaces;
-        while (line.size() + 2 <= length) {
-            const std::size_t room = (length - line.size()) / 2;
-            AppendDoubleByteChars(line, std::min(room, random.Between(4, 16)), random);
-            if (line.size() + 2 <= length)
-                line += random.Between(0, 3) == 0 ? FullStop : Comma;
-        }
-        if (line.size() < length)
-            line += '0' + static_cast<char>(random.Between(0, 9));
+        AppendParagraph(line, length, random);
         return false;
     });
 }
@@ -198,19 +201,6 @@ std::string ChineseNumber(std::uint64_t n) {
 
 std::string Gb(std::string_view utf8) {
     return *EncodeUtf8Text(utf8, TSourceEncoding::Gb18030);
-}
-
-// Appends a paragraph of about length bytes (a few more for a prose
-// opening): sentences of characters, commas and full stops.
-void AppendParagraph(std::string& line, std::size_t length, TRandom& random) {
-    while (line.size() + 2 <= length) {
-        const std::size_t room = (length - line.size()) / 2;
-        AppendDoubleByteChars(line, std::min(room, random.Between(4, 16)), random);
-        if (line.size() + 2 <= length)
-            line += random.Between(0, 3) == 0 ? "\xA1\xA3" : "\xA3\xAC"; // 。，
-    }
-    if (line.size() < length)
-        line += '0' + static_cast<char>(random.Between(0, 9));
 }
 
 // A chapter heading in one of the forms novels use.

@@ -245,7 +245,7 @@ double TypeAMarker() {
         QElapsedTimer timer;
         timer.start();
         Form1->Edit1->setText(text);
-        QCoreApplication::processEvents();
+        PaintView();
         slowest = qMax(slowest, Seconds(timer));
     }
     return slowest;

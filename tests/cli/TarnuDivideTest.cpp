@@ -116,19 +116,20 @@ ChildSetup InputFrom(const std::string& path) {
 }
 
 // A pipe that a thread of the test fills with the bytes, so that inputs
-// larger than a pipe holds stream in while the divider reads.
+// larger than a pipe holds stream in while the divider reads; or with parts,
+// each after a pause, for a division that takes its time.
 class FedPipe {
 public:
-    explicit FedPipe(std::string bytes) {
+    explicit FedPipe(std::string bytes) : FedPipe({std::move(bytes)}, {}) {}
+    FedPipe(std::vector<std::string> parts, std::chrono::milliseconds pause) {
         // A divider that stops reading early must fail the test, not end it.
         std::signal(SIGPIPE, SIG_IGN);
         OpenPipe(ends_);
-        writer_ = std::thread([this, bytes = std::move(bytes)] {
-            for (std::size_t done = 0; done < bytes.size();) {
-                const ssize_t written = ::write(ends_[1], bytes.data() + done, bytes.size() - done);
-                if (written <= 0)
+        writer_ = std::thread([this, parts = std::move(parts), pause] {
+            for (const std::string& part : parts) {
+                std::this_thread::sleep_for(pause);
+                if (!WriteWhole(part))
                     break;
-                done += static_cast<std::size_t>(written);
             }
             ::close(ends_[1]);
         });
@@ -144,9 +145,43 @@ public:
     }
 
 private:
+    // False once the divider takes no more.
+    bool WriteWhole(const std::string& bytes) const {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t written = ::write(ends_[1], bytes.data() + done, bytes.size() - done);
+            if (written <= 0)
+                return false;
+            done += static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
     int ends_[2] = {-1, -1};
     std::thread writer_;
 };
+
+// A new pseudo-terminal: the test's end, and the name of the other end for the
+// divider to open.
+struct PseudoTerminal {
+    int fd = -1; // -1 where the system has none
+    std::string name;
+};
+
+PseudoTerminal OpenPseudoTerminal() {
+    PseudoTerminal terminal;
+    terminal.fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.fd < 0)
+        return terminal;
+    const char* name = nullptr;
+    if (::grantpt(terminal.fd) != 0 || ::unlockpt(terminal.fd) != 0 ||
+        !(name = ::ptsname(terminal.fd))) {
+        const int error = errno;
+        ::close(terminal.fd);
+        throw std::system_error(error, std::generic_category(), "pseudo-terminal");
+    }
+    terminal.name = name;
+    return terminal;
+}
 
 // Standard input from a stream socket that delivers the bytes and then fails
 // the next read ("Connection reset by peer"): a source whose read fails
@@ -172,14 +207,6 @@ public:
 private:
     int ends_[2] = {-1, -1};
 };
-
-// Every file of the folder, by name, with its bytes.
-std::map<std::string, std::string> FilesIn(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    return files;
-}
 
 // The test folder with the source as in/source and an empty out/ for pieces.
 struct Workspace {
@@ -485,15 +512,12 @@ TEST(TarnuDivide, FolderAsStandardInputIsRefused) {
 }
 
 TEST(TarnuDivide, TerminalAsStandardInputIsRefused) {
-    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal < 0)
+    const PseudoTerminal terminal = OpenPseudoTerminal();
+    if (terminal.fd < 0)
         GTEST_SKIP() << "no pseudo-terminal here";
-    ::grantpt(terminal);
-    ::unlockpt(terminal);
-    const std::string terminalName = ::ptsname(terminal);
     Workspace space("a\n");
-    const Outcome outcome = RunDivider(space.dir, {"-", space.base}, InputFrom(terminalName));
-    ::close(terminal);
+    const Outcome outcome = RunDivider(space.dir, {"-", space.base}, InputFrom(terminal.name));
+    ::close(terminal.fd);
     EXPECT_EQ(outcome.status, 2);
     ExpectOneLine(outcome.err, "standard input is a terminal");
     EXPECT_TRUE(space.Pieces().empty());
@@ -521,35 +545,6 @@ TEST(TarnuDivide, VerboseListsEachPieceAsItIsClosed) {
     EXPECT_EQ(outcome.err, "'" + space.base + "1': 3 bytes\n'" + space.base + "2': 8 bytes\n");
 }
 
-// Standard input from a pipe that brings each part after a pause: a division
-// long enough for --progress to show its line in between.
-class PausingInput {
-public:
-    PausingInput(std::vector<std::string> parts, std::chrono::milliseconds pause) {
-        std::signal(SIGPIPE, SIG_IGN);
-        OpenPipe(ends_);
-        writer_ = std::thread([this, parts = std::move(parts), pause] {
-            for (const std::string& part : parts) {
-                std::this_thread::sleep_for(pause);
-                if (::write(ends_[1], part.data(), part.size()) <= 0)
-                    break;
-            }
-            ::close(ends_[1]);
-        });
-    }
-    ~PausingInput() {
-        writer_.join();
-        ::close(ends_[0]);
-    }
-    ChildSetup AsInput() const {
-        return [fd = ends_[0]] { ::dup2(fd, 0); };
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-    std::thread writer_;
-};
-
 // What --progress says from standard input, whose size is unknown: the bytes,
 // the pieces and the rate.
 const std::regex
@@ -560,7 +555,8 @@ const std::regex FinalProgress(
 
 TEST(TarnuDivide, ProgressIntoAFileIsPlainLinesAndAFinalLine) {
     TempDir dir;
-    const PausingInput input({"a\n\\E\n", "b\n\\E\n", "c\n"}, std::chrono::milliseconds(1100));
+    // Parts after pauses: a division long enough for an update in between.
+    const FedPipe input({"a\n\\E\n", "b\n\\E\n", "c\n"}, std::chrono::milliseconds(1100));
     const Outcome outcome = RunDivider(dir, {"--progress", "-", dir / "p"}, input.AsInput());
 
     EXPECT_EQ(outcome.status, 0);
@@ -580,17 +576,14 @@ TEST(TarnuDivide, ProgressIntoAFileIsPlainLinesAndAFinalLine) {
 }
 
 TEST(TarnuDivide, ProgressOnATerminalIsOneLineWrittenOver) {
-    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal < 0)
+    const PseudoTerminal terminal = OpenPseudoTerminal();
+    if (terminal.fd < 0)
         GTEST_SKIP() << "no pseudo-terminal here";
-    ::grantpt(terminal);
-    ::unlockpt(terminal);
-    const std::string terminalName = ::ptsname(terminal);
     TempDir dir;
     std::string shown;
     {
-        const PausingInput input({"a\n\\E\n", "b\n\\E\n", "c\n"}, std::chrono::milliseconds(400));
-        const int slave = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const FedPipe input({"a\n\\E\n", "b\n\\E\n", "c\n"}, std::chrono::milliseconds(400));
+        const int slave = ::open(terminal.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(slave, 0);
         const ChildSetup setup = [&] {
             input.AsInput()();
@@ -602,12 +595,12 @@ TEST(TarnuDivide, ProgressOnATerminalIsOneLineWrittenOver) {
         // reads end once the divider, the last holder of the terminal, is gone.
         std::thread reader([&] {
             char buffer[4096];
-            for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            for (ssize_t got; (got = ::read(terminal.fd, buffer, sizeof buffer)) > 0;)
                 shown.append(buffer, static_cast<std::size_t>(got));
         });
         EXPECT_EQ(WaitFor(divider), 0);
         reader.join();
-        ::close(terminal);
+        ::close(terminal.fd);
     }
     // Each update goes back to the line's start; the final line ends it.
     ASSERT_EQ(shown.rfind("\r\n"), shown.size() - 2) << shown;

@@ -95,6 +95,16 @@ divide() {
     window "$1"
 }
 
+# Closes the main window with Alt+C; tarnu must then end, with status 0. The
+# argument tells which start it was.
+close_window() {
+    xdotool windowactivate --sync "$main" key alt+c
+    for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$tarnu_pid" 2>/dev/null && fail "the window did not close${1:+ $1}"
+    wait "$tarnu_pid" || fail "tarnu exited with status $?${1:+ $1}"
+    tarnu_pid=
+}
+
 main=$(window 'Tarnu      按字符串进行文件分割')
 geometry=$(xdotool getwindowgeometry "$main")
 echo "$geometry" | grep -q 'Geometry: 376x124' || fail "main window geometry: $geometry"
@@ -146,11 +156,7 @@ sleep 0.5
 xdotool key a
 window 'About' >/dev/null
 
-xdotool windowactivate --sync "$main" key alt+c
-for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$tarnu_pid" 2>/dev/null && fail "the window did not close"
-wait "$tarnu_pid" || fail "tarnu exited with status $?"
-tarnu_pid=
+close_window
 
 # Started with a file, as a file manager's "Open with" starts it: the file
 # is the source and the target, and the caption, as after a drop.
@@ -162,10 +168,7 @@ xdotool windowactivate --sync "$main"
 done_box=$(divide '分割成功！')
 xdotool windowactivate --sync "$done_box" key Return
 [ "$(cat "$work/opened.txt3")" = "$(printf '\\E two\r')" ] || fail "the file named on the command line was not divided"
-xdotool windowactivate --sync "$main" key alt+c
-for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$tarnu_pid" || fail "tarnu exited with status $? after starting with a file"
-tarnu_pid=
+close_window "after starting with a file"
 
 # Under a file-size limit, a piece that outgrows it is a failure the window
 # reports, not a signal that ends the program.
@@ -179,8 +182,5 @@ stopped=$(divide '分割未完成！')
 sits_on_main "$stopped" "the failure box"
 xdotool windowactivate --sync "$stopped" key Return
 kill -0 "$tarnu_pid" 2>/dev/null || fail "the file-size limit ended the program"
-xdotool windowactivate --sync "$main" key alt+c
-for _ in $(seq 100); do kill -0 "$tarnu_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$tarnu_pid" || fail "tarnu exited with status $? under a file-size limit"
-tarnu_pid=
+close_window "under a file-size limit"
 echo "PASS: dropped, divided, used the menu over a label, opened a file named on the command line, met a file-size limit and closed the window"

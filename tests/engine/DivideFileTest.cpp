@@ -19,6 +19,7 @@
 #include <map>
 #include <pthread.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
@@ -35,15 +36,10 @@ namespace {
 // The reader reads and the writer sends a block at a time: cases probe its edges.
 constexpr std::size_t Block = FileBlockSize;
 
-// Every file in the folder but the source, by name, with its bytes.
+// Every regular file in the folder but the source, by name, with its bytes;
+// the links, folders and FIFOs that cases put in the way are left out.
 std::map<std::string, std::string> FilesBeside(const TempDir& dir, const std::string& source) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        const std::string name = entry.path().filename().string();
-        if (name != source && !entry.is_symlink() && entry.is_regular_file())
-            files[name] = ReadBytes(entry.path().string());
-    }
-    return files;
+    return FilesIn(dir.Path(), source, OtherEntries::Skip);
 }
 
 TDivisionRequest Request(const std::string& source, const std::string& targetBase) {
@@ -498,10 +494,17 @@ TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
     const std::string chunk = std::string(999, 'x') + "\n"; // one atomic pipe write, one read
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
+    std::atomic<bool> divisionOver = false;
     std::thread feeder([&] {
         for (int i = 0; i < 3; ++i) {
-            if (i > 0)
+            if (i > 0) {
+                // The pause starts once the job has taken the chunk before, so
+                // that a slow reader never finds two chunks waiting at once.
+                int waiting = 0;
+                while (!divisionOver && ::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
             EXPECT_EQ(WriteAll(ends[1], chunk.data(), chunk.size()), 0);
         }
         ::close(ends[1]);
@@ -511,6 +514,7 @@ TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
     request.SourceDescriptor = ends[0];
     request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
     const TDivisionResult result = DivideFile(request);
+    divisionOver = true;
     feeder.join();
     ::close(ends[0]);
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,11 +20,7 @@ namespace {
 
 // Every file in the folder but the source, by name, with its bytes.
 std::map<std::string, std::string> Pieces(const TempDir& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        if (entry.path().filename() != "source")
-            files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    return files;
+    return FilesIn(dir.Path(), "source");
 }
 
 // A novel's forms of headings and prose that looks like them.

@@ -39,4 +39,19 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+std::map<std::string, std::string> FilesIn(const std::string& folder, const std::string& leaveOut,
+                                           OtherEntries others) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == leaveOut)
+            continue;
+        if (entry.symlink_status().type() == std::filesystem::file_type::regular)
+            files[name] = ReadBytes(entry.path().string());
+        else if (others == OtherEntries::Refuse)
+            throw std::runtime_error(entry.path().string() + " is no regular file");
+    }
+    return files;
+}
+
 } // namespace tarnu::testing

@@ -2,7 +2,7 @@
 
 // What every window test shares: its main(), which runs the test inside the
 // tool's own application object, the check that nothing was left open, and
-// writing a test's files.
+// writing and reading a test's files.
 
 #include "Application.h"
 
@@ -21,6 +21,12 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The whole file, or "<missing>" when it cannot be read, which no test expects.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Runs the test class with Qt's own dialogs, in the tool's application

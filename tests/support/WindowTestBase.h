@@ -2,13 +2,16 @@
 
 // The set-up and clean-up that window tests repeat: the tool's windows made
 // afresh for each test function with the main window on screen, and
-// destroyed after it with no window left open.
+// destroyed after it with no window left open; and a folder for the test's
+// files, emptied after each test function.
 
 #include "Startup.h"
 #include "Unit1.h"
 #include "WindowTest.h"
 
 #include <QObject>
+#include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TWindowTest : public QObject {
@@ -37,4 +40,24 @@ private slots:
         VerifyNoWindowLeftOpen();
         WindowsDestroyed();
     }
+};
+
+// A window test with a folder of its own for the files it writes.
+class TFolderWindowTest : public TWindowTest {
+    Q_OBJECT
+
+protected:
+    QString Folder() const { return dir_.path(); }
+    // The path of a name inside the folder.
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    void BeforeWindows() override { QVERIFY(dir_.isValid()); }
+    void WindowsDestroyed() override { EmptyFolder(); }
+
+    // Removes everything in the folder, names that are not UTF-8 too, which
+    // QDir cannot remove; fails the running test when something stays.
+    void EmptyFolder();
+
+private:
+    QTemporaryDir dir_;
 };

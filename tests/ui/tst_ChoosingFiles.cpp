@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QWindow>
@@ -129,11 +128,13 @@ QString ShownCaption() {
 
 } // namespace
 
-class TestChoosingFiles : public TWindowTest {
+class TestChoosingFiles : public TFolderWindowTest {
     Q_OBJECT
 
 protected:
     void BeforeWindows() override;
+    // The folder keeps what each test function leaves in it.
+    void WindowsDestroyed() override {}
 
 private slots:
     void dialogOpensWithTheFirstFilterAndNoName();
@@ -165,15 +166,14 @@ private slots:
     void fileArgument();
     void fileArgumentInAFolderThatIsGone();
     void fileOnTheCommandLineFillsSourceTargetAndCaption();
-
-private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
 };
 
+// An empty book.txt is there for every test function.
 void TestChoosingFiles::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-    QFile(Path("book.txt")).open(QIODevice::WriteOnly);
+    TFolderWindowTest::BeforeWindows();
+    if (QTest::currentTestFailed())
+        return;
+    WriteFile(Path("book.txt"), {});
 }
 
 void TestChoosingFiles::dialogOpensWithTheFirstFilterAndNoName() {
@@ -217,7 +217,7 @@ void TestChoosingFiles::browseSourceFillsSourceTargetAndCaption() {
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnu:    ") + Path("book.txt"));
 
     // Qt's "modified" placeholder in a chosen path is shown as it is.
-    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("[*]")));
+    QVERIFY(QDir(Folder()).mkpath(QStringLiteral("[*]")));
     AnswerDialog([] { Form1->BitBtn2Click(); }, Choose(Path("[*]/a.txt")));
     QCOMPARE(ShownCaption(), QStringLiteral("Tarnu:    ") + Path("[*]/a.txt"));
 }
@@ -244,7 +244,7 @@ void TestChoosingFiles::browseTargetChangesOnlyTheTarget() {
 void TestChoosingFiles::typedNameOfAMissingFileIsAcceptedAsAFullPath() {
     // The first opening shows the current folder.
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
+    QDir::setCurrent(Folder());
     AnswerDialog([] { Form1->BitBtn5Click(); }, Choose(QStringLiteral("new-name")));
     QDir::setCurrent(previous);
     QCOMPARE(Form1->Edit3->text(), Path("new-name"));
@@ -318,7 +318,7 @@ void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
     QStringList returned; // in the dialog's own order
     AnswerDialog([] { Form1->BitBtn2Click(); },
                  [this, &returned](QFileDialog* dialog) {
-                     dialog->setDirectory(dir_.path());
+                     dialog->setDirectory(Folder());
                      PickFilter(dialog, TextFilter);
                      auto* model = dialog->findChild<QFileSystemModel*>();
                      auto* list =
@@ -366,7 +366,7 @@ void TestChoosingFiles::dialogListIsChinese() {
     QFETCH(QString, name);
     QFETCH(int, column);
     QFETCH(QString, shown);
-    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("sub")));
+    QVERIFY(QDir(Folder()).mkpath(QStringLiteral("sub")));
     QFile one(Path("one-byte.txt"));
     QVERIFY(one.open(QIODevice::WriteOnly) && one.write("x") == 1);
     one.close();
@@ -379,7 +379,7 @@ void TestChoosingFiles::dialogListIsChinese() {
     int textWidth = 0;
     AnswerDialog([] { Form1->BitBtn2Click(); },
                  [&](QFileDialog* dialog) {
-                     dialog->setDirectory(dir_.path());
+                     dialog->setDirectory(Folder());
                      PickFilter(dialog, AllFilter);
                      auto* model = dialog->findChild<QFileSystemModel*>();
                      QModelIndex cell;
@@ -413,7 +413,7 @@ void TestChoosingFiles::noCompletionListOutlivesTheDialog() {
     AnswerDialog(
         [] { Form1->BitBtn2Click(); },
         [&](QFileDialog* dialog) {
-            dialog->setDirectory(dir_.path());
+            dialog->setDirectory(Folder());
             PickFilter(dialog, AllFilter);
             QLineEdit* nameBox = FileDialogNameBox(dialog);
             dialog->activateWindow();
@@ -478,8 +478,8 @@ void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
 void TestChoosingFiles::dropFillsSourceTargetAndCaption() {
     QFETCH(QByteArray, uris);
     QFETCH(QString, path);
-    uris.replace("DIR", QFile::encodeName(dir_.path()));
-    path.replace(QStringLiteral("DIR"), dir_.path());
+    uris.replace("DIR", QFile::encodeName(Folder()));
+    path.replace(QStringLiteral("DIR"), Folder());
     QVERIFY(Drop(uris));
     QCOMPARE(Form1->Edit2->text(), path);
     QCOMPARE(Form1->Edit3->text(), path);
@@ -560,12 +560,12 @@ void TestChoosingFiles::fileArgument_data() {
 void TestChoosingFiles::fileArgument() {
     QFETCH(QByteArrayList, arguments);
     QFETCH(QByteArray, file);
-    file.replace("DIR", QFile::encodeName(dir_.path()));
+    file.replace("DIR", QFile::encodeName(Folder()));
     std::vector<const char*> argv{"tarnu"};
     for (const QByteArray& argument : arguments)
         argv.push_back(argument.constData());
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
+    QDir::setCurrent(Folder());
     const QByteArray taken = FileArgument(static_cast<int>(argv.size()), argv.data());
     QDir::setCurrent(previous);
     QCOMPARE(taken, file);
@@ -574,7 +574,7 @@ void TestChoosingFiles::fileArgument() {
 // Started in a folder that was removed since, a relative name cannot be
 // placed: it stays as given, and is never taken from the root folder.
 void TestChoosingFiles::fileArgumentInAFolderThatIsGone() {
-    const QString gone = dir_.filePath(QStringLiteral("gone"));
+    const QString gone = Path(QStringLiteral("gone"));
     QVERIFY(QDir().mkdir(gone));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(gone));

@@ -4,6 +4,7 @@
 // piece.
 
 #include "BoxRecorder.h"
+#include "DivisionBoxes.h"
 #include "DivisionProgress.h"
 #include "PieceNaming.h"
 #include "Startup.h"
@@ -19,23 +20,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <filesystem>
 
 Q_DECLARE_METATYPE(tarnu::TPieceWay)
 Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
 
 namespace {
-
-const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
-                             QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
-
-TMessageBox DoneBox(int pieces) {
-    return {QStringLiteral("总共分割成%1个文件！").arg(pieces), QStringLiteral("分割成功！"),
-            TMessageButtons::Ok};
-}
 
 TMessageBox BadPatternBox(const QString& text) {
     return {text, QStringLiteral("正则表达式无效！"), TMessageButtons::Ok};
@@ -51,11 +41,6 @@ QAction* WayItem(tarnu::TPieceWay way) {
         break;
     }
     return Form1->N9;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Every file of the folder, by name, with its bytes.
@@ -77,12 +62,8 @@ const QString Novel = QStringLiteral(
 
 } // namespace
 
-class TestDivisionWays : public TWindowTest {
+class TestDivisionWays : public TFolderWindowTest {
     Q_OBJECT
-
-protected:
-    void BeforeWindows() override;
-    void WindowsDestroyed() override;
 
 private slots:
     void menuOffersTheWaysAndTheNaming();
@@ -103,20 +84,7 @@ private slots:
     void progressText_data();
     void progressText();
     void helpLineShowsProgressWhileDividing();
-
-private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
 };
-
-void TestDivisionWays::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-}
-
-void TestDivisionWays::WindowsDestroyed() {
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
-        std::filesystem::remove_all(entry.path());
-}
 
 void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
     const QList<QAction*> items = Form1->PopupMenu1->actions();
@@ -301,8 +269,8 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     QFETCH(TSourceEncoding, encoding);
     QFETCH(bool, numberBeforeExtension);
     QFETCH(int, pieces);
-    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("window")));
-    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("cli")));
+    QVERIFY(QDir(Folder()).mkdir(QStringLiteral("window")));
+    QVERIFY(QDir(Folder()).mkdir(QStringLiteral("cli")));
     const QString source = Path(QStringLiteral("风起.txt"));
     WriteFile(source, EncodeText(Novel, encoding));
 

@@ -3,6 +3,7 @@
 
 #include "BoxRecorder.h"
 #include "DivideFile.h" // MaxMarkerLength
+#include "DivisionBoxes.h"
 #include "DivisionRefusal.h"
 #include "ModalAnswer.h"
 #include "Startup.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <QMessageBox>
@@ -34,7 +34,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/fsuid.h>
@@ -52,8 +51,6 @@ const TMessageBox NoSourceBox{QStringLiteral("没源文件，叫我怎么分啊�
                               QStringLiteral("请输入源文件名！"), TMessageButtons::Ok};
 const TMessageBox NoMarkerBox{QStringLiteral("请输入特征字符串！"),
                               QStringLiteral("没有条件,你叫我怎么办？"), TMessageButtons::OkCancel};
-const TMessageBox ConfirmBox{QStringLiteral("请再仔细检查一下！"),
-                             QStringLiteral("注意一定的保证无误！"), TMessageButtons::OkCancel};
 
 // The box for a source that is there but cannot be read.
 TMessageBox UnreadableBox(const QString& path, const QString& reason) {
@@ -67,11 +64,6 @@ TMessageBox BadMarkerBox(const QString& text) {
 
 const QString DivideCaption = QStringLiteral("分割&G");
 const QString StopCaption = QStringLiteral("停止&G");
-
-TMessageBox DoneBox(int pieces) {
-    return {QStringLiteral("总共分割成%1个文件！").arg(pieces), QStringLiteral("分割成功！"),
-            TMessageButtons::Ok};
-}
 
 TMessageBox StoppedBox(const QString& text) {
     return {text, QStringLiteral("分割未完成！"), TMessageButtons::Ok, TMessageIcon::Warning};
@@ -119,19 +111,10 @@ QString ShownCaption(QWidget* window) {
     return window->windowHandle()->title();
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
-class TestMainWindow : public TWindowTest {
+class TestMainWindow : public TFolderWindowTest {
     Q_OBJECT
-
-protected:
-    void BeforeWindows() override;
-    void WindowsDestroyed() override;
 
 private slots:
     void startUpState();
@@ -182,21 +165,7 @@ private slots:
     void exceptionFromAHandlerIsShownInTheErrorBox();
     void exceptionBoxText_data();
     void exceptionBoxText();
-
-private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
 };
-
-void TestMainWindow::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-}
-
-void TestMainWindow::WindowsDestroyed() {
-    // Some names are not UTF-8, which QDir cannot remove.
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
-        std::filesystem::remove_all(entry.path());
-}
 
 void TestMainWindow::startUpState() {
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E"));
@@ -418,9 +387,9 @@ void TestMainWindow::checksComeInOrder() {
     QFETCH(QList<TMessageBox>, expected);
     WriteFile(Path("source"), "a\r\n");
     QCOMPARE(::mkfifo(qPrintable(Path("fifo")), 0600), 0);
-    source.replace(QStringLiteral("DIR/"), dir_.path() + QLatin1Char('/'));
+    source.replace(QStringLiteral("DIR/"), Folder() + QLatin1Char('/'));
     for (TMessageBox& box : expected)
-        box.Text.replace(QStringLiteral("DIR/"), dir_.path() + QLatin1Char('/'));
+        box.Text.replace(QStringLiteral("DIR/"), Folder() + QLatin1Char('/'));
 
     BoxRecorder boxes;
     boxes.Answer({answer});
@@ -443,7 +412,7 @@ void TestMainWindow::cancelCreatesNothing() {
     Form1->BitBtn1Click();
 
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{ConfirmBox}));
-    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"source"});
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files), QStringList{"source"});
     QCOMPARE(Form1->HelpLine(), QStringLiteral("before"));
 }
 
@@ -479,7 +448,7 @@ void TestMainWindow::emptyTargetNamesPiecesByNumber() {
     WriteFile(Path("source"), "a\r\n\\E\r\n");
     Form1->Edit2->setText(Path("source"));
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
+    QDir::setCurrent(Folder());
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QDir::setCurrent(previous);
@@ -507,7 +476,7 @@ void TestMainWindow::reportsADivisionThatStopped() {
     QFETCH(QString, sourceName);
     QFETCH(QString, target);
     QFETCH(QString, text);
-    text.replace(QStringLiteral("DIR/"), dir_.path() + QLatin1Char('/'));
+    text.replace(QStringLiteral("DIR/"), Folder() + QLatin1Char('/'));
     WriteFile(Path("p1"), "taken");
     WriteFile(Path(sourceName), source);
     Form1->Edit2->setText(Path(sourceName));
@@ -672,7 +641,7 @@ void TestMainWindow::markerMatchesInTheSourcesEncoding() {
 
 void TestMainWindow::dividesAFileWhoseNameIsNotUtf8() {
     // "书" in GBK, as archives made on GBK systems name their files.
-    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray folder = QFile::encodeName(Folder());
     const QByteArray name = folder + "/\xCA\xE9.txt";
     {
         const int fd = ::creat(name.constData(), 0644);
@@ -828,7 +797,7 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
         captionsWhileDividing << Form1->BitBtn1->text() << Form1->N2->text();
         Form1->BitBtn1MouseMove();
         helpWhileDividing << Form1->HelpLine() << Form1->BitBtn1->toolTip();
-        stop(dir_.path());
+        stop(Folder());
     };
     boxes.WhileOpen([&](const TMessageBox& box) {
         if (box.Text != ConfirmBox.Text)
@@ -1099,7 +1068,7 @@ void TestMainWindow::boxesSitOnTheirWindow() {
             answers.push_back(std::make_unique<ModalAnswer>(inspectAndPressOk));
     };
     answers.push_back(std::make_unique<ModalAnswer>(inspectAndPressOk));
-    command(dir_.path());
+    command(Folder());
 
     QStringList shownCaptions;
     for (const BoxSeen& box : seen)

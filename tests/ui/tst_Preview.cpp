@@ -23,7 +23,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -164,11 +163,10 @@ QPoint PointInRow(int row, int x) {
 
 } // namespace
 
-class TestPreview : public TWindowTest {
+class TestPreview : public TFolderWindowTest {
     Q_OBJECT
 
 protected:
-    void BeforeWindows() override;
     void WindowsDestroyed() override;
 
 private slots:
@@ -203,23 +201,17 @@ private slots:
     void fileThatChangesWhileShown();
 
 private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
     // Writes the file, puts it in the source field and opens the preview.
     void Open(const QString& name, const QByteArray& bytes);
 };
 
-void TestPreview::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-}
-
 void TestPreview::WindowsDestroyed() {
+    // A test leaves a file unreadable; it is made the owner's again first.
     for (const QString& name :
-         QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        QFile::setPermissions(Path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(QFile::remove(Path(name)));
-    }
+         QDir(Folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        QVERIFY(
+            QFile::setPermissions(Path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EmptyFolder();
 }
 
 void TestPreview::Open(const QString& name, const QByteArray& bytes) {
@@ -346,7 +338,7 @@ void TestPreview::fileThatCannotBeLoadedIsReported() {
     QFETCH(QString, reason);
     if (source.endsWith(QStringLiteral("secret.txt")) && ::geteuid() == 0)
         QSKIP("root may read every file");
-    source.replace(QStringLiteral("DIR/"), dir_.path() + QLatin1Char('/'));
+    source.replace(QStringLiteral("DIR/"), Folder() + QLatin1Char('/'));
     WriteFile(Path(QStringLiteral("secret.txt")), "secret");
     QVERIFY(QFile::setPermissions(Path(QStringLiteral("secret.txt")), {}));
     QCOMPARE(::mkfifo(qPrintable(Path(QStringLiteral("fifo"))), 0600), 0);

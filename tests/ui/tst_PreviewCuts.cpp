@@ -10,13 +10,11 @@
 #include "WindowTest.h"
 #include "WindowTestBase.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -55,12 +53,8 @@ bool WaitForList() {
 
 } // namespace
 
-class TestPreviewCuts : public TWindowTest {
+class TestPreviewCuts : public TFolderWindowTest {
     Q_OBJECT
-
-protected:
-    void BeforeWindows() override;
-    void WindowsDestroyed() override;
 
 private slots:
     void marksUnderEachWay_data();
@@ -77,19 +71,8 @@ private slots:
     void fileChangedWhileListed();
 
 private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
     void Open(const QByteArray& bytes);
 };
-
-void TestPreviewCuts::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-}
-
-void TestPreviewCuts::WindowsDestroyed() {
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot))
-        QVERIFY(QFile::remove(Path(name)));
-}
 
 void TestPreviewCuts::Open(const QByteArray& bytes) {
     WriteFile(Path(QStringLiteral("a.txt")), bytes);
@@ -326,5 +309,5 @@ void TestPreviewCuts::fileChangedWhileListed() {
     QVERIFY(!Form2->RichEdit1->ShownRows().isEmpty());
 }
 
-QTEST_MAIN(TestPreviewCuts)
+TARNU_WINDOW_TEST_MAIN(TestPreviewCuts)
 #include "tst_PreviewCuts.moc"

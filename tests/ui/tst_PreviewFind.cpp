@@ -10,7 +10,6 @@
 #include "WindowTest.h"
 #include "WindowTestBase.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -18,7 +17,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -73,12 +71,8 @@ QList<qint64> Places(const QByteArray& bytes, const QByteArray& needle) {
 
 } // namespace
 
-class TestPreviewFind : public TWindowTest {
+class TestPreviewFind : public TFolderWindowTest {
     Q_OBJECT
-
-protected:
-    void BeforeWindows() override;
-    void WindowsDestroyed() override;
 
 private slots:
     void ctrlFOpensTheBarAndEscClosesIt();
@@ -100,19 +94,8 @@ private slots:
     void punctuationIsFullWidth();
 
 private:
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
     void Open(const QByteArray& bytes);
 };
-
-void TestPreviewFind::BeforeWindows() {
-    QVERIFY(dir_.isValid());
-}
-
-void TestPreviewFind::WindowsDestroyed() {
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot))
-        QVERIFY(QFile::remove(Path(name)));
-}
 
 void TestPreviewFind::Open(const QByteArray& bytes) {
     if (Form2->isVisible())

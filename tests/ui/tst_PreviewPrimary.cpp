@@ -6,13 +6,12 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -27,19 +26,16 @@ QPoint InRow(int row, int x) {
 
 Q_DECLARE_METATYPE(TWay)
 
-class TestPreviewPrimary : public QObject {
+class TestPreviewPrimary : public TFolderWindowTest {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void selectingSetsThePrimarySelection_data();
     void selectingSetsThePrimarySelection();
     void aClickKeepsThePrimarySelection();
 
 private:
-    QTemporaryDir dir_;
     void Open();
 };
 
@@ -48,20 +44,8 @@ void TestPreviewPrimary::initTestCase() {
         QSKIP("this window system has no primary selection");
 }
 
-void TestPreviewPrimary::init() {
-    QVERIFY(dir_.isValid());
-    CreateWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-}
-
-void TestPreviewPrimary::cleanup() {
-    DestroyWindows();
-    VerifyNoWindowLeftOpen();
-    QFile::remove(dir_.filePath(QStringLiteral("a.txt")));
-}
-
 void TestPreviewPrimary::Open() {
-    const QString path = dir_.filePath(QStringLiteral("a.txt"));
+    const QString path = Path(QStringLiteral("a.txt"));
     WriteFile(path, EncodeText(QStringLiteral("第一章 开始\r\n正文 words here\r\n第二章 继续\r\n"),
                                TSourceEncoding::Gb18030));
     Form1->Edit2->setText(path);
