@@ -20,6 +20,9 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -93,6 +96,7 @@ private slots:
     void fileChangedUnderASearch();
     void scrollBarMapsTheFileByByte();
     void scrollBarFollowsKeysAndWheel();
+    void lastLineGoingOnBelowAFullScreen();
     void textThePiecesWillNotHoldIsDimmed_data();
     void textThePiecesWillNotHoldIsDimmed();
     void textAfterAnEndOfTextFarBackIsDimmed();
@@ -376,6 +380,45 @@ void TestPreviewFind::scrollBarFollowsKeysAndWheel() {
     Open("one line");
     QCOMPARE(bar->maximum(), 0);
     QCOMPARE(Form2->Label1->text(), QStringLiteral("100%"));
+}
+
+// Rows that fill the view to its last pixel, the text's last line going on
+// below them: the end is not on screen, so the position is not 100% and the
+// keys, the wheel and the bar go on to it.
+void TestPreviewFind::lastLineGoingOnBelowAFullScreen() {
+    QByteArray bytes;
+    for (int i = 0; i < 5; ++i)
+        bytes += "short " + QByteArray::number(i) + "\n";
+    bytes += QByteArray("word ").repeated(300);
+    Open(bytes);
+    TPreviewView* view = Form2->RichEdit1;
+    // A height that ends with a row of the long line, not its last, exactly
+    // at its bottom.
+    const QList<TPreviewView::TShownRow> rows = view->ShownRows();
+    int height = 0;
+    for (qsizetype row = 6; row < rows.size() && rows[row].End < bytes.size() && height == 0; ++row)
+        if (const qreal bottom = rows[row].Area.bottom(); bottom == std::round(bottom))
+            height = static_cast<int>(bottom);
+    QVERIFY2(height > 0, "no row ends on a whole pixel");
+    QWidget* viewport = view->viewport();
+    Form2->resize(Form2->width(), Form2->height() + height - viewport->height());
+    QTRY_COMPARE(viewport->height(), height);
+    QCOMPARE(view->ShownRows().back().Area.bottom(), height);
+    QVERIFY(view->ShownRows().back().End < bytes.size());
+
+    QVERIFY(view->Percent() < 100);
+    QCOMPARE(view->verticalScrollBar()->maximum(), TPreviewView::ScrollSteps);
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(view->TopOffset() > 0);
+    view->ScrollTo(0);
+    for (qsizetype i = 0; i < rows.size() && view->TopOffset() == 0; ++i)
+        Press(view, Qt::Key_Down);
+    QVERIFY(view->TopOffset() > 0);
+    Press(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->ShownRows().back().End, bytes.size());
+    QCOMPARE(view->Percent(), 100);
 }
 
 void TestPreviewFind::textThePiecesWillNotHoldIsDimmed_data() {

@@ -189,7 +189,8 @@ void TPreviewView::Rebuild() {
         const int lines = layout.lineCount();
         const int kept = TRowLayout::KeptRows(laid);
         const int runIndex = static_cast<int>(runs_.size());
-        for (int i = 0; i < kept && y < bottom; ++i) {
+        int i = 0;
+        for (; i < kept && y < bottom; ++i) {
             const QTextLine line = layout.lineAt(i);
             const qint64 begin = laid.Run.OffsetOf(line.textStart());
             const qint64 end =
@@ -201,7 +202,7 @@ void TPreviewView::Rebuild() {
         const qint64 next = TRowLayout::NextStart(laid);
         runs_.push_back(std::move(laid));
         if (next <= at) {
-            endShown_ = y <= bottom; // the text ends on screen
+            endShown_ = i == kept && y <= bottom; // the text's last row is on screen
             break;
         }
         at = next;
