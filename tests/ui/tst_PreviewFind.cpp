@@ -94,6 +94,8 @@ private slots:
     void searchFindsMatchesAcrossBlockEnds();
     void fileChangedUnderASearch_data();
     void fileChangedUnderASearch();
+    void fileChangedBeforeAJumpOrSelectAll_data();
+    void fileChangedBeforeAJumpOrSelectAll();
     void scrollBarMapsTheFileByByte();
     void scrollBarFollowsKeysAndWheel();
     void lastLineGoingOnBelowAFullScreen();
@@ -317,6 +319,33 @@ void TestPreviewFind::fileChangedUnderASearch() {
     QVERIFY(SelectionEnd() <= size);
     Press(Form2->RichEdit1, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(Form2->RichEdit1->CaretOffset(), size);
+}
+
+void TestPreviewFind::fileChangedBeforeAJumpOrSelectAll_data() {
+    QTest::addColumn<bool>("selectAll"); // else a jump to the end
+    QTest::newRow("a jump to the end") << false;
+    QTest::newRow("select all") << true;
+}
+
+// Whatever reads the file's size first, the view says the file changed and
+// looks for the text's end anew: the 0x1A far above the screen is gone.
+void TestPreviewFind::fileChangedBeforeAJumpOrSelectAll() {
+    QFETCH(bool, selectAll);
+    const QByteArray bytes = EncodeText(Chapters(3000), TSourceEncoding::Gb18030);
+    Open(bytes + '\x1A' + bytes);
+    TPreviewView* view = Form2->RichEdit1;
+    view->ScrollTo(2 * bytes.size() + 1);
+    QTRY_COMPARE(view->ShownRows().first().DimmedFrom, 0); // the 0x1A found
+    const QByteArray grown = bytes + ' ' + bytes + "\r\n";
+    WriteFile(Path(QStringLiteral("a.txt")), grown);
+    if (selectAll)
+        view->SelectAll(); // as the context menu does it
+    view->ScrollTo(grown.size());
+    view->Refresh();
+    QCOMPARE(Form2->StatusBar1->currentMessage(),
+             QStringLiteral("文件在预览时变长了，这里显示的是它现在的内容。"));
+    QTRY_COMPARE(view->ShownRows().first().DimmedFrom, -1);
+    QCOMPARE(view->ShownRows().back().End, grown.size());
 }
 
 void TestPreviewFind::scrollBarMapsTheFileByByte() {

@@ -84,7 +84,7 @@ QString TPreviewView::SelectedText() const {
 void TPreviewView::SelectAll() {
     if (!source_)
         return;
-    size_ = source_->Size();
+    TakeFileSize();
     anchor_ = 0;
     caret_ = size_;
     OfferSelection();

@@ -94,7 +94,7 @@ void TPreviewView::ScrollTo(qint64 offset) {
     if (!source_)
         return;
     TBusyCursor busy; // far into a long line, the rows take a moment
-    size_ = source_->Size();
+    TakeFileSize();
     offset = std::clamp<qint64>(offset, 0, size_);
     top_ = offset >= size_ ? TopShowingEnd() : layout_.RowContaining(offset).Begin;
     Rebuild();

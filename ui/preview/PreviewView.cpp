@@ -157,11 +157,7 @@ void TPreviewView::Rebuild() {
     endShown_ = false;
     if (!source_)
         return;
-    const qint64 size = source_->Size();
-    CheckFile(size);
-    if (size != size_)
-        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
-    size_ = size;
+    TakeFileSize();
     if (top_ > size_) // the file shrank under the view
         top_ = TopShowingEnd();
     caret_ = std::min(caret_, size_);
@@ -208,6 +204,14 @@ void TPreviewView::Rebuild() {
         at = next;
     }
     UpdateScrollBar();
+}
+
+void TPreviewView::TakeFileSize() {
+    const qint64 size = source_->Size();
+    CheckFile(size);
+    if (size != size_)
+        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
+    size_ = size;
 }
 
 void TPreviewView::CheckFile(qint64 size) {

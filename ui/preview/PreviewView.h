@@ -133,6 +133,9 @@ private:
     bool Remark();
     // Whether two layouts of one text break it into the same rows.
     static bool SameRows(const QTextLayout& one, const QTextLayout& other);
+    // Takes the file's size as it is now, and what a change of it means: the
+    // user told, the rows and the text's end looked for anew.
+    void TakeFileSize();
     // Sees whether the file changed since it was last looked at, and says so.
     void CheckFile(qint64 size);
     // Works out how a run on screen is drawn: what of it is dimmed.
