@@ -22,6 +22,10 @@ TCutMarks::TCutMarks() = default;
 TCutMarks::~TCutMarks() = default;
 
 void TCutMarks::SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding) {
+    if (!NamesPieceStarts(choice)) {
+        starts_.reset();
+        return;
+    }
     starts_ = std::make_unique<tarnu::TPieceStarts>(PieceRule(choice, encoding));
     way_ = choice.Way;
     if (starts_->PatternError() || (way_ == tarnu::TPieceWay::Marker && starts_->HeadBytes() == 0))

@@ -32,7 +32,8 @@ public:
     ~TCutMarks();
 
     // The rule of the choice for a source in the encoding; no marks for an
-    // invalid pattern, an empty marker or no source.
+    // empty field, an invalid pattern, a marker no line can begin with or no
+    // source.
     void SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding);
     void Clear();
 
