@@ -165,11 +165,13 @@ void TPreviewView::EnsureCaretVisible() {
 }
 
 void TPreviewView::wheelEvent(QWheelEvent* event) {
-    Rebuild();
+    // A touchpad sends many small turns: only those that make a step scroll.
     wheelRemainder_ += event->angleDelta().y();
     const int steps = wheelRemainder_ / WheelStepAngle;
     wheelRemainder_ %= WheelStepAngle;
-    if (steps != 0)
+    if (steps != 0) {
+        Rebuild(); // the file may have changed since the screen was laid out
         ScrollBy(-steps * QApplication::wheelScrollLines());
+    }
     event->accept();
 }
