@@ -181,12 +181,17 @@ void TPreviewView::keyPressEvent(QKeyEvent* event) {
     Rebuild(); // the file may have changed since the screen was laid out
     if (!command->KeepsX)
         preferredX_ = -1;
-    const qint64 caret = caret_;
-    const qint64 anchor = anchor_;
     command->Run(*this, event->matches(command->Select));
-    if ((caret_ != caret || anchor_ != anchor) && command->Move != Key::SelectAll)
-        OfferSelection(); // Select All offered it already
     event->accept();
+}
+
+void TPreviewView::keyReleaseEvent(QKeyEvent* event) {
+    // Not at each press, nor at a held key's repeats: reading a large
+    // selection to offer it takes a while.
+    if (source_ && !event->isAutoRepeat() && !selecting_ &&
+        (caret_ != offeredCaret_ || anchor_ != offeredAnchor_))
+        OfferSelection();
+    QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void TPreviewView::RestartCaretBlink() {

@@ -33,7 +33,9 @@ void TPreviewView::SelectRange(qint64 begin, qint64 end) {
     viewport()->update();
 }
 
-void TPreviewView::OfferSelection() const {
+void TPreviewView::OfferSelection() {
+    offeredCaret_ = caret_;
+    offeredAnchor_ = anchor_;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!source_ || caret_ == anchor_ || !clipboard->supportsSelection())
         return;

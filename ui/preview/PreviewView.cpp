@@ -60,6 +60,7 @@ void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     layout_.SetSource(source_.get());
     layout_.SetFont(font());
     top_ = caret_ = anchor_ = 0;
+    offeredCaret_ = offeredAnchor_ = 0;
     preferredX_ = -1;
     wheelRemainder_ = 0;
     size_ = source_ ? source_->Size() : 0;

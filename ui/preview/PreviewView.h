@@ -160,6 +160,8 @@ private:
 
     // The caret and the keys that move it (PreviewCaret.cpp).
     void keyPressEvent(QKeyEvent* event) override;
+    // Offers a selection the keys made once they are let go.
+    void keyReleaseEvent(QKeyEvent* event) override;
     qint64 OffsetAt(const QPointF& point) const;
     qint64 OffsetInRow(int screenRow, qreal x) const;
     void MoveCaret(qint64 offset, bool select);
@@ -183,13 +185,16 @@ private:
 
     // Offers the selection as the X primary selection, where there is one
     // (PreviewCopy.cpp).
-    void OfferSelection() const;
+    void OfferSelection();
 
     std::unique_ptr<TPreviewSource> source_;
     qint64 size_ = 0;
     qint64 top_ = 0; // the first row shown starts here
     qint64 caret_ = 0;
     qint64 anchor_ = 0;
+    // The selection last offered, or found empty when it was to be offered.
+    qint64 offeredCaret_ = 0;
+    qint64 offeredAnchor_ = 0;
     qreal preferredX_ = -1; // where the caret goes on moving up and down; -1: where it is
     int wheelRemainder_ = 0;
     TRowLayout layout_; // where the rows fall
