@@ -20,18 +20,17 @@
 // scroll bar that maps the file by byte offset; the caret moves by keys and
 // mouse, and selection and copy work on the file's bytes. Lines end where the
 // division ends them; what the pieces will not hold (from a 0x1A byte on, and
-// the rest of a line from a NUL) is dimmed. A line longer than RunBytes is read and laid out a
-// window of it at a time, each window starting where a row of the one before
-// starts, so it stays one paragraph wrapped only at the width. Where the view
-// lands deep inside such a line, as at its end, it lays the rows out from a
-// character boundary shortly before; that place stays a row start, a break,
-// so that the rows around it are the same whichever way the view scrolls.
+// the rest of a line from a NUL) is dimmed. A line longer than
+// TRowLayout::RunBytes is read and laid out a window of it at a time, each
+// window starting where a row of the one before starts, so it stays one
+// paragraph wrapped only at the width. Where the view lands deep inside such
+// a line, as at its end, it lays the rows out from a character boundary
+// shortly before; that place stays a row start, a break, so that the rows
+// around it are the same whichever way the view scrolls.
 class TPreviewView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // The most of a line laid out at once.
-    static constexpr qint64 RunBytes = TRowLayout::RunBytes;
     // The most of a selection that goes to the clipboard.
     static constexpr qint64 CopyLimitBytes = qint64{64} << 20;
 
