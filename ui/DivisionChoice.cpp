@@ -1,5 +1,9 @@
 #include "DivisionChoice.h"
 
+bool NamesPieceStarts(const TDivisionChoice& choice) {
+    return choice.Way == tarnu::TPieceWay::Chapters || !choice.Text.isEmpty();
+}
+
 tarnu::TPieceRule PieceRule(const TDivisionChoice& choice, tarnu::TSourceEncoding encoding) {
     const QByteArray text = choice.Text.toUtf8();
     const std::string_view utf8(text.constData(), static_cast<std::size_t>(text.size()));

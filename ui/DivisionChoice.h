@@ -18,6 +18,10 @@ struct TDivisionChoice {
 };
 Q_DECLARE_METATYPE(TDivisionChoice)
 
+// Whether the choice says where pieces begin: an empty marker or pattern says
+// nothing, and the divide command refuses it.
+bool NamesPieceStarts(const TDivisionChoice& choice);
+
 // The engine's rule for a source in the encoding: the marker as the bytes it
 // stands for there, the pattern as UTF-8.
 tarnu::TPieceRule PieceRule(const TDivisionChoice& choice, tarnu::TSourceEncoding encoding);

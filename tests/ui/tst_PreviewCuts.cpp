@@ -67,6 +67,8 @@ private slots:
     void newChoiceRestartsTheList();
     void ctrlLClosesTheListAndStopsIt();
     void invalidPatternSaysWhy();
+    void emptyFieldListsNothing_data();
+    void emptyFieldListsNothing();
     void fileChangedWhileListed_data();
     void fileChangedWhileListed();
 
@@ -116,6 +118,8 @@ void TestPreviewCuts::marksUnderEachWay_data() {
                                      << QStringLiteral("^第(") << QStringList{};
     QTest::newRow("empty marker") << TSourceEncoding::Utf8 << lines << TPieceWay::Marker
                                   << QString() << QStringList{};
+    QTest::newRow("empty pattern")
+        << TSourceEncoding::Utf8 << lines << TPieceWay::Pattern << QString() << QStringList{};
 }
 
 void TestPreviewCuts::marksUnderEachWay() {
@@ -268,6 +272,37 @@ void TestPreviewCuts::invalidPatternSaysWhy() {
     QVERIFY(WaitForList());
     QCOMPARE(Form2->Panel1->EntryCount(), 1 + 9);
     QVERIFY(!MarkedRows().isEmpty());
+}
+
+void TestPreviewCuts::emptyFieldListsNothing_data() {
+    QTest::addColumn<TPieceWay>("way");
+    QTest::addColumn<QString>("filled"); // the field filled in: the list comes
+    QTest::newRow("marker") << TPieceWay::Marker << QStringLiteral("第");
+    QTest::newRow("pattern") << TPieceWay::Pattern << QStringLiteral("^第.+章");
+}
+
+// A division refuses an empty field: the list has nothing for it, and the
+// file is not read for it.
+void TestPreviewCuts::emptyFieldListsNothing() {
+    QFETCH(TPieceWay, way);
+    QFETCH(QString, filled);
+    Open(EncodeText(Novel(20), TSourceEncoding::Gb18030));
+    Form2->SetDivisionChoice({.Way = way, .Text = {}});
+    Form2->ToggleCutList();
+    QVERIFY(Form2->Panel1->isVisible());
+    QVERIFY(!Form2->Panel1->IsListing());
+    QCOMPARE(Form2->Panel1->EntryCount(), 0);
+    QCOMPARE(Form2->Panel1->Label1->text(), QString());
+    QCOMPARE(MarkedRows(), QStringList{});
+    Form2->SetDivisionChoice({.Way = way, .Text = filled});
+    QVERIFY(WaitForList());
+    QVERIFY(Form2->Panel1->EntryCount() > 1);
+    QVERIFY(!MarkedRows().isEmpty());
+    // Emptied again, the list goes.
+    Form2->SetDivisionChoice({.Way = way, .Text = {}});
+    QVERIFY(!Form2->Panel1->IsListing());
+    QCOMPARE(Form2->Panel1->EntryCount(), 0);
+    QCOMPARE(MarkedRows(), QStringList{});
 }
 
 void TestPreviewCuts::fileChangedWhileListed_data() {

@@ -18,6 +18,9 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,8 +88,11 @@ private slots:
     void searchFindsMatchesAcrossBlockEnds();
     void fileChangedUnderASearch_data();
     void fileChangedUnderASearch();
+    void fileChangedBeforeAJumpOrSelectAll_data();
+    void fileChangedBeforeAJumpOrSelectAll();
     void scrollBarMapsTheFileByByte();
     void scrollBarFollowsKeysAndWheel();
+    void lastLineGoingOnBelowAFullScreen();
     void textThePiecesWillNotHoldIsDimmed_data();
     void textThePiecesWillNotHoldIsDimmed();
     void textAfterAnEndOfTextFarBackIsDimmed();
@@ -298,6 +304,33 @@ void TestPreviewFind::fileChangedUnderASearch() {
     QCOMPARE(Form2->RichEdit1->CaretOffset(), size);
 }
 
+void TestPreviewFind::fileChangedBeforeAJumpOrSelectAll_data() {
+    QTest::addColumn<bool>("selectAll"); // else a jump to the end
+    QTest::newRow("a jump to the end") << false;
+    QTest::newRow("select all") << true;
+}
+
+// Whatever reads the file's size first, the view says the file changed and
+// looks for the text's end anew: the 0x1A far above the screen is gone.
+void TestPreviewFind::fileChangedBeforeAJumpOrSelectAll() {
+    QFETCH(bool, selectAll);
+    const QByteArray bytes = EncodeText(Chapters(3000), TSourceEncoding::Gb18030);
+    Open(bytes + '\x1A' + bytes);
+    TPreviewView* view = Form2->RichEdit1;
+    view->ScrollTo(2 * bytes.size() + 1);
+    QTRY_COMPARE(view->ShownRows().first().DimmedFrom, 0); // the 0x1A found
+    const QByteArray grown = bytes + ' ' + bytes + "\r\n";
+    WriteFile(Path(QStringLiteral("a.txt")), grown);
+    if (selectAll)
+        view->SelectAll(); // as the context menu does it
+    view->ScrollTo(grown.size());
+    view->Refresh();
+    QCOMPARE(Form2->StatusBar1->currentMessage(),
+             QStringLiteral("文件在预览时变长了，这里显示的是它现在的内容。"));
+    QTRY_COMPARE(view->ShownRows().first().DimmedFrom, -1);
+    QCOMPARE(view->ShownRows().back().End, grown.size());
+}
+
 void TestPreviewFind::scrollBarMapsTheFileByByte() {
     const QByteArray bytes = EncodeText(Chapters(5000), TSourceEncoding::Gb18030);
     Open(bytes);
@@ -359,6 +392,45 @@ void TestPreviewFind::scrollBarFollowsKeysAndWheel() {
     Open("one line");
     QCOMPARE(bar->maximum(), 0);
     QCOMPARE(Form2->Label1->text(), QStringLiteral("100%"));
+}
+
+// Rows that fill the view to its last pixel, the text's last line going on
+// below them: the end is not on screen, so the position is not 100% and the
+// keys, the wheel and the bar go on to it.
+void TestPreviewFind::lastLineGoingOnBelowAFullScreen() {
+    QByteArray bytes;
+    for (int i = 0; i < 5; ++i)
+        bytes += "short " + QByteArray::number(i) + "\n";
+    bytes += QByteArray("word ").repeated(300);
+    Open(bytes);
+    TPreviewView* view = Form2->RichEdit1;
+    // A height that ends with a row of the long line, not its last, exactly
+    // at its bottom.
+    const QList<TPreviewView::TShownRow> rows = view->ShownRows();
+    int height = 0;
+    for (qsizetype row = 6; row < rows.size() && rows[row].End < bytes.size() && height == 0; ++row)
+        if (const qreal bottom = rows[row].Area.bottom(); bottom == std::round(bottom))
+            height = static_cast<int>(bottom);
+    QVERIFY2(height > 0, "no row ends on a whole pixel");
+    QWidget* viewport = view->viewport();
+    Form2->resize(Form2->width(), Form2->height() + height - viewport->height());
+    QTRY_COMPARE(viewport->height(), height);
+    QCOMPARE(view->ShownRows().back().Area.bottom(), height);
+    QVERIFY(view->ShownRows().back().End < bytes.size());
+
+    QVERIFY(view->Percent() < 100);
+    QCOMPARE(view->verticalScrollBar()->maximum(), TPreviewView::ScrollSteps);
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(view->TopOffset() > 0);
+    view->ScrollTo(0);
+    for (qsizetype i = 0; i < rows.size() && view->TopOffset() == 0; ++i)
+        Press(view, Qt::Key_Down);
+    QVERIFY(view->TopOffset() > 0);
+    Press(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->ShownRows().back().End, bytes.size());
+    QCOMPARE(view->Percent(), 100);
 }
 
 void TestPreviewFind::textThePiecesWillNotHoldIsDimmed_data() {

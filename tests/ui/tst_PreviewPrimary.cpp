@@ -34,6 +34,7 @@ private slots:
     void selectingSetsThePrimarySelection_data();
     void selectingSetsThePrimarySelection();
     void aClickKeepsThePrimarySelection();
+    void aHeldShiftArrowOffersOnRelease();
 
 private:
     void Open();
@@ -112,6 +113,29 @@ void TestPreviewPrimary::aClickKeepsThePrimarySelection() {
     QTest::mouseClick(Form2->RichEdit1->viewport(), Qt::LeftButton, {}, InRow(1, 20));
     QTest::keyClick(Form2->RichEdit1, Qt::Key_Down);
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("before"));
+}
+
+// Held down, Shift and an arrow repeat: the selection is offered once, when
+// the key is let go.
+void TestPreviewPrimary::aHeldShiftArrowOffersOnRelease() {
+    Open();
+    TPreviewView* view = Form2->RichEdit1;
+    const auto send = [view](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, Qt::Key_Right, Qt::ShiftModifier, QString(), autoRepeat);
+        QApplication::sendEvent(view, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection),
+                 QStringLiteral("before"));
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    QCOMPARE(view->SelectedText(), QStringLiteral("第一章 "));
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("before"));
+    send(QEvent::KeyRelease, false);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection),
+                 QStringLiteral("第一章 "));
 }
 
 TARNU_WINDOW_TEST_MAIN(TestPreviewPrimary)

@@ -1,5 +1,6 @@
 // Where the lines of a source fall into rows, without a view: the same rows
-// whichever way they are reached, through lines of any length.
+// whichever way they are reached, through lines of any length, and a bold
+// first row that stays one row.
 
 #include "RowLayout.h"
 #include "TextBytes.h"
@@ -44,6 +45,8 @@ private slots:
     void rowsAreTheSameEitherWay();
     void rowContainingGivesTheRowsStart();
     void anotherWidthGivesOtherRows();
+    void boldStaysInTheFirstRow_data();
+    void boldStaysInTheFirstRow();
 
 private:
     QTemporaryDir dir_;
@@ -119,6 +122,40 @@ void TestRowLayout::anotherWidthGivesOtherRows() {
     layout.SetWidth(300);
     const std::size_t narrow = layout.RowsFrom(0, 1 << 20).size();
     QVERIFY2(narrow > wide + wide / 2, qPrintable(QStringLiteral("%1 %2").arg(narrow).arg(wide)));
+}
+
+void TestRowLayout::boldStaysInTheFirstRow_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("letters, broken anywhere")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(40);
+    QTest::newRow("words") << QStringLiteral("word ").repeated(60);
+    QTest::newRow("Chinese") << QStringLiteral("宇宙洪荒1天地玄黄，").repeated(40);
+}
+
+// The first row of a line that begins a piece is bold: bold is wider, so the
+// row holds fewer characters, and none of the bold runs on into the next.
+void TestRowLayout::boldStaysInTheFirstRow() {
+    QFETCH(QString, line);
+    const QByteArray head = "before\n";
+    const std::unique_ptr<TPreviewSource> source = Open(head + line.toUtf8() + "\nafter\n");
+    QVERIFY(source);
+    TRowLayout layout;
+    layout.SetSource(source.get());
+    layout.SetWidth(300);
+    TLaidOutRun laid = layout.LayOutFrom(head.size());
+    QVERIFY(laid.Layout->lineCount() > 2);
+    const int plainRow = laid.Layout->lineAt(0).textLength();
+    layout.LayOut(laid, plainRow);
+    int bold = 0;
+    for (const QTextLayout::FormatRange& range : laid.Layout->formats())
+        if (range.format.fontWeight() == QFont::Bold) {
+            QCOMPARE(range.start, 0);
+            bold = range.length;
+        }
+    const int boldRow = laid.Layout->lineAt(0).textLength();
+    QVERIFY2(bold > 0 && bold <= boldRow,
+             qPrintable(QStringLiteral("bold %1, first row %2").arg(bold).arg(boldRow)));
+    QVERIFY(bold > plainRow / 2); // the mark is most of the row still
 }
 
 QTEST_MAIN(TestRowLayout)

@@ -111,8 +111,8 @@ void TCutListPanel::Clear() {
 
 void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& choice) {
     Clear();
-    if (!source)
-        return;
+    if (!source || !NamesPieceStarts(choice))
+        return; // nothing to list
     const tarnu::TPieceRule rule = PieceRule(choice, source->Encoding());
     if (rule.Way == tarnu::TPieceWay::Pattern) {
         if (const auto error = tarnu::CheckPattern(rule.Pattern)) {

@@ -25,7 +25,8 @@ public:
     QTreeView* ListView1; // the pieces
 
     // Lists the pieces of the source under the choice, in place of the list
-    // shown; the source must outlive the scan (Stop, or List anew).
+    // shown, none for a choice with an empty field; the source must outlive
+    // the scan (Stop, or List anew).
     void List(const TPreviewSource* source, const TDivisionChoice& choice);
     // Stops a scan that runs and empties the list.
     void Clear();

@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// The first bytes of a line's text as the division sees them: up to its
+// line end (CR LF or LF) or its first NUL.
+struct TLineHead {
+    QByteArray Bytes;
+    bool GoesOn = false; // the text is longer than Bytes
+};
+
+// The head of the line that starts at the offset, at most headBytes of it.
 TLineHead ReadLineHead(const TPreviewSource& source, qint64 lineStart, qsizetype headBytes) {
     // Two more bytes tell a text of exactly headBytes from a longer one, CR LF and all.
     const QByteArray bytes = source.Read(lineStart, headBytes + 2);
@@ -18,10 +28,16 @@ TLineHead ReadLineHead(const TPreviewSource& source, qint64 lineStart, qsizetype
     return {bytes.first(headBytes), true};
 }
 
+} // namespace
+
 TCutMarks::TCutMarks() = default;
 TCutMarks::~TCutMarks() = default;
 
 void TCutMarks::SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding) {
+    if (!NamesPieceStarts(choice)) {
+        starts_.reset();
+        return;
+    }
     starts_ = std::make_unique<tarnu::TPieceStarts>(PieceRule(choice, encoding));
     way_ = choice.Way;
     if (starts_->PatternError() || (way_ == tarnu::TPieceWay::Marker && starts_->HeadBytes() == 0))
@@ -66,13 +82,8 @@ void TCutMarks::StartAt(const TPreviewSource& source, qint64 top) {
         Feed(QByteArrayView(before).sliced(at, end - at));
         at = lf + 1;
     }
-    if (lineStart != top) { // the line shown cut at the top goes before the rows
-        const TLineHead head =
-            ReadLineHead(source, lineStart, static_cast<qsizetype>(starts_->HeadBytes()));
-        (void)starts_->Test(
-            std::string_view(head.Bytes.constData(), static_cast<std::size_t>(head.Bytes.size())),
-            head.GoesOn);
-    }
+    if (lineStart != top)
+        (void)Begins(source, lineStart); // the line shown cut at the top goes before the rows
 }
 
 bool TCutMarks::Begins(const TPreviewSource& source, qint64 lineStart) {

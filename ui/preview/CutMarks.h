@@ -11,16 +11,6 @@
 
 #include <memory>
 
-// The first bytes of a line's text as the division sees them: up to its
-// line end (CR LF or LF) or its first NUL.
-struct TLineHead {
-    QByteArray Bytes;
-    bool GoesOn = false; // the text is longer than Bytes
-};
-
-// The head of the line that starts at the offset, at most headBytes of it.
-TLineHead ReadLineHead(const TPreviewSource& source, qint64 lineStart, qsizetype headBytes);
-
 class TCutMarks {
 public:
     // How far back before the first line shown the last non-blank line is
@@ -32,7 +22,8 @@ public:
     ~TCutMarks();
 
     // The rule of the choice for a source in the encoding; no marks for an
-    // invalid pattern, an empty marker or no source.
+    // empty field, an invalid pattern, a marker no line can begin with or no
+    // source.
     void SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding);
     void Clear();
 

@@ -65,10 +65,10 @@ TCutScan::~TCutScan() {
 void TCutScan::Stop() {
     ++generation_; // results already on their way are dropped
     running_ = false;
-    *stop_ = 1;
+    stop_ = 1;
     if (worker_.joinable())
         worker_.join();
-    *stop_ = 0;
+    stop_ = 0;
 }
 
 int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
@@ -100,7 +100,7 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
             batch = {};
             sinceBatch.restart();
         };
-        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, stop_.get());
+        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, &stop_);
         request.Progress = [&](const tarnu::TDivisionProgress&) {
             if (sinceBatch.elapsed() >= BatchMilliseconds)
                 send();

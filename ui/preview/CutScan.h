@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <csignal>
-#include <memory>
 #include <thread>
 
 // One piece the division would make.
@@ -54,8 +53,9 @@ signals:
 
 private:
     std::thread worker_;
-    // The engine looks at it between two lines.
-    std::unique_ptr<volatile std::sig_atomic_t> stop_{new volatile std::sig_atomic_t(0)};
+    // The engine looks at it between two lines; the thread is joined before
+    // this object goes.
+    volatile std::sig_atomic_t stop_ = 0;
     quint64 generation_ = 0; // of the scan whose results count
     bool running_ = false;
 };

@@ -113,60 +113,85 @@ void TPreviewView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
-    Rebuild(); // the file may have changed since the screen was laid out
     RestartCaretBlink();
-    const qreal preferredX = preferredX_;
-    preferredX_ = -1; // kept only by moves up and down
-    const qint64 caret = caret_;
-    const qint64 anchor = anchor_;
-    if (is(QKeySequence::Copy)) {
-        Copy();
-    } else if (is(QKeySequence::SelectAll)) {
-        SelectAll();
-    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
-        MoveCaret(CharacterStep(caret_, true), is(QKeySequence::SelectNextChar));
-    } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
-        MoveCaret(CharacterStep(caret_, false), is(QKeySequence::SelectPreviousChar));
-    } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
-        preferredX_ = preferredX;
-        MoveVertically(1, is(QKeySequence::SelectNextLine));
-    } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
-        preferredX_ = preferredX;
-        MoveVertically(-1, is(QKeySequence::SelectPreviousLine));
-    } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
-        preferredX_ = preferredX;
-        MoveByPage(true, is(QKeySequence::SelectNextPage));
-    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
-        preferredX_ = preferredX;
-        MoveByPage(false, is(QKeySequence::SelectPreviousPage));
-    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
-        EnsureCaretVisible();
-        const int row = ScreenRowOf(caret_);
-        if (row >= 0)
-            MoveCaret(rows_[row].Begin, is(QKeySequence::SelectStartOfLine));
-    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
-        EnsureCaretVisible();
-        const int row = ScreenRowOf(caret_);
-        if (row >= 0)
-            MoveCaret(OffsetInRow(row, viewport()->width()), is(QKeySequence::SelectEndOfLine));
-    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
-        top_ = 0;
-        Rebuild();
-        MoveCaret(0, is(QKeySequence::SelectStartOfDocument));
-    } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
-        TBusyCursor busy;
-        top_ = TopShowingEnd();
-        Rebuild();
-        MoveCaret(size_, is(QKeySequence::SelectEndOfDocument));
-    } else {
-        preferredX_ = preferredX;
-        event->ignore();
+    using Key = QKeySequence::StandardKey;
+    struct TKeyCommand {
+        Key Move;
+        Key Select;  // the same move, extending the selection; UnknownKey: none
+        bool KeepsX; // keeps the x that moves up and down take the caret back to
+        void (*Run)(TPreviewView& view, bool select);
+    };
+    // The keys the view handles, tried in this order.
+    static constexpr TKeyCommand Commands[] = {
+        {Key::Copy, Key::UnknownKey, false, [](TPreviewView& view, bool) { view.Copy(); }},
+        {Key::SelectAll, Key::UnknownKey, false,
+         [](TPreviewView& view, bool) { view.SelectAll(); }},
+        {Key::MoveToNextChar, Key::SelectNextChar, false,
+         [](TPreviewView& view, bool select) {
+             view.MoveCaret(view.CharacterStep(view.caret_, true), select);
+         }},
+        {Key::MoveToPreviousChar, Key::SelectPreviousChar, false,
+         [](TPreviewView& view, bool select) {
+             view.MoveCaret(view.CharacterStep(view.caret_, false), select);
+         }},
+        {Key::MoveToNextLine, Key::SelectNextLine, true,
+         [](TPreviewView& view, bool select) { view.MoveVertically(1, select); }},
+        {Key::MoveToPreviousLine, Key::SelectPreviousLine, true,
+         [](TPreviewView& view, bool select) { view.MoveVertically(-1, select); }},
+        {Key::MoveToNextPage, Key::SelectNextPage, true,
+         [](TPreviewView& view, bool select) { view.MoveByPage(true, select); }},
+        {Key::MoveToPreviousPage, Key::SelectPreviousPage, true,
+         [](TPreviewView& view, bool select) { view.MoveByPage(false, select); }},
+        {Key::MoveToStartOfLine, Key::SelectStartOfLine, false,
+         [](TPreviewView& view, bool select) {
+             view.EnsureCaretVisible();
+             const int row = view.ScreenRowOf(view.caret_);
+             if (row >= 0)
+                 view.MoveCaret(view.rows_[row].Begin, select);
+         }},
+        {Key::MoveToEndOfLine, Key::SelectEndOfLine, false,
+         [](TPreviewView& view, bool select) {
+             view.EnsureCaretVisible();
+             const int row = view.ScreenRowOf(view.caret_);
+             if (row >= 0)
+                 view.MoveCaret(view.OffsetInRow(row, view.viewport()->width()), select);
+         }},
+        {Key::MoveToStartOfDocument, Key::SelectStartOfDocument, false,
+         [](TPreviewView& view, bool select) {
+             view.top_ = 0;
+             view.Rebuild();
+             view.MoveCaret(0, select);
+         }},
+        {Key::MoveToEndOfDocument, Key::SelectEndOfDocument, false,
+         [](TPreviewView& view, bool select) {
+             TBusyCursor busy;
+             view.top_ = view.TopShowingEnd();
+             view.Rebuild();
+             view.MoveCaret(view.size_, select);
+         }},
+    };
+    const auto command =
+        std::find_if(std::begin(Commands), std::end(Commands), [event](const TKeyCommand& command) {
+            return event->matches(command.Move) || event->matches(command.Select);
+        });
+    if (command == std::end(Commands)) {
+        event->ignore(); // Shift alone, a letter: nothing to lay out anew for
         return;
     }
-    if ((caret_ != caret || anchor_ != anchor) && !is(QKeySequence::SelectAll))
-        OfferSelection(); // Select All offered it already
+    Rebuild(); // the file may have changed since the screen was laid out
+    if (!command->KeepsX)
+        preferredX_ = -1;
+    command->Run(*this, event->matches(command->Select));
     event->accept();
+}
+
+void TPreviewView::keyReleaseEvent(QKeyEvent* event) {
+    // Not at each press, nor at a held key's repeats: reading a large
+    // selection to offer it takes a while.
+    if (source_ && !event->isAutoRepeat() && !selecting_ &&
+        (caret_ != offeredCaret_ || anchor_ != offeredAnchor_))
+        OfferSelection();
+    QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void TPreviewView::RestartCaretBlink() {

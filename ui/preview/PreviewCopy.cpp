@@ -33,7 +33,9 @@ void TPreviewView::SelectRange(qint64 begin, qint64 end) {
     viewport()->update();
 }
 
-void TPreviewView::OfferSelection() const {
+void TPreviewView::OfferSelection() {
+    offeredCaret_ = caret_;
+    offeredAnchor_ = anchor_;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!source_ || caret_ == anchor_ || !clipboard->supportsSelection())
         return;
@@ -84,7 +86,7 @@ QString TPreviewView::SelectedText() const {
 void TPreviewView::SelectAll() {
     if (!source_)
         return;
-    size_ = source_->Size();
+    TakeFileSize();
     anchor_ = 0;
     caret_ = size_;
     OfferSelection();

@@ -94,7 +94,7 @@ void TPreviewView::ScrollTo(qint64 offset) {
     if (!source_)
         return;
     TBusyCursor busy; // far into a long line, the rows take a moment
-    size_ = source_->Size();
+    TakeFileSize();
     offset = std::clamp<qint64>(offset, 0, size_);
     top_ = offset >= size_ ? TopShowingEnd() : layout_.RowContaining(offset).Begin;
     Rebuild();
@@ -165,11 +165,13 @@ void TPreviewView::EnsureCaretVisible() {
 }
 
 void TPreviewView::wheelEvent(QWheelEvent* event) {
-    Rebuild();
+    // A touchpad sends many small turns: only those that make a step scroll.
     wheelRemainder_ += event->angleDelta().y();
     const int steps = wheelRemainder_ / WheelStepAngle;
     wheelRemainder_ %= WheelStepAngle;
-    if (steps != 0)
+    if (steps != 0) {
+        Rebuild(); // the file may have changed since the screen was laid out
         ScrollBy(-steps * QApplication::wheelScrollLines());
+    }
     event->accept();
 }

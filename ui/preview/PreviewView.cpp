@@ -60,6 +60,7 @@ void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     layout_.SetSource(source_.get());
     layout_.SetFont(font());
     top_ = caret_ = anchor_ = 0;
+    offeredCaret_ = offeredAnchor_ = 0;
     preferredX_ = -1;
     wheelRemainder_ = 0;
     size_ = source_ ? source_->Size() : 0;
@@ -157,11 +158,7 @@ void TPreviewView::Rebuild() {
     endShown_ = false;
     if (!source_)
         return;
-    const qint64 size = source_->Size();
-    CheckFile(size);
-    if (size != size_)
-        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
-    size_ = size;
+    TakeFileSize();
     if (top_ > size_) // the file shrank under the view
         top_ = TopShowingEnd();
     caret_ = std::min(caret_, size_);
@@ -189,7 +186,8 @@ void TPreviewView::Rebuild() {
         const int lines = layout.lineCount();
         const int kept = TRowLayout::KeptRows(laid);
         const int runIndex = static_cast<int>(runs_.size());
-        for (int i = 0; i < kept && y < bottom; ++i) {
+        int i = 0;
+        for (; i < kept && y < bottom; ++i) {
             const QTextLine line = layout.lineAt(i);
             const qint64 begin = laid.Run.OffsetOf(line.textStart());
             const qint64 end =
@@ -201,12 +199,20 @@ void TPreviewView::Rebuild() {
         const qint64 next = TRowLayout::NextStart(laid);
         runs_.push_back(std::move(laid));
         if (next <= at) {
-            endShown_ = y <= bottom; // the text ends on screen
+            endShown_ = i == kept && y <= bottom; // the text's last row is on screen
             break;
         }
         at = next;
     }
     UpdateScrollBar();
+}
+
+void TPreviewView::TakeFileSize() {
+    const qint64 size = source_->Size();
+    CheckFile(size);
+    if (size != size_)
+        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
+    size_ = size;
 }
 
 void TPreviewView::CheckFile(qint64 size) {

@@ -20,18 +20,17 @@
 // scroll bar that maps the file by byte offset; the caret moves by keys and
 // mouse, and selection and copy work on the file's bytes. Lines end where the
 // division ends them; what the pieces will not hold (from a 0x1A byte on, and
-// the rest of a line from a NUL) is dimmed. A line longer than RunBytes is read and laid out a
-// window of it at a time, each window starting where a row of the one before
-// starts, so it stays one paragraph wrapped only at the width. Where the view
-// lands deep inside such a line, as at its end, it lays the rows out from a
-// character boundary shortly before; that place stays a row start, a break,
-// so that the rows around it are the same whichever way the view scrolls.
+// the rest of a line from a NUL) is dimmed. A line longer than
+// TRowLayout::RunBytes is read and laid out a window of it at a time, each
+// window starting where a row of the one before starts, so it stays one
+// paragraph wrapped only at the width. Where the view lands deep inside such
+// a line, as at its end, it lays the rows out from a character boundary
+// shortly before; that place stays a row start, a break, so that the rows
+// around it are the same whichever way the view scrolls.
 class TPreviewView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // The most of a line laid out at once.
-    static constexpr qint64 RunBytes = TRowLayout::RunBytes;
     // The most of a selection that goes to the clipboard.
     static constexpr qint64 CopyLimitBytes = qint64{64} << 20;
 
@@ -133,6 +132,9 @@ private:
     bool Remark();
     // Whether two layouts of one text break it into the same rows.
     static bool SameRows(const QTextLayout& one, const QTextLayout& other);
+    // Takes the file's size as it is now, and what a change of it means: the
+    // user told, the rows and the text's end looked for anew.
+    void TakeFileSize();
     // Sees whether the file changed since it was last looked at, and says so.
     void CheckFile(qint64 size);
     // Works out how a run on screen is drawn: what of it is dimmed.
@@ -157,6 +159,8 @@ private:
 
     // The caret and the keys that move it (PreviewCaret.cpp).
     void keyPressEvent(QKeyEvent* event) override;
+    // Offers a selection the keys made once they are let go.
+    void keyReleaseEvent(QKeyEvent* event) override;
     qint64 OffsetAt(const QPointF& point) const;
     qint64 OffsetInRow(int screenRow, qreal x) const;
     void MoveCaret(qint64 offset, bool select);
@@ -180,13 +184,16 @@ private:
 
     // Offers the selection as the X primary selection, where there is one
     // (PreviewCopy.cpp).
-    void OfferSelection() const;
+    void OfferSelection();
 
     std::unique_ptr<TPreviewSource> source_;
     qint64 size_ = 0;
     qint64 top_ = 0; // the first row shown starts here
     qint64 caret_ = 0;
     qint64 anchor_ = 0;
+    // The selection last offered, or found empty when it was to be offered.
+    qint64 offeredCaret_ = 0;
+    qint64 offeredAnchor_ = 0;
     qreal preferredX_ = -1; // where the caret goes on moving up and down; -1: where it is
     int wheelRemainder_ = 0;
     TRowLayout layout_; // where the rows fall

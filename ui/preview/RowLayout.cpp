@@ -83,6 +83,14 @@ void TRowLayout::LayOut(TLaidOutRun& run, int boldLength) const {
         y += line.height();
     }
     run.Layout->endLayout();
+    // Bold is wider: the first row may hold less of the text than was bold,
+    // and the rest would run on bold into the next row. The length shrinks
+    // each time, so this ends.
+    if (boldLength > 0 && run.Layout->lineCount() > 0) {
+        const int firstRow = run.Layout->lineAt(0).textLength();
+        if (firstRow < boldLength)
+            LayOut(run, firstRow);
+    }
 }
 
 TLaidOutRun TRowLayout::LayOutRun(qint64 begin, qint64 reach) {

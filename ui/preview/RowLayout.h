@@ -57,7 +57,8 @@ public:
     void SetWidth(qreal width);
     void ForgetBreaks();
 
-    // Lays the run out, its first boldLength characters bold.
+    // Lays the run out, its first boldLength characters bold, at most its
+    // first row as laid out in bold.
     void LayOut(TLaidOutRun& run, int boldLength = 0) const;
     // The run from a row start to its line's end or the next break, at most
     // reach bytes of it.
