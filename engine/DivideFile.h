@@ -156,9 +156,9 @@ std::string PieceName(const std::string& targetBase, std::int64_t n,
 // later piece begins with a line that begins a piece (see TPieceStarts).
 // Every line is written with CR LF. A line of any length is copied whole.
 // A last line without line end is a line even when its text is empty (it
-// begins with a NUL); an empty text makes one empty piece. The job ends at the end of the source,
-// at the first failure or when a stop is requested, and the result says which; nothing is written
-// after a failure.
+// begins with a NUL); an empty text makes one empty piece. The job ends at
+// the end of the source, at the first failure or when a stop is requested,
+// and the result says which; nothing is written after a failure.
 [[nodiscard]] TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu
