@@ -2,6 +2,8 @@
 
 #include "SourceEncoding.h"
 
+#include <cerrno>
+
 namespace tarnu::cli {
 
 void AppendEscaped(std::string& out, std::string_view utf8) {
@@ -34,7 +36,13 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
     }
 }
 
-void TCutList::Add(const TPieceFound& piece) {
+bool TCutList::Add(const TPieceFound& piece) {
+    if (lineNumber_ > 0) {
+        shown_.swap(line_);
+        if (!Print(shown_))
+            return false;
+    }
+    lineNumber_ = piece.Number;
     line_.clear();
     AppendEscaped(line_, piece.Name);
     line_ += '\t';
@@ -42,7 +50,23 @@ void TCutList::Add(const TPieceFound& piece) {
     line_ += '\t';
     AppendEscaped(line_, decoder_.Decode(piece.Head));
     line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), stream_);
+    return writeError_ == 0;
+}
+
+bool TCutList::Finish(std::int64_t pieceCount) {
+    const bool left = lineNumber_ > 0 && lineNumber_ <= pieceCount;
+    lineNumber_ = 0;
+    return left ? Print(line_) : writeError_ == 0;
+}
+
+bool TCutList::Print(const std::string& line) {
+    // The stream writes when its buffer fills: the write that fails is the
+    // one of this call, and errno still says why.
+    errno = 0;
+    if (writeError_ == 0 &&
+        (std::fwrite(line.data(), 1, line.size(), stream_) != line.size() || std::ferror(stream_)))
+        writeError_ = errno != 0 ? errno : EIO;
+    return writeError_ == 0;
 }
 
 } // namespace tarnu::cli

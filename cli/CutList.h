@@ -23,13 +23,29 @@ public:
     // Lines of a source in the encoding, written to the stream.
     TCutList(TSourceEncoding encoding, std::FILE* stream) : decoder_(encoding), stream_(stream) {}
 
-    // Prints the piece's line.
-    void Add(const TPieceFound& piece);
+    // Takes the piece's line, and prints the one taken before: a piece is
+    // listed once the next one is found, or at Finish, so that the piece a
+    // stop removes (one whose first line was cut) is never listed. False
+    // once a write to the stream has failed: the list is then cut short,
+    // and WriteError says why.
+    [[nodiscard]] bool Add(const TPieceFound& piece);
+
+    // Prints the line taken last when its piece is among the `pieceCount`
+    // the division left. False when a write failed.
+    [[nodiscard]] bool Finish(std::int64_t pieceCount);
+
+    // Why a write of the list failed (errno); 0 while none has.
+    int WriteError() const { return writeError_; }
 
 private:
+    [[nodiscard]] bool Print(const std::string& line);
+
     TTextDecoder decoder_;
     std::FILE* stream_;
-    std::string line_; // kept for its room
+    std::string line_;            // the line taken last; kept for its room
+    std::string shown_;           // the line printed last; kept for its room
+    std::int64_t lineNumber_ = 0; // the piece of line_; 0 when none waits
+    int writeError_ = 0;
 };
 
 } // namespace tarnu::cli

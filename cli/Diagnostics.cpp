@@ -13,7 +13,7 @@ std::string SystemReason(int errorCode) {
     return std::strerror(errorCode);
 }
 
-std::string Pieces(std::int32_t count) {
+std::string Pieces(std::int64_t count) {
     return std::to_string(count) + (count == 1 ? " piece" : " pieces");
 }
 

@@ -17,6 +17,6 @@ void Complain(const std::string& reason);
 std::string SystemReason(int errorCode);
 
 // "1 piece", "2 pieces".
-std::string Pieces(std::int32_t count);
+std::string Pieces(std::int64_t count);
 
 } // namespace tarnu::cli

@@ -20,13 +20,12 @@ std::string TStandardInput::Refusal() {
     return {};
 }
 
-bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
-                                    const volatile std::sig_atomic_t* stopRequested) {
+void TStandardInput::DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested) {
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
         encoding = DetectFileEncoding(STDIN_FILENO, position < 0 ? 0 : position);
-        return true;
+        return;
     }
     // Not filled in advance: only the pages that bytes arrive in take memory.
     held_.reset(new char[EncodingSampleSize]);
@@ -35,10 +34,9 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
     while (got < EncodingSampleSize) {
         const ssize_t count =
             ReadSome(STDIN_FILENO, held_.get() + got, EncodingSampleSize - got, stopRequested);
-        if (count < 0 && errno == EINTR)
-            return false; // a stop was asked for while the read waited
         if (count < 0) {
-            // The division meets the failure after the bytes that came.
+            // The division meets the failure, or the stop (EINTR), after the
+            // bytes that came.
             heldReadError_ = errno;
             break;
         }
@@ -50,11 +48,10 @@ bool TStandardInput::DetectEncoding(TSourceEncoding& encoding,
         checked += prefix.Length;
         if (checked < got && !prefix.CutAtEnd) {
             encoding = TSourceEncoding::Gb18030;
-            return true;
+            return;
         }
     }
     encoding = tarnu::DetectEncoding({held_.get(), got});
-    return true;
 }
 
 } // namespace tarnu::cli

@@ -5,7 +5,8 @@
 
 #include "SourceEncoding.h"
 
-#include <csignal>
+#include "PosixIO.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,15 +23,18 @@ public:
     // place; from a pipe the bytes are taken in and held for the division to
     // read first: up to a MiB of UTF-8, or up to the first byte that shows
     // the input is not UTF-8. A read that fails ends them, and the division
-    // meets that failure after them. False when a stop signal came first.
-    [[nodiscard]] bool DetectEncoding(TSourceEncoding& encoding,
-                                      const volatile std::sig_atomic_t* stopRequested);
+    // meets that failure after them. So does a stop request that comes
+    // while they are taken in: the encoding is told from the bytes held
+    // then, which the division divides before it stops (HeldReadError
+    // gives EINTR), for nothing read is thrown away.
+    void DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested);
 
     // The bytes taken from standard input to tell its encoding: the
     // division reads them before the rest. Valid while this object lives.
     std::string_view Held() const { return {held_.get(), heldSize_}; }
 
-    // Why the read that followed the held bytes failed (errno); 0 when none did.
+    // Why the read that followed the held bytes failed (errno); 0 when none
+    // did, EINTR when a stop request ended the reads.
     int HeldReadError() const { return heldReadError_; }
 
 private:

@@ -1,16 +1,22 @@
 #include "StopSignals.h"
 
+#include <csignal>
 #include <initializer_list>
 
 namespace tarnu::cli {
 
 namespace {
 
-volatile std::sig_atomic_t ReceivedSignal = 0;
+// Lock-free (see TStopFlag), so the handler may store to it.
+TStopFlag ReceivedSignal = 0;
+
+void RememberStop(int reason) {
+    int none = 0;
+    ReceivedSignal.compare_exchange_strong(none, reason);
+}
 
 void RememberSignal(int signal) {
-    if (ReceivedSignal == 0)
-        ReceivedSignal = signal;
+    RememberStop(signal);
 }
 
 } // namespace
@@ -31,8 +37,12 @@ void CatchStopSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-const volatile std::sig_atomic_t* StopSignal() {
+const TStopFlag* StopSignal() {
     return &ReceivedSignal;
+}
+
+void RequestStop() {
+    RememberStop(OwnStop);
 }
 
 } // namespace tarnu::cli

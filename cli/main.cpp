@@ -72,7 +72,10 @@ through: one at the "@" name stops the division, as does a folder there.
 
 Lines end in LF or CR LF and may be of any length; every piece is written with
 CR LF line ends. A 0x1A byte ends the text. A NUL byte ends a line's text: the
-rest of that line is not written. All other bytes pass unchanged.
+rest of that line is not written. All other bytes pass unchanged. A last line
+without line end gets one, even when its text is empty (it begins with a NUL);
+an empty text (an empty source, or one that begins with 0x1A) makes one empty
+piece.
 
 MARKER is text in the terminal's character set (the locale's: GB18030 in a GBK
 or GB18030 locale, UTF-8 in a UTF-8 or the C locale). The chapter rule and
@@ -81,9 +84,10 @@ taken in that encoding: UTF-8 when the source's first MiB is valid UTF-8 (a
 character cut at the end of that MiB counts as valid), GB18030 (which holds
 GBK) otherwise. From standard input, up to that first MiB is held before the
 first piece is written: less when an early byte shows the input is not UTF-8,
-and none for an ASCII MARKER or with --encoding. A MARKER that is no text in
-the terminal's character set is refused; an ASCII marker is the same in either
-encoding. A MARKER that begins with '-' needs '--' before the operands.
+and none for an ASCII MARKER or with --encoding. A stop signal while it is held
+divides the whole lines held so far before it stops. A MARKER that is no text
+in the terminal's character set is refused; an ASCII marker is the same in
+either encoding. A MARKER that begins with '-' needs '--' before the operands.
 
       --chapters      begin pieces at chapter headings (see above)
       --regex=PATTERN begin pieces at the lines PATTERN matches (see above)
@@ -91,7 +95,11 @@ encoding. A MARKER that begins with '-' needs '--' before the operands.
                         on standard output, one line each: its name, the
                         number of its first line and that line as UTF-8
                         (control bytes and backslashes escaped as \t, \xNN,
-                        \\), separated by tabs
+                        \\), separated by tabs. It stops where the division
+                        would stop before writing, with the same message
+                        and status (a name it could not create or open, or
+                        the source's), and at the first write of the list
+                        that fails
   -n, --digits=N      pad the piece number with zeros to N digits (1 to 9)
       --additional-suffix=SUFFIX
                       end each piece name with SUFFIX, after the number and
@@ -117,7 +125,8 @@ Standard output gets the number of piece files the division left, on every
 kind of stop as well: a piece is left and counted once it holds a whole line,
 so a piece whose marker line a stop cut short is removed. A piece whose write
 fails is cut back to its last whole line, and the message names the line that
-could not be written. With --dry-run it gets the list instead.
+could not be written. With --dry-run it gets the list instead, which leaves out
+a piece that a stop removes.
 
 Example: cut a GB18030 novel into ch001.txt, ch002.txt, ... after checking
 the cuts:
@@ -133,7 +142,8 @@ Exit status:
              file-size limit, a symbolic link at the "@" name, ...), or a
              piece's name is the source itself (the source is left alone),
              or PATTERN exceeded its match limits on a line (named); or
-             standard output could not be written
+             standard output (the count, or the list of --dry-run) could not
+             be written: "write error: " and the reason
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
              is a terminal or a folder, a marker that can never begin a
@@ -142,10 +152,11 @@ Exit status:
              character set, a PATTERN that does not compile, --chapters with
              --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
              a '/'; no file is written
-  128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) between two
-             lines: the pieces hold the whole lines before it, and standard
-             error says "interrupted at line N after P pieces"; a signal that
-             was ignored when the division started stays ignored
+  128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) at once, also
+             inside a line of any length, which is taken back: the pieces hold
+             the whole lines before it, and standard error says "interrupted
+             at line N after P pieces"; a signal that was ignored when the
+             division started stays ignored
 
 A closed pipe on standard output ends tarnu-divide as it ends other filters
 (SIGPIPE), unless SIGPIPE is ignored: then it exits 1 with the message.
@@ -169,7 +180,7 @@ struct TOutcome {
     std::string Reason{}; // the one-line message on standard error; empty for none
     // The pieces the division left, printed on standard output (a dry run
     // prints its list instead); none when the command was refused.
-    std::optional<std::int32_t> PieceCount{};
+    std::optional<std::int64_t> PieceCount{};
 };
 
 // A refusal of the arguments: nothing is divided, and no count is printed.
@@ -347,11 +358,8 @@ private:
             encoding_ = *line_.Encoding;
         else if (!fromStandardInput_)
             encoding_ = DetectFileEncoding(sourceDescriptor_);
-        else if (!standardInput_.DetectEncoding(encoding_, StopSignal()))
-            // Stopped before any piece was made.
-            return TOutcome{.Status = ExitSignalBase + *StopSignal(),
-                            .Reason = Interruption({}),
-                            .PieceCount = 0};
+        else
+            standardInput_.DetectEncoding(encoding_, StopSignal());
         if (byMarker_ && !line_.RawMarker)
             markerBytes_ = MarkerBytes(markerBytes_, encoding_);
         return std::nullopt;
@@ -379,7 +387,9 @@ private:
             // Bytes held to tell the encoding are the start of the source.
             .SourceStart = standardInput_.Held(),
             .SourceStartReadError = standardInput_.HeldReadError(),
-            .StopRequested = StopSignal(),
+            // A stop that came while the bytes were held is told by their
+            // read error: the lines they hold are divided first.
+            .StopRequested = standardInput_.HeldReadError() == EINTR ? nullptr : StopSignal(),
             .PieceClosed = line_.Verbose ? listPiece
                                          : std::function<void(const std::string&, std::uint64_t)>{},
             .Way = line_.Way,
@@ -388,10 +398,16 @@ private:
             .PatternOnBytes = line_.RawMarker,
             .Naming = line_.Naming,
             .DryRun = line_.DryRun,
-            .PieceFound = line_.DryRun
-                              ? [&cutList](const TPieceFound& piece) { cutList.Add(piece); }
-                              : std::function<void(const TPieceFound&)>{},
+            // The list is the dry run's output: once it cannot be written,
+            // the division stops.
+            .PieceFound = line_.DryRun ? [&cutList](const TPieceFound& piece) {
+                if (!cutList.Add(piece))
+                    RequestStop();
+            } : std::function<void(const TPieceFound&)>{},
         });
+        if (line_.DryRun)
+            static_cast<void>(cutList.Finish(result.PieceCount)); // a failure is in WriteError
+        listWriteError_ = cutList.WriteError();
         if (progress)
             progress->Finish();
         return result;
@@ -400,12 +416,21 @@ private:
     [[nodiscard]] TOutcome Report(const TDivisionResult& result) const {
         TOutcome outcome{.Reason = StopReason(result, sourceName_),
                          .PieceCount = result.PieceCount};
+        const int stop = StopSignal()->load();
+        if (listWriteError_ != 0 &&
+            (result.Status == TDivisionStatus::Completed ||
+             (result.Status == TDivisionStatus::Interrupted && stop == OwnStop))) {
+            // The dry run's list could not be written, as other filters say it.
+            outcome.Status = ExitStopped;
+            outcome.Reason = "write error: " + SystemReason(listWriteError_);
+            return outcome;
+        }
         switch (result.Status) {
         case TDivisionStatus::Completed:
             outcome.Status = ExitCompleted;
             break;
         case TDivisionStatus::Interrupted:
-            outcome.Status = ExitSignalBase + *StopSignal();
+            outcome.Status = ExitSignalBase + stop;
             break;
         case TDivisionStatus::SourceUnreadable:
         case TDivisionStatus::SourceReadFailed:
@@ -427,6 +452,7 @@ private:
     std::string markerBytes_;      // as typed, then as the source holds it
     TStandardInput standardInput_; // holds what was read to tell the encoding
     TSourceEncoding encoding_;
+    int listWriteError_ = 0; // why the dry run's list could not be written (errno)
 };
 
 // The single exit of a division: the count (a dry run has printed its list
@@ -434,7 +460,7 @@ private:
 int Divide(const TCommandLine& line) {
     const TOutcome outcome = TDivideCommand(line).Run();
     if (outcome.PieceCount && !line.DryRun)
-        std::printf("%d\n", *outcome.PieceCount);
+        std::printf("%" PRId64 "\n", *outcome.PieceCount);
     if (!outcome.Reason.empty())
         Complain(outcome.Reason);
     if (outcome.Status == ExitCompleted && !FlushStandardOutput())

@@ -4,7 +4,9 @@
 #include "TextLineWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
@@ -29,7 +31,7 @@ bool NameTaken(const std::string& name) {
 }
 
 // TargetBase and the number padded with zeros, then `mark` and the suffix.
-std::string NameOf(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming,
+std::string NameOf(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming,
                    std::string_view mark) {
     const std::string digits = std::to_string(n);
     const std::size_t wanted = naming.Digits > 0 ? static_cast<std::size_t>(naming.Digits) : 0;
@@ -39,8 +41,45 @@ std::string NameOf(const std::string& targetBase, std::int32_t n, const TPieceNa
     return name;
 }
 
-std::string MarkedName(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming) {
+std::string MarkedName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming) {
     return NameOf(targetBase, n, naming, "@");
+}
+
+// Why a file could not be created at the name, where nothing is (errno), as
+// far as its folder tells without creating it; 0 when it could.
+int WhyNotCreated(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : name.substr(0, slash);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Why the job's open of a piece at the name would fail (errno), looked at
+// without creating or opening anything; 0 when it would open. `mustBeNew`:
+// the numbered name, which is only ever created. The open never follows a
+// link and refuses a folder; a socket cannot be opened. A FIFO is taken to
+// have a reader, which only an open could tell.
+int WhyNotOpened(const std::string& name, bool mustBeNew) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0)
+        return errno == ENOENT ? WhyNotCreated(name) : errno;
+    if (mustBeNew)
+        return EEXIST;
+    if (S_ISLNK(status.st_mode))
+        return ELOOP;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (S_ISSOCK(status.st_mode))
+        return ENXIO;
+    if (S_ISFIFO(status.st_mode))
+        return 0;
+    return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -49,12 +88,12 @@ bool SuffixFitsName(std::string_view suffix) {
     return suffix.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::string NumberedPieceName(const std::string& targetBase, std::int32_t n,
+std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
                               const TPieceNaming& naming) {
     return NameOf(targetBase, n, naming, {});
 }
 
-std::string PieceName(const std::string& targetBase, std::int32_t n, const TPieceNaming& naming) {
+std::string PieceName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming) {
     std::string name = NumberedPieceName(targetBase, n, naming);
     return NameTaken(name) ? MarkedName(targetBase, n, naming) : name;
 }
@@ -109,7 +148,8 @@ public:
             return result_;
 
         for (;;) {
-            if (request_.StopRequested && *request_.StopRequested != 0) {
+            if (request_.StopRequested &&
+                request_.StopRequested->load(std::memory_order_relaxed) != 0) {
                 StopBetweenLines(TDivisionStatus::Interrupted);
                 return result_;
             }
@@ -197,8 +237,7 @@ private:
         }
         // Past the head, the line goes on unless its end came with the head.
         const bool lineGoesOn = !run.Text.empty() || run.End == TRunEnd::LineGoesOn;
-        // An empty text at the end of the source is not a line.
-        if (headLength == 0 && !lineGoesOn && run.End == TRunEnd::EndOfText)
+        if (!lineGoesOn && run.End == TRunEnd::EndOfText && !LastLineHeld())
             return true;
         if (!BeginLine({head, headLength}, lineGoesOn))
             return false;
@@ -226,14 +265,18 @@ private:
             StopWithoutCutLine(run.End);
             return false;
         }
-        // An empty text at the end of the source is not a line.
-        if (run.End == TRunEnd::LineFeed || textLength > 0) {
+        if (run.End == TRunEnd::LineFeed || textLength > 0 || LastLineHeld()) {
             if (write)
                 writer_.WriteLineEnd();
             return LineWritten();
         }
         return true;
     }
+
+    // Whether the text that just ended held a last line, one without line
+    // end: bytes of it were read, even when its text is empty (a NUL begins
+    // it). Nothing read since the last line end is no line.
+    bool LastLineHeld() const { return reader_.BytesConsumed() > lineStart_; }
 
     // Counts a line handed to the piece, unless the piece failed.
     [[nodiscard]] bool LineWritten() {
@@ -272,32 +315,55 @@ private:
     }
 
     // Opens piece n under its name, unless that name is the source itself.
-    // A dry run only names it.
-    [[nodiscard]] bool OpenPiece(std::int32_t n) {
+    // A dry run only names it, and stops where the open would fail; one
+    // that names no piece only counts it.
+    [[nodiscard]] bool OpenPiece(std::int64_t n) {
         pieceFirstLine_ = result_.LineNumber;
-        result_.PieceName = NumberedPieceName(request_.TargetBase, n, request_.Naming);
-        // A numbered name is only ever created, never opened: one taken when
-        // it is looked at, or by the time of the open, is left alone.
-        if (NameTaken(result_.PieceName) ||
-            (!request_.DryRun && !writer_.Open(result_.PieceName.c_str(), true) &&
-             !writer_.Failed())) {
-            result_.PieceName = MarkedName(request_.TargetBase, n, request_.Naming);
-            // Only a marked name was taken before, so only it can be the source.
-            if (reader_.HasIdentity() && NamesFile(result_.PieceName, reader_.Identity())) {
-                Stop(TDivisionStatus::PieceIsSource);
+        if (!request_.DryRun || request_.NamePieces) {
+            if (const int failure = NamePiece(n); failure != 0) {
+                Stop(TDivisionStatus::PieceNotWritten, failure);
                 return false;
             }
-            if (!request_.DryRun)
-                static_cast<void>(writer_.Open(result_.PieceName.c_str())); // see Failed below
-        }
-        if (writer_.Failed()) {
-            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
-            return false;
+            if (result_.Status == TDivisionStatus::PieceIsSource)
+                return false;
         }
         result_.PieceCount = n;
         announcing_ = true;
         ReportProgress();
         return true;
+    }
+
+    // Names piece n, and opens it unless this is a dry run: 0, or why the
+    // open failed or would fail (errno). With the source at the name, the
+    // result says PieceIsSource.
+    [[nodiscard]] int NamePiece(std::int64_t n) {
+        const bool dryRun = request_.DryRun;
+        const std::string numbered = NumberedPieceName(request_.TargetBase, n, request_.Naming);
+        result_.PieceName = numbered;
+        // A numbered name is only ever created, never opened: one taken when
+        // it is looked at, or by the time of the open, is left alone.
+        bool taken = false;
+        if (dryRun) {
+            const int failure = WhyNotOpened(numbered, true);
+            taken = failure == EEXIST;
+            if (!taken)
+                return failure;
+        } else {
+            taken =
+                NameTaken(numbered) || (!writer_.Open(numbered.c_str(), true) && !writer_.Failed());
+            if (!taken)
+                return writer_.Failed() ? writer_.ErrorCode() : 0;
+        }
+
+        result_.PieceName = MarkedName(request_.TargetBase, n, request_.Naming);
+        // Only a marked name was taken before, so only it can be the source.
+        if (reader_.HasIdentity() && NamesFile(result_.PieceName, reader_.Identity())) {
+            Stop(TDivisionStatus::PieceIsSource);
+            return 0;
+        }
+        if (dryRun)
+            return WhyNotOpened(result_.PieceName, false);
+        return writer_.Open(result_.PieceName.c_str()) ? 0 : writer_.ErrorCode();
     }
 
     [[nodiscard]] bool ClosePiece() {

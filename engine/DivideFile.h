@@ -7,7 +7,6 @@
 #include "PieceStarts.h"
 #include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,8 +23,8 @@ struct TPieceNaming {
 
 // A piece as the division comes to its first line.
 struct TPieceFound {
-    std::int32_t Number = 0;
-    const std::string& Name;
+    std::int64_t Number = 0;
+    const std::string& Name;           // empty when the request names no piece
     std::int64_t FirstLine = 0;        // from 1; 0 for the one empty piece of an empty source
     std::string_view Head;             // the first line's text, or its first HeadShownBytes
     bool LineGoesOn = false;           // the first line's text is longer than Head
@@ -39,7 +38,7 @@ inline constexpr std::size_t HeadShownBytes = PatternHeadBytes;
 struct TDivisionProgress {
     std::uint64_t BytesRead = 0;  // bytes of the source consumed so far
     std::uint64_t TotalBytes = 0; // the source's size when known (a regular file); 0 when not
-    std::int32_t PieceCount = 0;  // pieces so far
+    std::int64_t PieceCount = 0;  // pieces so far
 };
 
 // The longest marker a division takes, in bytes as the source holds them. A
@@ -68,12 +67,15 @@ struct TDivisionRequest {
     std::string_view SourceStart{};
     // Why the read that followed SourceStart failed (errno); 0 when none
     // did. The text then ends after SourceStart as at any failing read, and
-    // the descriptor is not read.
+    // the descriptor is not read. EINTR: a stop was asked for while that
+    // read waited; the job divides SourceStart and ends as Interrupted.
     int SourceStartReadError = 0;
 
-    // When set and nonzero (a signal handler sets it), the job stops between
-    // two lines and closes the piece it is writing.
-    const volatile std::sig_atomic_t* StopRequested = nullptr;
+    // When set and nonzero (a signal handler or another thread sets it), the
+    // job stops: between two lines, or inside a line of any length at the
+    // next block it would read, or while a read waits (within StopLookMs).
+    // The line it was in is taken back, and it closes the piece it is writing.
+    const TStopFlag* StopRequested = nullptr;
 
     // Called as each piece is closed: its name and the bytes it now holds.
     std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed{};
@@ -88,8 +90,16 @@ struct TDivisionRequest {
     TPieceNaming Naming{};
 
     // When set, no piece is written: the job only reads the source and names
-    // the pieces it would make, as PieceFound reports them.
+    // the pieces it would make, as PieceFound reports them. It stops where
+    // the division would stop before writing, with the same result: at a
+    // name that could not be created or opened (a missing folder, a link or
+    // a folder at the "@" name, a file it may not write), or that is the
+    // source. What it cannot see without writing (a full disk) it cannot tell.
     bool DryRun = false;
+    // With DryRun, false names no piece and looks at no file name: the
+    // pieces are only counted (TPieceFound::Name is empty). Ignored without
+    // DryRun: pieces that are written have names.
+    bool NamePieces = true;
     // Called as each piece comes to its first line, on the job's thread.
     std::function<void(const TPieceFound&)> PieceFound{};
 };
@@ -101,7 +111,7 @@ enum class TDivisionStatus {
     SourceReadFailed, // a read of the source failed; the pieces hold the whole lines before it
     PieceNotWritten,  // piece PieceName could not be created, written or closed
     PieceIsSource,    // piece PieceName names the source file; it was left alone
-    Interrupted,      // StopRequested was set; the pieces hold the whole lines before it
+    Interrupted,      // a stop was asked for; the pieces hold the whole lines before it
     PatternInvalid,   // the pattern does not compile (see CheckPattern); no piece was made
     PatternFailed,    // the pattern's limits stopped it on line LineNumber + 1; the pieces
                       // hold the whole lines before it
@@ -110,7 +120,7 @@ enum class TDivisionStatus {
 struct TDivisionResult {
     // The piece files the job left, however it ended. A job that stops
     // early leaves no piece without a whole line: one it began is removed.
-    std::int32_t PieceCount = 0;
+    std::int64_t PieceCount = 0;
     TDivisionStatus Status = TDivisionStatus::Completed;
     // The whole lines the pieces hold when the job stopped early. A piece
     // whose write failed was cut back to its last whole line.
@@ -130,7 +140,7 @@ bool SuffixFitsName(std::string_view suffix);
 
 // TargetBase, the decimal digits of n (padded with zeros to naming.Digits)
 // and naming.Suffix.
-std::string NumberedPieceName(const std::string& targetBase, std::int32_t n,
+std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
                               const TPieceNaming& naming = {});
 
 // The name under which piece n is opened: its numbered name, or when that
@@ -139,14 +149,16 @@ std::string NumberedPieceName(const std::string& targetBase, std::int32_t n,
 // The job only ever creates a numbered name: one taken by the time it is
 // opened counts as taken too. A file at the "@" name is replaced; a link
 // there is never followed, and a folder there stops the job.
-std::string PieceName(const std::string& targetBase, std::int32_t n,
+std::string PieceName(const std::string& targetBase, std::int64_t n,
                       const TPieceNaming& naming = {});
 
 // Divides the source. Piece 1 begins with the source's first line; every
 // later piece begins with a line that begins a piece (see TPieceStarts).
 // Every line is written with CR LF. A line of any length is copied whole.
-// The job ends at the end of the source, at the first failure or when a stop
-// is requested, and the result says which; nothing is written after a failure.
+// A last line without line end is a line even when its text is empty (it
+// begins with a NUL); an empty text makes one empty piece. The job ends at
+// the end of the source, at the first failure or when a stop is requested,
+// and the result says which; nothing is written after a failure.
 [[nodiscard]] TDivisionResult DivideFile(const TDivisionRequest& request);
 
 } // namespace tarnu

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,12 +62,27 @@ ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position) {
     return static_cast<ssize_t>(got);
 }
 
-ssize_t ReadSome(int fd, void* buffer, std::size_t count, const volatile std::sig_atomic_t* stop) {
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, count);
-    } while (got < 0 && errno == EINTR && !(stop && *stop != 0));
-    return got;
+ssize_t ReadSome(int fd, void* buffer, std::size_t count, const TStopFlag* stop) {
+    for (;;) {
+        if (stop) {
+            if (stop->load(std::memory_order_relaxed) != 0) {
+                errno = EINTR;
+                return -1;
+            }
+            // The flag may be set by a signal that came just before the
+            // wait, or by another thread, which interrupts nothing: the wait
+            // is cut into slices. Anything but "nothing yet" is for read(2)
+            // to tell: bytes, the end, or what is wrong with the descriptor.
+            pollfd waiting{.fd = fd, .events = POLLIN, .revents = 0};
+            const int ready = ::poll(&waiting, 1, StopLookMs);
+            if (ready == 0 || (ready < 0 && errno == EINTR))
+                continue;
+        }
+        const ssize_t got = ::read(fd, buffer, count);
+        if (got < 0 && errno == EINTR)
+            continue; // the loop looks at the flag again
+        return got;
+    }
 }
 
 std::int64_t CoarseMilliseconds() {

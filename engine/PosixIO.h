@@ -3,7 +3,7 @@
 // The engine's POSIX helpers: opening a source, whole reads and writes that
 // go on after a signal interrupts them, and which file a name refers to.
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,11 +42,21 @@ bool IsRegularFile(const std::string& path);
 // any byte came.
 [[nodiscard]] ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position);
 
+// A stop request: nonzero once a stop is asked for. A signal handler may set
+// it, as may another thread: a lock-free atomic is safe for both.
+using TStopFlag = std::atomic<int>;
+static_assert(TStopFlag::is_always_lock_free, "a signal handler stores to the stop flag");
+
 // read(2): the count of bytes read, 0 at the end of the file, -1 on failure.
-// A read that a signal interrupts is made again, unless *stop is set then:
-// it gives -1 with errno EINTR.
+// A read that a signal interrupts is made again. With a stop flag, a read
+// that would wait (a pipe gone quiet) waits at most StopLookMs at a time
+// between looks at the flag, and once it is set gives -1 with errno EINTR.
 [[nodiscard]] ssize_t ReadSome(int fd, void* buffer, std::size_t count,
-                               const volatile std::sig_atomic_t* stop = nullptr);
+                               const TStopFlag* stop = nullptr);
+
+// How long a read that waits goes without looking at its stop flag, in
+// milliseconds; a signal that sets the flag cuts the wait short.
+inline constexpr int StopLookMs = 50;
 
 // A monotonic clock in milliseconds that costs next to nothing to read, so
 // that it can be looked at once a block or once a piece; its steps of a few

@@ -74,19 +74,26 @@ void TTextLineReader::Close() {
 // the bytes taken before the reader came, in place, then what reads of the
 // descriptor bring. The text ends at a 0x1A byte: the block stops before it
 // and no later byte is read. False when no byte of text came: the end of the
-// text, or a failed read, whose reason is kept.
+// text, a failed read, whose reason is kept, or a stop request.
 //
 // CR bytes stay in the block; ReadRun drops the one CR that stands
 // right before an LF, also when the two lie in different blocks.
 bool TTextLineReader::ReadBlock() {
     if (fd_ < 0 || textEnded_ || errorCode_ != 0 || stopped_)
         return false;
+    if (stop_ && stop_->load(std::memory_order_relaxed) != 0) {
+        stopped_ = true;
+        return false;
+    }
     std::size_t count = 0;
     if (!taken_.empty()) {
         // No larger than a block read, so that the line-feed index holds it.
         count = std::min(taken_.size(), FileBlockSize);
         blockBytes_ = taken_.data();
         taken_.remove_prefix(count);
+    } else if (readErrorAfterTaken_ == EINTR) {
+        stopped_ = true;
+        return false;
     } else if (readErrorAfterTaken_ != 0) {
         errorCode_ = readErrorAfterTaken_;
         return false;
@@ -98,7 +105,10 @@ bool TTextLineReader::ReadBlock() {
                 return false;
             }
         }
-        const ssize_t got = ReadSome(fd_, block_.get(), FileBlockSize, stop_);
+        // A read of a regular file never waits for long; only other
+        // sources need the looks at the flag while they wait.
+        const ssize_t got =
+            ReadSome(fd_, block_.get(), FileBlockSize, hasIdentity_ ? nullptr : stop_);
         if (got < 0 && errno == EINTR)
             stopped_ = true;
         else if (got < 0)

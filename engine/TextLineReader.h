@@ -6,7 +6,6 @@
 #include "LineFeedIndex.h"
 #include "PosixIO.h"
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +21,7 @@ enum class TRunEnd {
     LineFeed,   // the line ended with its LF, which is consumed
     EndOfText,  // the text ended: the line had no line end, or there was no line
     ReadFailed, // a read of the source failed; the line is cut
-    Stopped,    // a stop was asked for while a read waited; the line is cut
+    Stopped,    // a stop was asked for (see StopWhen); the line is cut
 };
 
 // Part of one line's text, in place in the reader's block: valid until the
@@ -55,7 +54,8 @@ public:
     // if read from it, and must stay valid while the reader reads. When
     // `readErrorAfterTaken` is not 0, the read that followed them failed for
     // that reason (errno): the text ends after them as at any failing read,
-    // and the descriptor is not read.
+    // and the descriptor is not read. EINTR says a stop was asked for while
+    // that read waited: the runs give Stopped after them.
     void ReadFrom(int fd, std::string_view taken = {}, int readErrorAfterTaken = 0);
 
     // The next run of a line of any length: the line's text up to its LF or
@@ -82,9 +82,12 @@ public:
         return AnyRun();
     }
 
-    // A read that waits (on a pipe, say) gives up with Stopped when a signal
-    // interrupts it while *stop is set.
-    void StopWhen(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+    // Once *stop is set, the next block is not read: the runs give Stopped
+    // instead. It is looked at before every block, so once per block of a
+    // line of any length, and at least every StopLookMs while a read waits
+    // (on a pipe, say). The bytes taken before the reader came are blocks
+    // as well.
+    void StopWhen(const TStopFlag* stop) { stop_ = stop; }
 
     // Calls `blockRead` after every read that brings bytes of text: once a
     // block, never once a line, so that a caller can look at the time there.
@@ -144,8 +147,8 @@ private:
     bool failed_ = false;
     bool textEnded_ = false; // a 0x1A byte was met: no later byte is text
     int errorCode_ = 0;
-    const volatile std::sig_atomic_t* stop_ = nullptr;
-    bool stopped_ = false; // a waiting read gave up on a stop request
+    const TStopFlag* stop_ = nullptr;
+    bool stopped_ = false; // a stop request ended the reads
     bool hasIdentity_ = false;
     FileIdentity identity_;
     std::uint64_t sourceSize_ = 0;

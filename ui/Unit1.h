@@ -192,13 +192,13 @@ private:
     QElapsedTimer divisionClock_; // since the running division began
     qint64 progressShownAt_ = -1; // divisionClock_ when the help line last showed progress
 
-    QLabel* helpLine_;            // panel 1 of StatusBar1
-    QString helpText_;            // the help line's whole text
-    bool dividing_ = false;       // a division runs; its events come through DivisionGoesOn
-    bool closeRequested_ = false; // a close asked for during a division
-    volatile std::sig_atomic_t stopRequested_ = 0; // the running division is to stop
-    QShortcut* stopKey_;                           // Esc while a division runs
-    QShortcut* closePreviewKey_;                   // Alt+V while the preview is shown
+    QLabel* helpLine_;                   // panel 1 of StatusBar1
+    QString helpText_;                   // the help line's whole text
+    bool dividing_ = false;              // a division runs; its events come through DivisionGoesOn
+    bool closeRequested_ = false;        // a close asked for during a division
+    tarnu::TStopFlag stopRequested_ = 0; // the running division is to stop
+    QShortcut* stopKey_;                 // Esc while a division runs
+    QShortcut* closePreviewKey_;         // Alt+V while the preview is shown
     bool shown_ = false;
     QString dialogFile_;   // the name last chosen with OK in OpenDialog1
     QString dialogFilter_; // the filter last chosen with OK in OpenDialog1

@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1461,5 +1462,298 @@ TEST(TarnuDivide, HelpAndManualPageAgree) {
     EXPECT_NE(help.find(longest + "\n"), std::string::npos);
     EXPECT_NE(manual.find(longest + " bytes"), std::string::npos);
 }
+
+// ---------------------------------------------------------------------------
+// Stops inside the work: while the first MiB of standard input is held, in a
+// line that never ends, and when the dry run's list cannot be written.
+
+// Waits for the divider to end, at most `seconds`; one that does not is
+// killed, and the status says so (-2).
+int WaitAtMost(pid_t pid, int seconds) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
+        int waitStatus = 0;
+        if (::waitpid(pid, &waitStatus, WNOHANG) == pid)
+            return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1000 + WTERMSIG(waitStatus);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    WaitFor(pid);
+    return -2;
+}
+
+Outcome FinishWithin(const TempDir& dir, pid_t pid, int seconds) {
+    Outcome outcome;
+    outcome.status = WaitAtMost(pid, seconds);
+    outcome.out = ReadBytes(dir / ".stdout");
+    outcome.err = ReadBytes(dir / ".stderr");
+    return outcome;
+}
+
+// A novel whose last line never gets its line end: the stop comes first.
+const std::string HeldNovel = "风起　某人　著\n第一章 开始\n他来了。\n第二章 再来\n她走了。\n半行";
+
+struct HeldCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string marker; // after - and OUT when not empty
+    bool gb18030;       // the novel in GB18030
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDivideStopWhileHeld : public ::testing::TestWithParam<HeldCase> {
+protected:
+    void SetUp() override { savedPipeHandler_ = std::signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override { std::signal(SIGPIPE, savedPipeHandler_); }
+
+private:
+    void (*savedPipeHandler_)(int) = nullptr;
+};
+
+// Every whole line that came is divided, in the encoding the bytes that came
+// tell, however much of the first MiB the divider held when the stop came.
+TEST_P(TarnuDivideStopWhileHeld, DividesTheLinesThatCame) {
+    const HeldCase& c = GetParam();
+    Workspace space("");
+    const std::string text = c.gb18030 ? Gb18030(HeldNovel) : HeldNovel;
+    int input[2];
+    OpenPipe(input);
+    ASSERT_EQ(::write(input[1], text.data(), text.size()), ssize_t(text.size()));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--progress", "-", space.base});
+    if (!c.marker.empty())
+        args.push_back(c.marker);
+    const bool dryRun = std::find(args.begin(), args.end(), "--dry-run") != args.end();
+    const pid_t pid = StartDivider(space.dir, args, [&] { ::dup2(input[0], 0); });
+    // Once the divider has taken the bytes, it waits for more: the stop comes then.
+    int waiting = 1;
+    for (int tries = 0; tries < 1000 && waiting > 0; ++tries) {
+        ASSERT_EQ(::ioctl(input[0], FIONREAD, &waiting), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(waiting, 0) << "the divider took nothing";
+    ::kill(pid, SIGINT);
+    const Outcome outcome = FinishWithin(space.dir, pid, 20);
+    ::close(input[0]);
+    ::close(input[1]);
+
+    EXPECT_EQ(outcome.status, 128 + SIGINT) << outcome.err;
+    EXPECT_EQ(outcome.out, dryRun ? space.base + "1\t1\t风起　某人　著\n" + space.base +
+                                        "2\t2\t第一章 开始\n" + space.base + "3\t4\t第二章 再来\n"
+                                  : "3\n");
+    const std::string message = "tarnu-divide: interrupted at line 5 after 3 pieces\n";
+    ASSERT_TRUE(outcome.err.ends_with(message)) << outcome.err;
+    const std::string progress = outcome.err.substr(0, outcome.err.size() - message.size());
+    const std::size_t lastLine = progress.rfind('\n', progress.size() - 2) + 1; // npos + 1 is 0
+    EXPECT_NE(progress.find(", 3 pieces, ", lastLine), std::string::npos) << progress;
+    const auto encoded = [&c](const std::string& utf8) { return c.gb18030 ? Gb18030(utf8) : utf8; };
+    const std::map<std::string, std::string> expected = {
+        {"p1", encoded("风起　某人　著\r\n")},
+        {"p2", encoded("第一章 开始\r\n他来了。\r\n")},
+        {"p3", encoded("第二章 再来\r\n她走了。\r\n")}};
+    const std::map<std::string, std::string> none;
+    EXPECT_EQ(space.Pieces(), dryRun ? none : expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideStopWhileHeld,
+    ::testing::Values(HeldCase{"Chapters", {"--chapters"}, "", false},
+                      HeldCase{"ChineseMarker", {}, "\xE7\xAC\xAC", false},
+                      HeldCase{"DryRun", {"--dry-run", "--chapters"}, "", false},
+                      // Told at the first byte, so nothing is held when the stop comes.
+                      HeldCase{"ChaptersInGb18030", {"--chapters"}, "", true},
+                      HeldCase{"EncodingGiven", {"--chapters", "--encoding=utf-8"}, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input whose last line never ends: a thread writes the start,
+// then 'a' after 'a' for 20 seconds at most, so that a divider that never
+// stops still ends. It counts what went into the pipe.
+class EndlessLineInput {
+public:
+    explicit EndlessLineInput(std::string start) {
+        std::signal(SIGPIPE, SIG_IGN); // the writer learns that the divider left
+        OpenPipe(ends_);
+        writer_ = std::thread([this, start = std::move(start)] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            std::string bytes = start;
+            const std::string chunk(64 * 1024, 'a');
+            while (std::chrono::steady_clock::now() < end) {
+                const ssize_t n = ::write(ends_[1], bytes.data(), bytes.size());
+                if (n <= 0)
+                    break;
+                written_ += static_cast<std::uint64_t>(n);
+                bytes = chunk;
+            }
+            ::close(ends_[1]);
+        });
+    }
+    ~EndlessLineInput() {
+        CloseReadEnd();
+        writer_.join();
+    }
+    ChildSetup AsInput() const {
+        return [fd = ends_[0]] { ::dup2(fd, 0); };
+    }
+    // Once the divider holds its own, so that the writer ends with it.
+    void CloseReadEnd() {
+        if (ends_[0] >= 0)
+            ::close(std::exchange(ends_[0], -1));
+    }
+    std::uint64_t Written() const { return written_; }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::thread writer_;
+    std::atomic<std::uint64_t> written_ = 0;
+};
+
+void LimitFileSizeTo(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// SIGINT while the divider copies a line that never ends: it stops within
+// a block, takes the line back, removes the piece it began, and the count,
+// the message and the status agree with the files.
+TEST(TarnuDivide, InterruptInsideALineThatNeverEnds) {
+    for (const bool dryRun : {false, true}) {
+        Workspace space("");
+        EndlessLineInput input("a\n\\E b\nc\n\\E ");
+        std::vector<std::string> args = {"-", space.base};
+        if (dryRun)
+            args.insert(args.begin(), "--dry-run");
+        // Pieces never grow past 256 MiB, so a divider that never stops fails instead.
+        const pid_t pid = StartDivider(space.dir, args, [&] {
+            input.AsInput()();
+            LimitFileSizeTo(256 << 20);
+        });
+        input.CloseReadEnd();
+        // The pipe holds 64 KiB: the divider is deep in the endless line.
+        for (int tries = 0; tries < 1000 && input.Written() < (8u << 20); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(input.Written(), 8u << 20) << dryRun;
+        ::kill(pid, SIGINT);
+        const Outcome outcome = FinishWithin(space.dir, pid, 10);
+
+        EXPECT_EQ(outcome.status, 128 + SIGINT) << dryRun << outcome.err;
+        EXPECT_EQ(outcome.err, "tarnu-divide: interrupted at line 3 after 2 pieces\n") << dryRun;
+        if (dryRun) {
+            EXPECT_EQ(outcome.out,
+                      space.base + "1\t1\ta\n" + space.base + "2\t2\t\\\\E b\n"); // no piece 3
+            EXPECT_TRUE(space.Pieces().empty());
+        } else {
+            EXPECT_EQ(outcome.out, "2\n");
+            const std::map<std::string, std::string> expected = {{"p1", "a\r\n"},
+                                                                 {"p2", "\\E b\r\nc\r\n"}};
+            EXPECT_EQ(space.Pieces(), expected);
+        }
+    }
+}
+
+// The dry run's list into a full device: the division stops at the first
+// write that fails, not at the end of the source, and says why.
+TEST(TarnuDivide, DryRunListThatCannotBeWrittenStopsTheDivision) {
+    std::string source;
+    for (int i = 0; i < 100000; ++i)
+        source += "\\E " + std::to_string(i) + "\n";
+    Workspace space(source);
+    const Outcome outcome = RunDivider(
+        space.dir, space.Args({"--dry-run", "--progress", "SRC", "OUT"}), OutputToFullDevice);
+    EXPECT_EQ(outcome.status, 1);
+    const std::string message = "tarnu-divide: write error: No space left on device\n";
+    ASSERT_TRUE(outcome.err.ends_with(message)) << outcome.err;
+    std::smatch pieces;
+    ASSERT_TRUE(std::regex_search(outcome.err, pieces, std::regex(" read, ([0-9]+) pieces?, ")))
+        << outcome.err;
+    EXPECT_LT(std::stol(pieces[1]), 10000) << "the division went on after the list failed";
+}
+
+// A dry run stops where the division stops, with the same message and
+// status, and names the pieces before as the division names them.
+struct ObstacleCase {
+    const char* name;
+    std::function<std::string(const Workspace&)> obstacle; // gives the target base
+    int status;
+    std::string message; // OUT stands for the pieces' folder; empty: none
+};
+
+void PrintTo(const ObstacleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDivideDryRunObstacles : public ::testing::TestWithParam<ObstacleCase> {};
+
+TEST_P(TarnuDivideDryRunObstacles, StopsWhereTheDivisionStops) {
+    const ObstacleCase& c = GetParam();
+    const std::string source = "a\n\\E b\nc\n\\E d\n";
+    Outcome outcomes[2];
+    std::set<std::string> listed;
+    std::set<std::string> written;
+    for (const bool dryRun : {true, false}) {
+        Workspace space(source);
+        const std::string base = c.obstacle(space);
+        const auto files = [&space] { return FilesIn(space.out, {}, OtherEntries::Skip); };
+        const std::map<std::string, std::string> before = files();
+        std::vector<std::string> args = {space.source, base};
+        if (dryRun)
+            args.insert(args.begin(), "--dry-run");
+        Outcome& outcome = outcomes[dryRun ? 0 : 1];
+        outcome = RunDivider(space.dir, args);
+        std::string message = c.message;
+        if (const std::size_t at = message.find("OUT"); at != std::string::npos)
+            message.replace(at, 3, space.out);
+        EXPECT_EQ(outcome.status, c.status) << dryRun << outcome.err;
+        EXPECT_EQ(outcome.err, message.empty() ? "" : "tarnu-divide: " + message + "\n") << dryRun;
+        const std::string prefix = space.out + "/";
+        if (dryRun) {
+            EXPECT_EQ(files(), before);
+            std::istringstream list(outcome.out);
+            for (std::string line; std::getline(list, line);)
+                listed.insert(line.substr(prefix.size(), line.find('\t') - prefix.size()));
+        } else {
+            for (const auto& [name, bytes] : files())
+                if (!before.contains(name))
+                    written.insert(name);
+        }
+    }
+    EXPECT_EQ(listed, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideDryRunObstacles,
+    ::testing::Values(
+        ObstacleCase{"TakenName",
+                     [](const Workspace& s) {
+                         WriteBytes(s.base + "2", "taken");
+                         return s.base;
+                     },
+                     0, ""},
+        ObstacleCase{"LinkAtMarkedName",
+                     [](const Workspace& s) {
+                         WriteBytes(s.base + "2", "taken");
+                         WriteBytes(s.dir / "target", "untouched");
+                         std::filesystem::create_symlink(s.dir / "target", s.base + "2@");
+                         return s.base;
+                     },
+                     1, "cannot write 'OUT/p2@' at line 2: Too many levels of symbolic links"},
+        ObstacleCase{"FolderAtMarkedName",
+                     [](const Workspace& s) {
+                         WriteBytes(s.base + "2", "taken");
+                         std::filesystem::create_directory(s.base + "2@");
+                         return s.base;
+                     },
+                     1, "cannot write 'OUT/p2@' at line 2: Is a directory"},
+        ObstacleCase{"MissingFolder", [](const Workspace& s) { return s.out + "/none/p"; }, 1,
+                     "cannot write 'OUT/none/p1' at line 1: No such file or directory"},
+        ObstacleCase{"SourceAtMarkedName",
+                     [](const Workspace& s) {
+                         WriteBytes(s.base + "3", "taken");
+                         std::filesystem::create_hard_link(s.source, s.base + "3@");
+                         return s.base;
+                     },
+                     1, "piece 'OUT/p3@' is the source file; stopped there, leaving it alone"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

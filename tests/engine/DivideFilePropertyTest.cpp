@@ -124,13 +124,11 @@ TEST(DivideFileProperty, PiecesHoldTheSourceLinesInOrder) {
         ASSERT_EQ(result.Status, TDivisionStatus::Completed);
 
         // Expected: each line cut at its first NUL; a last line without line
-        // end whose text is empty adds nothing.
+        // end is a line, also when its text is empty.
         const std::string text = ReaderText(source);
         std::vector<std::string> expected = Lines(text);
         for (std::string& line : expected)
             line = line.substr(0, line.find('\0'));
-        if (!text.empty() && text.back() != '\n' && expected.back().empty())
-            expected.pop_back();
 
         std::vector<std::string> written;
         for (int n = 1; n <= result.PieceCount; ++n) {

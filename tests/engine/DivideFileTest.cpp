@@ -16,12 +16,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <pthread.h>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -94,7 +100,13 @@ const std::vector<DivisionCase> DivisionCases = {
     {"MarkerWithMoreText", "a\n\\Ebook two\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\Ebook two\r\n"}}},
     {"NulEndsLineText", "a\0b\n\0c\nd\n"s, "\\E", {{"p1", "a\r\n\r\nd\r\n"}}},
     {"NulInMarkerPlace", "\\\0E\n"s, "\\E", {{"p1", "\\\r\n"}}},
-    {"EmptyLastLineTextAddsNothing", "a\n\0x"s, "\\E", {{"p1", "a\r\n"}}},
+    // A last line is a line even when its text is empty: a NUL begins it.
+    {"LastLineOfEmptyText", "a\n\0x"s, "\\E", {{"p1", "a\r\n\r\n"}}},
+    {"OnlyALineOfEmptyText", "\0abc"s, "\\E", {{"p1", "\r\n"}}},
+    {"LastLineOfANulAlone", "a\n\0"s, "\\E", {{"p1", "a\r\n\r\n"}}},
+    {"LastLineOfEmptyTextBeforeEndOfText", "a\n\0\x1A\\E\n"s, "\\E", {{"p1", "a\r\n\r\n"}}},
+    {"NoLineAfterTheLastLineEnd", "a\n\x1A\0"s, "\\E", {{"p1", "a\r\n"}}},
+    {"EmptyText", "\x1A\\E\n", "\\E", {{"p1", ""}}},
     {"Line299", Line299 + "\r\n", "\\E", {{"p1", Line299 + "\r\n"}}},
     {"EndOfTextByte", "a\n\\E\nb\x1A\n\\E\n", "\\E", {{"p1", "a\r\n"}, {"p2", "\\E\r\nb\r\n"}}},
     {"MarkerOver299BytesMatchesNoLine",
@@ -128,7 +140,7 @@ const std::vector<DivisionCase> DivisionCases = {
      "\\\0E"s + Run(Block + 904, 'b') + "\n",
      "\\E",
      {{"p1", "\\\r\n"}}},
-    {"LongLastLineOfEmptyText", "a\n\0"s + Run(Block + 904, 'b'), "\\E", {{"p1", "a\r\n"}}},
+    {"LongLastLineOfEmptyText", "a\n\0"s + Run(Block + 904, 'b'), "\\E", {{"p1", "a\r\n\r\n"}}},
     {"EndOfTextByteInLongLine",
      Run(Block + 904, 'a') + '\x1A' + Run(3000, 'b') + "\n",
      "\\E",
@@ -193,6 +205,10 @@ TEST(PieceName, AppendsTheNumberAndMarksTakenNames) {
     EXPECT_EQ(PieceName(base, 1), base + "1");
     EXPECT_EQ(PieceName(base, 10), base + "10");
     EXPECT_EQ(PieceName(base, 2147483647), base + "2147483647");
+    // Counts go past 32 bits: a source of 4.3 GB of two-byte marker lines.
+    EXPECT_EQ(NumberedPieceName(base, 3'000'000'000), base + "3000000000");
+    EXPECT_EQ(NumberedPieceName(base, 4'294'967'297, {.Digits = 9}), base + "4294967297");
+    EXPECT_EQ(PieceName(base, 9'000'000'000'000'000'000), base + "9000000000000000000");
 
     WriteBytes(base + "1", "taken");
     EXPECT_EQ(PieceName(base, 1), base + "1@");
@@ -876,7 +892,7 @@ TEST(DivideFile, StopRequestEndsTheJobBetweenLines) {
     for (const StopCase& c : cases) {
         TempDir dir;
         WriteBytes(dir / "source", source);
-        volatile std::sig_atomic_t stop = c.atPump == 0;
+        TStopFlag stop = c.atPump == 0 ? 1 : 0;
         TDivisionRequest request = Request(dir / "source", dir / "p");
         request.StopRequested = &stop;
         request.Progress = [&](const TDivisionProgress& now) {
@@ -892,7 +908,7 @@ TEST(DivideFile, StopRequestEndsTheJobBetweenLines) {
     }
 }
 
-volatile std::sig_atomic_t StopFlag = 0;
+TStopFlag StopFlag = 0;
 
 // A stop asked for while the job waits on a pipe that has gone quiet in the
 // middle of a line: the signal that sets the flag interrupts the read, and
@@ -1009,5 +1025,369 @@ TEST(DivideFile, LineThatCannotBeTakenBackIsToldOf) {
     EXPECT_EQ(result.PieceCount, 1);
     EXPECT_EQ(result.CutErrorCode, EINVAL);
 }
+
+// ---------------------------------------------------------------------------
+// A dry run stops where the division would stop before writing, with the
+// same result, and names each piece as the division names it; one that
+// names no piece looks at no name and lists every piece.
+
+struct ObstacleCase {
+    const char* name;
+    const char* targetBase;                       // under the folder
+    std::function<void(const TempDir&)> obstacle; // put in the way of the pieces
+    TDivisionStatus status;
+    int reason;                // errno of a piece that is not written
+    const char* stoppingPiece; // the piece last named; "" when none
+    std::int64_t pieceCount;   // the pieces left
+    bool permissions;          // the case forbids writing: root is taken for nobody
+};
+
+void PrintTo(const ObstacleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string ObstacleSource = "a\n\\E b\nc\n\\E d\n";
+
+void TakeSecondName(const TempDir& dir) {
+    WriteBytes(dir / "p2", "taken");
+}
+
+const std::vector<ObstacleCase> ObstacleCases = {
+    {"None", "p", [](const TempDir&) {}, TDivisionStatus::Completed, 0, "p3", 3, false},
+    {"TakenNumberedName", "p", TakeSecondName, TDivisionStatus::Completed, 0, "p3", 3, false},
+    {"LinkAtMarkedName", "p",
+     [](const TempDir& dir) {
+         TakeSecondName(dir);
+         WriteBytes(dir / "target", "untouched");
+         std::filesystem::create_symlink(dir / "target", dir / "p2@");
+     },
+     TDivisionStatus::PieceNotWritten, ELOOP, "p2@", 1, false},
+    {"DanglingLinkAtMarkedName", "p",
+     [](const TempDir& dir) {
+         TakeSecondName(dir);
+         std::filesystem::create_symlink(dir / "nowhere", dir / "p2@");
+     },
+     TDivisionStatus::PieceNotWritten, ELOOP, "p2@", 1, false},
+    {"FolderAtMarkedName", "p",
+     [](const TempDir& dir) {
+         TakeSecondName(dir);
+         std::filesystem::create_directory(dir / "p2@");
+     },
+     TDivisionStatus::PieceNotWritten, EISDIR, "p2@", 1, false},
+    {"SocketAtMarkedName", "p",
+     [](const TempDir& dir) {
+         TakeSecondName(dir);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = dir / "p2@";
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, path.c_str());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+     },
+     TDivisionStatus::PieceNotWritten, ENXIO, "p2@", 1, false},
+    {"LinkToTheSourceAtMarkedName", "p",
+     [](const TempDir& dir) {
+         TakeSecondName(dir);
+         std::filesystem::create_symlink(dir / "source", dir / "p2@");
+     },
+     TDivisionStatus::PieceIsSource, 0, "p2@", 1, false},
+    {"MissingFolder", "missing/p", [](const TempDir&) {}, TDivisionStatus::PieceNotWritten, ENOENT,
+     "missing/p1", 0, false},
+    {"FileAsFolder", "file/p", [](const TempDir& dir) { WriteBytes(dir / "file", ""); },
+     TDivisionStatus::PieceNotWritten, ENOTDIR, "file/p1", 0, false},
+    {"NameTooLong", "", [](const TempDir&) {}, TDivisionStatus::PieceNotWritten, ENAMETOOLONG, "",
+     0, false},
+    {"ReadOnlyFileAtMarkedName", "p",
+     [](const TempDir& dir) {
+         TakeSecondName(dir);
+         WriteBytes(dir / "p2@", "read only");
+         ::chmod((dir / "p2@").c_str(), 0444);
+     },
+     TDivisionStatus::PieceNotWritten, EACCES, "p2@", 1, true},
+    {"ReadOnlyFolder", "ro/p",
+     [](const TempDir& dir) {
+         std::filesystem::create_directory(dir / "ro");
+         ::chmod((dir / "ro").c_str(), 0555);
+     },
+     TDivisionStatus::PieceNotWritten, EACCES, "ro/p1", 0, true},
+};
+
+class DryRunObstacleTest : public ::testing::TestWithParam<ObstacleCase> {
+protected:
+    // The folder with the source and the case's obstacle.
+    static std::unique_ptr<TempDir> Prepared(const ObstacleCase& c) {
+        auto dir = std::make_unique<TempDir>();
+        WriteBytes(*dir / "source", ObstacleSource);
+        c.obstacle(*dir);
+        return dir;
+    }
+    static std::string TargetBase(const TempDir& dir, const ObstacleCase& c) {
+        // A last name longer than any a folder holds.
+        return *c.targetBase ? dir / c.targetBase : dir / std::string(300, 'n');
+    }
+};
+
+TEST_P(DryRunObstacleTest, StopsWhereTheDivisionStops) {
+    const ObstacleCase& c = GetParam();
+    // Root would write anywhere: its file accesses are made as nobody's.
+    const bool asNobody = c.permissions && ::geteuid() == 0;
+    TDivisionResult results[2];
+    std::vector<std::string> listed; // the names the dry run gave
+    std::map<std::string, std::string> written;
+    for (const bool dryRun : {true, false}) {
+        const std::unique_ptr<TempDir> dir = Prepared(c);
+        const std::map<std::string, std::string> before = FilesBeside(*dir, "source");
+        TDivisionRequest request = Request(*dir / "source", TargetBase(*dir, c));
+        request.DryRun = dryRun;
+        request.PieceFound = [&](const TPieceFound& piece) {
+            if (dryRun)
+                listed.push_back(piece.Name.substr(dir->Path().size() + 1));
+        };
+        TDivisionResult& result = results[dryRun ? 0 : 1];
+        if (asNobody) {
+            ASSERT_EQ(::chmod(dir->Path().c_str(), 0777), 0);
+            ::setfsuid(65534);
+        }
+        result = DivideFile(request);
+        if (asNobody)
+            ::setfsuid(0);
+        if (!result.PieceName.empty())
+            result.PieceName = result.PieceName.substr(dir->Path().size() + 1);
+        std::map<std::string, std::string> after = FilesBeside(*dir, "source");
+        if (dryRun) {
+            EXPECT_EQ(after, before) << "a dry run writes nothing";
+        }
+        for (const auto& [name, bytes] : before)
+            after.erase(name);
+        written = after;
+    }
+    const TDivisionResult& dry = results[0];
+    const TDivisionResult& divided = results[1];
+    EXPECT_EQ(divided.Status, c.status);
+    EXPECT_EQ(divided.ErrorCode, c.reason) << std::strerror(divided.ErrorCode);
+    EXPECT_EQ(divided.PieceCount, c.pieceCount);
+    EXPECT_EQ(dry.Status, divided.Status);
+    EXPECT_EQ(dry.ErrorCode, divided.ErrorCode) << std::strerror(dry.ErrorCode);
+    EXPECT_EQ(dry.PieceCount, divided.PieceCount);
+    EXPECT_EQ(dry.LineNumber, divided.LineNumber);
+    if (*c.targetBase) {
+        EXPECT_EQ(dry.PieceName, c.stoppingPiece);
+        EXPECT_EQ(divided.PieceName, c.stoppingPiece);
+    } else {
+        EXPECT_EQ(dry.PieceName, divided.PieceName);
+    }
+    // The pieces the division left are the ones the dry run named.
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : written)
+        left.push_back(name);
+    EXPECT_EQ(listed, left);
+}
+
+TEST_P(DryRunObstacleTest, UnnamedDryRunListsEveryPiece) {
+    const ObstacleCase& c = GetParam();
+    const std::unique_ptr<TempDir> dir = Prepared(c);
+    TDivisionRequest request = Request(*dir / "source", TargetBase(*dir, c));
+    request.DryRun = true;
+    request.NamePieces = false;
+    std::vector<std::int64_t> numbers;
+    request.PieceFound = [&](const TPieceFound& piece) {
+        EXPECT_EQ(piece.Name, "");
+        numbers.push_back(piece.Number);
+    };
+    const TDivisionResult result = DivideFile(request);
+    EXPECT_EQ(result.Status, TDivisionStatus::Completed);
+    EXPECT_EQ(result.PieceCount, 3);
+    EXPECT_EQ(result.PieceName, "");
+    EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, DryRunObstacleTest, ::testing::ValuesIn(ObstacleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A stop inside a line that never ends: the job looks at the request at
+// least once a block, also when no signal interrupts a read (another thread
+// asks), takes the line back and removes a piece left without a whole line.
+
+// A pipe whose last line never ends. A thread writes `start`, then either
+// 'a' after 'a' (up to a cap, so that a job that never stops still ends) or
+// nothing more until the job is over. It asks the job to stop once
+// `stopAfter` bytes of the endless line went in, or once the quiet pipe has
+// waited a while.
+class UnendingLine {
+public:
+    static constexpr std::uint64_t Cap = 256ull << 20;
+
+    UnendingLine(std::string start, bool endless, std::uint64_t stopAfter, TStopFlag* stop) {
+        savedPipeHandler_ = std::signal(SIGPIPE, SIG_IGN);
+        if (::pipe2(ends_, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe2");
+        writer_ = std::thread([this, start = std::move(start), endless, stopAfter, stop] {
+            if (WriteAll(ends_[1], start.data(), start.size()) != 0)
+                return;
+            if (!endless) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (stop)
+                    *stop = 1;
+                for (int waited = 0; waited < 1000 && !jobOver_; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ::close(std::exchange(ends_[1], -1)); // a job that never stopped ends here
+                return;
+            }
+            const std::string chunk(64 * 1024, 'a');
+            while (written_ < Cap) {
+                const ssize_t n = ::write(ends_[1], chunk.data(), chunk.size());
+                if (n <= 0)
+                    break; // the job has gone
+                written_ += static_cast<std::uint64_t>(n);
+                if (stop && stopAfter > 0 && written_ >= stopAfter && *stop == 0) {
+                    writtenAtStop_ = written_.load();
+                    *stop = 1;
+                }
+            }
+            ::close(std::exchange(ends_[1], -1));
+        });
+    }
+    ~UnendingLine() {
+        JobOver();
+        ::close(ends_[0]); // the writer, if still writing, gives up
+        writer_.join();
+        if (ends_[1] >= 0)
+            ::close(ends_[1]);
+        std::signal(SIGPIPE, savedPipeHandler_);
+    }
+    UnendingLine(const UnendingLine&) = delete;
+    UnendingLine& operator=(const UnendingLine&) = delete;
+
+    int ReadEnd() const { return ends_[0]; }
+    void JobOver() { jobOver_ = true; }
+    // Bytes of the endless line that went into the pipe, in all and when the stop was asked for.
+    std::uint64_t Written() const { return written_; }
+    std::uint64_t WrittenAtStop() const { return writtenAtStop_; }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::thread writer_;
+    std::atomic<bool> jobOver_ = false;
+    std::atomic<std::uint64_t> written_ = 0;
+    std::atomic<std::uint64_t> writtenAtStop_ = 0;
+    void (*savedPipeHandler_)(int) = nullptr;
+};
+
+struct UnendingLineCase {
+    const char* name;
+    std::string start;
+    bool endless;
+    bool dryRun;
+    rlim_t sizeLimit; // the most a file may hold: a write failure, or none before the stop
+    TDivisionStatus status;
+    std::int64_t wholeLines;
+    std::map<std::string, std::string> pieces;
+};
+
+void PrintTo(const UnendingLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnendingLineTest : public ::testing::TestWithParam<UnendingLineCase> {};
+
+constexpr std::uint64_t StopAfter = 8ull << 20;
+constexpr rlim_t NoFailureBeforeTheStop = 64 << 20;
+
+TEST_P(UnendingLineTest, StopsAtOnceAndKeepsTheWholeLines) {
+    const UnendingLineCase& c = GetParam();
+    TempDir dir;
+    TStopFlag stop = 0;
+    const bool stopAsked = c.status == TDivisionStatus::Interrupted;
+    UnendingLine line(c.start, c.endless, stopAsked ? StopAfter : 0, stopAsked ? &stop : nullptr);
+    TDivisionRequest request = Request("-", dir / "p");
+    request.SourceDescriptor = line.ReadEnd();
+    request.StopRequested = &stop;
+    request.DryRun = c.dryRun;
+    std::int64_t announced = 0;
+    request.PieceFound = [&](const TPieceFound& piece) { announced = piece.Number; };
+    std::vector<TDivisionProgress> reports;
+    request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
+    TDivisionResult result;
+    {
+        FileSizeLimit limit(c.sizeLimit);
+        result = DivideFile(request);
+    }
+    line.JobOver();
+
+    EXPECT_EQ(result.Status, c.status) << std::strerror(result.ErrorCode);
+    EXPECT_EQ(result.LineNumber, c.wholeLines);
+    EXPECT_EQ(result.CutErrorCode, 0) << std::strerror(result.CutErrorCode);
+    EXPECT_EQ(result.PieceCount, static_cast<std::int64_t>(c.pieces.size()));
+    EXPECT_GE(announced, result.PieceCount) << "every piece left was found";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().PieceCount, result.PieceCount);
+    const std::map<std::string, std::string> none;
+    EXPECT_EQ(FilesBeside(dir, ""), c.dryRun ? none : c.pieces);
+    if (c.endless) {
+        // The pipe holds 64 KiB, and the job takes a block at most before
+        // it looks again: it stopped reading right after the stop or failure.
+        const std::uint64_t lastBefore =
+            stopAsked ? line.WrittenAtStop() : static_cast<std::uint64_t>(c.sizeLimit);
+        EXPECT_GT(line.Written(), 0u);
+        EXPECT_LT(line.Written(), lastBefore + (1u << 20));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UnendingLineTest,
+    ::testing::Values(UnendingLineCase{"StopInTheFirstLineOfAPiece",
+                                       "a\n\\E",
+                                       true,
+                                       false,
+                                       NoFailureBeforeTheStop,
+                                       TDivisionStatus::Interrupted,
+                                       1,
+                                       {{"p1", "a\r\n"}}},
+                      UnendingLineCase{"StopInALaterLineOfAPiece",
+                                       "a\n\\E\nb",
+                                       true,
+                                       false,
+                                       NoFailureBeforeTheStop,
+                                       TDivisionStatus::Interrupted,
+                                       2,
+                                       {{"p1", "a\r\n"}, {"p2", "\\E\r\n"}}},
+                      UnendingLineCase{"StopInADryRun",
+                                       "a\n\\E\nb\n\\E",
+                                       true,
+                                       true,
+                                       NoFailureBeforeTheStop,
+                                       TDivisionStatus::Interrupted,
+                                       3,
+                                       {{"p1", ""}, {"p2", ""}}},
+                      // A line whose head is still gathered when the pipe goes quiet.
+                      UnendingLineCase{"StopWhileAQuietPipeWaits",
+                                       "a\n\\Eyyy",
+                                       false,
+                                       false,
+                                       NoFailureBeforeTheStop,
+                                       TDivisionStatus::Interrupted,
+                                       1,
+                                       {{"p1", "a\r\n"}}},
+                      UnendingLineCase{"StopWhileAQuietPipeWaitsInADryRun",
+                                       "a\n\\Eyyy",
+                                       false,
+                                       true,
+                                       NoFailureBeforeTheStop,
+                                       TDivisionStatus::Interrupted,
+                                       1,
+                                       {{"p1", ""}}},
+                      // No stop asked for: the failed write ends the job as promptly.
+                      UnendingLineCase{"WriteFailure",
+                                       "a\n\\E",
+                                       true,
+                                       false,
+                                       1 << 20,
+                                       TDivisionStatus::PieceNotWritten,
+                                       1,
+                                       {{"p1", "a\r\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -197,7 +197,7 @@ TEST(PieceNames, DigitsAndSuffix) {
     TempDir dir;
     const std::string base = dir / "ch";
     const struct {
-        std::int32_t n;
+        std::int64_t n;
         int digits;
         const char* suffix;
         const char* name;
@@ -256,7 +256,7 @@ TEST(PieceNames, MarkedNameWithSuffixThatIsTheSourceIsLeftAlone) {
 // Dry runs.
 
 struct Found {
-    std::int32_t number;
+    std::int64_t number;
     std::string name;
     std::int64_t firstLine;
     std::string head;

@@ -29,7 +29,7 @@ int OpenOwnCopy(int descriptor) {
 
 // The engine's dry run of the rule over the copy, without its callbacks.
 tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
-                                      const volatile std::sig_atomic_t* stop) {
+                                      const tarnu::TStopFlag* stop) {
     return {.SourcePath = "/proc/self/fd/" + std::to_string(copy),
             .TargetBase = {},
             .Marker = rule.Marker,
@@ -42,7 +42,8 @@ tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
             .Pattern = rule.Pattern,
             .Encoding = rule.Encoding,
             .PatternOnBytes = rule.PatternOnBytes,
-            .DryRun = true};
+            .DryRun = true,
+            .NamePieces = false};
 }
 
 TCutScanEnd ScanEnd(const tarnu::TDivisionResult& result) {

@@ -5,17 +5,17 @@
 // queued signals on the thread that owns this object.
 
 #include "PieceStarts.h"
+#include "PosixIO.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <csignal>
 #include <thread>
 
 // One piece the division would make.
 struct TCutEntry {
-    qint32 Number = 0;
+    qint64 Number = 0;
     qint64 FirstLine = 0;       // from 1; 0 for the empty piece of an empty source
     qint64 FirstLineOffset = 0; // where that line starts in the file
     QString Text;               // its first bytes, decoded
@@ -23,7 +23,7 @@ struct TCutEntry {
 
 // How a scan ended.
 struct TCutScanEnd {
-    qint32 PieceCount = 0;
+    qint64 PieceCount = 0;
     bool ReadFailed = false;    // a read failed: the list holds the pieces before it
     int Error = 0;              // the errno of the failure
     bool PatternFailed = false; // the pattern's limits stopped it
@@ -55,7 +55,7 @@ private:
     std::thread worker_;
     // The engine looks at it between two lines; the thread is joined before
     // this object goes.
-    volatile std::sig_atomic_t stop_ = 0;
+    tarnu::TStopFlag stop_ = 0;
     quint64 generation_ = 0; // of the scan whose results count
     bool running_ = false;
 };
