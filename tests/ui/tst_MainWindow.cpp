@@ -889,6 +889,7 @@ void TestMainWindow::slowLinesLeaveTheWindowWithTheUser() {
     int ticks = 0;
     QString helpWhileDividing;
     QStringList offeredWhileDividing; // the commands and fields still offered
+    bool droppedWhileDividing = true;
     const auto offered = [] {
         QStringList names;
         for (QWidget* control : std::initializer_list<QWidget*>{
@@ -911,6 +912,7 @@ void TestMainWindow::slowLinesLeaveTheWindowWithTheUser() {
             return;
         helpWhileDividing = Form1->HelpLine();
         offeredWhileDividing = offered();
+        droppedWhileDividing = Form1->WMDropFiles("file:///books/other.txt\r\n");
         QTest::keyClick(Form1, Qt::Key_Escape);
     });
     clock.start();
@@ -923,6 +925,8 @@ void TestMainWindow::slowLinesLeaveTheWindowWithTheUser() {
     QVERIFY2(helpWhileDividing.startsWith(QStringLiteral("正在分割：")),
              qPrintable(helpWhileDividing));
     QCOMPARE(offeredWhileDividing, (QStringList{"BitBtn1", "BitBtn3", "N2"}));
+    QVERIFY(!droppedWhileDividing);
+    QCOMPARE(Form1->Edit2->text(), QString());
     // Stopped long before the last line: nothing of the source begins a piece.
     QCOMPARE(boxes.Boxes(),
              OwnedBy(Form1, QList{StoppedBox(QStringLiteral("分割已中止，已分割成1个文件！"))}));
