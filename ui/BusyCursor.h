@@ -3,6 +3,7 @@
 // The busy cursor over all of the tool's windows while an object of this
 // class lives.
 
+#include <QCursor>
 #include <QGuiApplication>
 
 class TBusyCursor {

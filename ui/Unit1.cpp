@@ -116,6 +116,8 @@ void TForm1::BitBtn4Click() {
         PreviewClosed(); // whether or not the close reached the window
         return;
     }
+    if (dividing_)
+        return; // disabled while a division runs: its boxes would wait on it
     const QString source = Edit2->text();
     if (source.isEmpty()) {
         ShowMessageBox({.Text = QStringLiteral("没文件，叫我怎么看啊？"),

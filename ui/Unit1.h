@@ -4,6 +4,8 @@
 // repeats them and the status bar with its help line. All of the program's
 // state lives in these controls.
 
+#include "BackgroundJobs.h"
+#include "BusyCursor.h"
 #include "DivideFile.h"
 #include "DivisionChoice.h"
 #include "MessageBox.h"
@@ -13,8 +15,9 @@
 #include <QWidget>
 
 #include <array>
-#include <csignal>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -66,12 +69,20 @@ public:
     QString HelpLine() const;
     void SetHelpLine(const QString& text);
 
-    // Divides as the request says, with the busy cursor and the divide
-    // button turned into a stop button, and reports how it went on the help
-    // line and in a box. The divide command calls it once the inputs are
-    // checked and confirmed. A stop (StopDivision) ends it between two lines;
-    // the request's own StopRequested is not looked at.
+    // Starts dividing as the request says, on a worker thread, and returns
+    // at once: the window stays with the user, its progress on the help
+    // line, the busy cursor shown and the divide button turned into a stop
+    // button; the commands and fields that would change the division's
+    // inputs are refused until it ends. Once it ends, how it went is told on
+    // the help line and in a box, then DivisionFinished. The divide command
+    // calls it once the inputs are checked and confirmed. A stop
+    // (StopDivision) ends it; the request's own StopRequested is not looked
+    // at, and its callbacks run on the worker thread. Nothing is started
+    // while a division runs.
     void DivideAndReport(const tarnu::TDivisionRequest& request);
+
+    // A division runs: started, and not yet reported.
+    bool IsDividing() const { return dividing_; }
 
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result);
@@ -88,7 +99,8 @@ public:
     void PreviewClosed();
 
     // Takes the first path of a dropped list of URIs (text/uri-list) as the
-    // source and the target; false when it holds no local file path.
+    // source and the target; false when it holds no local file path, or
+    // while a division runs.
     bool WMDropFiles(const QByteArray& uriList);
 
     // Takes the file named by the bytes as the source and the target, and
@@ -102,6 +114,10 @@ signals:
     // The way of dividing or the marker field's text changed.
     void DivisionChoiceChanged(const TDivisionChoice& choice);
 
+    // A division ended, and its result box has been answered. A division
+    // that threw ends with the error box instead, without this signal.
+    void DivisionFinished(const tarnu::TDivisionResult& result);
+
 public slots:
     void BitBtn2Click();
     void BitBtn1Click();
@@ -111,8 +127,8 @@ public slots:
     void BitBtn6Click();
     void Edit2Change(const QString& text);
 
-    // Asks the running division to stop between two lines; the stop button
-    // (the divide button while a division runs) and Esc call it.
+    // Asks the running division to stop, without waiting for it; the stop
+    // button (the divide button while a division runs) and Esc call it.
     void StopDivision();
 
     // Help on the help line, and hints, as the mouse moves over a control.
@@ -174,12 +190,17 @@ private:
     // False, once a box has said why, when the way in force cannot divide:
     // a marker no line can begin with, a pattern that does not compile.
     [[nodiscard]] bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
-    // The division lets the window's events through: a repaint, a move, the
-    // stop button, a close request; and its progress to the help line.
+    // The running division's progress, to the help line.
     void DivisionGoesOn(const tarnu::TDivisionProgress& progress);
+    // The division ended, with its result or what it threw: the window is
+    // the user's again, the result is reported, and a close asked for
+    // meanwhile follows.
+    void DivisionEnded(const tarnu::TDivisionResult& result, const std::exception_ptr& failure);
     // Shows the box over this window.
     TMessageAnswer ShowOwnBox(TMessageBox box);
-    // The divide button and its menu item stop the division while one runs.
+    // While a division runs: the divide button and its menu item stop it,
+    // and the commands, fields and drops that would change its inputs are
+    // refused.
     void OfferStop(bool offered);
 
     bool previewShown_ = false;                       // BitBtn4 offers to close the preview
@@ -190,18 +211,19 @@ private:
     QString markerText_;          // Edit1's text for markers, while another way is in force
     QString patternText_;         // Edit1's text for patterns, while another way is in force
     QElapsedTimer divisionClock_; // since the running division began
-    qint64 progressShownAt_ = -1; // divisionClock_ when the help line last showed progress
 
-    QLabel* helpLine_;                   // panel 1 of StatusBar1
-    QString helpText_;                   // the help line's whole text
-    bool dividing_ = false;              // a division runs; its events come through DivisionGoesOn
-    bool closeRequested_ = false;        // a close asked for during a division
-    tarnu::TStopFlag stopRequested_ = 0; // the running division is to stop
-    QShortcut* stopKey_;                 // Esc while a division runs
-    QShortcut* closePreviewKey_;         // Alt+V while the preview is shown
+    QLabel* helpLine_;                        // panel 1 of StatusBar1
+    QString helpText_;                        // the help line's whole text
+    bool dividing_ = false;                   // a division runs, on division_'s thread
+    bool closeRequested_ = false;             // a close asked for during a division
+    std::unique_ptr<TBusyCursor> busyCursor_; // while a division runs
+    QShortcut* stopKey_;                      // Esc while a division runs
+    QShortcut* closePreviewKey_;              // Alt+V while the preview is shown
     bool shown_ = false;
     QString dialogFile_;   // the name last chosen with OK in OpenDialog1
     QString dialogFilter_; // the filter last chosen with OK in OpenDialog1
+    // The division's worker; last, so that it stops before the rest goes.
+    TBackgroundJobs division_{this};
 };
 
 extern TForm1* Form1;

@@ -13,31 +13,18 @@
 #include "TextBytes.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
 #include <cerrno>
+#include <chrono>
 #include <unistd.h>
 
 namespace {
 
-// The help line shows a running division's progress at most this often; the
-// division lets events through more often than that.
-constexpr qint64 ProgressIntervalMs = 250;
-
-// Runs the action as it goes, however the scope is left, by an exception too.
-template <typename Action> class AtScopeExit {
-public:
-    explicit AtScopeExit(Action action) : action_(std::move(action)) {}
-    ~AtScopeExit() { action_(); }
-    AtScopeExit(const AtScopeExit&) = delete;
-    AtScopeExit& operator=(const AtScopeExit&) = delete;
-
-private:
-    Action action_;
-};
+// The help line shows a running division's progress at most this often.
+constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -111,66 +98,83 @@ TMessageAnswer TForm1::ShowOwnBox(TMessageBox box) {
 }
 
 void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
-    tarnu::TDivisionRequest stoppable = request;
-    stopRequested_ = 0;
-    stoppable.StopRequested = &stopRequested_;
-    stoppable.Progress = [this, told = request.Progress](const tarnu::TDivisionProgress& now) {
-        if (told)
-            told(now);
-        DivisionGoesOn(now);
-    };
+    if (dividing_)
+        return;
+    dividing_ = true;
+    OfferStop(true);
+    // The window stays usable while it divides: the busy, not the wait, cursor.
+    busyCursor_ = std::make_unique<TBusyCursor>(Qt::BusyCursor);
     divisionClock_.start();
-    progressShownAt_ = -1;
-    tarnu::TDivisionResult result;
-    try {
-        // All of these end with the division, also when it throws.
-        dividing_ = true;
-        OfferStop(true);
-        const AtScopeExit ended([this] {
-            dividing_ = false;
-            OfferStop(false);
-        });
-        // The window stays usable while it divides: the busy, not the wait, cursor.
-        const TBusyCursor busy(Qt::BusyCursor);
-        result = tarnu::DivideFile(stoppable);
-        // What came in since the division last let events through is taken
-        // while it still counts as running: a close request is kept instead
-        // of being refused under the result box, and the box opens where the
-        // window is now, not where it was before a move.
-        QCoreApplication::processEvents();
-    } catch (...) {
+    division_.Start([this, request](const TJob& job) {
+        tarnu::TDivisionRequest stoppable = request;
+        stoppable.StopRequested = &job.StopFlag();
+        // The first report goes at once, later ones a quarter second apart:
+        // a division of many small pieces posts no flood of them.
+        std::chrono::steady_clock::time_point postedAt{};
+        bool posted = false;
+        stoppable.Progress = [&](const tarnu::TDivisionProgress& now) {
+            if (request.Progress)
+                request.Progress(now);
+            const auto time = std::chrono::steady_clock::now();
+            if (posted && time - postedAt < ProgressInterval)
+                return;
+            posted = true;
+            postedAt = time;
+            job.Post([this, now] { DivisionGoesOn(now); });
+        };
+        tarnu::TDivisionResult result;
+        std::exception_ptr failure;
+        try {
+            result = tarnu::DivideFile(stoppable);
+        } catch (...) {
+            failure = std::current_exception(); // the GUI thread throws it again
+        }
+        job.PostEnd([this, result, failure] { DivisionEnded(result, failure); });
+    });
+}
+
+void TForm1::DivisionEnded(const tarnu::TDivisionResult& result,
+                           const std::exception_ptr& failure) {
+    dividing_ = false;
+    OfferStop(false);
+    busyCursor_.reset();
+    if (failure) {
         // The error box comes first; a close asked for meanwhile follows it.
         if (closeRequested_) {
             closeRequested_ = false;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         }
-        throw;
+        std::rethrow_exception(failure);
     }
     Report(result);
     if (closeRequested_) {
         closeRequested_ = false;
         close();
     }
+    emit DivisionFinished(result);
 }
 
 void TForm1::DivisionGoesOn(const tarnu::TDivisionProgress& progress) {
-    const qint64 now = divisionClock_.elapsed();
-    if (progressShownAt_ < 0 || now - progressShownAt_ >= ProgressIntervalMs) {
-        progressShownAt_ = now;
-        SetHelpLine(DivisionProgressText(progress, static_cast<double>(now) / 1000));
-    }
-    QCoreApplication::processEvents();
+    const double seconds = static_cast<double>(divisionClock_.elapsed()) / 1000;
+    SetHelpLine(DivisionProgressText(progress, seconds));
 }
 
 void TForm1::StopDivision() {
     if (dividing_)
-        stopRequested_ = 1;
+        division_.AskToStop();
 }
 
 void TForm1::OfferStop(bool offered) {
     BitBtn1->setText(offered ? StopCaption : DivideCaption);
     N2->setText(offered ? StopItemCaption : DivideItemCaption);
     stopKey_->setEnabled(offered);
+    // What would change the division's inputs, or open a dialog meanwhile.
+    for (QPushButton* button : {BitBtn2, BitBtn5, BitBtn4})
+        button->setEnabled(!offered);
+    for (QAction* item : {N1, N5, N3, N7, N8, N9, N10})
+        item->setEnabled(!offered);
+    for (QLineEdit* field : {Edit1, Edit2, Edit3})
+        field->setReadOnly(offered);
 }
 
 void TForm1::Report(const tarnu::TDivisionResult& result) {

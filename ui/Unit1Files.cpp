@@ -144,7 +144,7 @@ bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
 
 void TForm1::BitBtn2Click() {
     QString path;
-    if (!ExecuteOpenDialog(path))
+    if (dividing_ || !ExecuteOpenDialog(path)) // disabled while a division runs
         return;
     Edit2->setText(path);
     SetCaption(this, QStringLiteral("Tarnu:    ") + Edit2->text());
@@ -153,12 +153,14 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::BitBtn5Click() {
     QString path;
-    if (ExecuteOpenDialog(path))
+    if (!dividing_ && ExecuteOpenDialog(path)) // disabled while a division runs
         Edit3->setText(path);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!FirstLocalPath(event->mimeData()->data(QStringLiteral("text/uri-list"))).isEmpty())
+    // No file is taken while a division reads the fields.
+    if (!dividing_ &&
+        !FirstLocalPath(event->mimeData()->data(QStringLiteral("text/uri-list"))).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -169,7 +171,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 bool TForm1::WMDropFiles(const QByteArray& uriList) {
     const QByteArray path = FirstLocalPath(uriList);
-    if (path.isEmpty())
+    if (dividing_ || path.isEmpty())
         return false;
     TakeFile(path);
     return true;

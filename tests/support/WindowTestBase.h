@@ -42,6 +42,12 @@ private slots:
     }
 };
 
+// Waits until no division runs in the main window: the one started has been
+// reported, its box answered. False when one still runs after a long time.
+inline bool DivisionEnded() {
+    return QTest::qWaitFor([] { return !Form1->IsDividing(); }, 30000);
+}
+
 // A window test with a folder of its own for the files it writes.
 class TFolderWindowTest : public TWindowTest {
     Q_OBJECT

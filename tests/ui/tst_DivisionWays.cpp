@@ -241,6 +241,7 @@ void TestDivisionWays::patternIsCheckedByTheCommandLinesRules() {
     Form1->Edit1->setText(pattern);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, expected));
     for (const TMessageBox& box : boxes.Boxes())
         QCOMPARE(box.Owner, Form1);
@@ -282,6 +283,7 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     Form1->Edit3->setText(Path(QStringLiteral("window/风起.txt")));
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces)})));
 
     QStringList arguments;
@@ -375,6 +377,7 @@ void TestDivisionWays::numberGoesBeforeTheExtension() {
     QCOMPARE(Form1->N10->isChecked(), numberBeforeExtension);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3)})));
     QCOMPARE(ReadFile(Path(pieces[0])), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path(pieces[1])), QByteArray("\\E b\r\n"));
@@ -426,9 +429,14 @@ void TestDivisionWays::helpLineShowsProgressWhileDividing() {
     request.TargetBase = Path("p").toStdString();
     request.Marker = "\\E";
     QStringList seen;
-    request.PieceClosed = [&seen](const std::string&, std::uint64_t) { seen << Form1->HelpLine(); };
+    // Read on the window's thread, where the progress has come by then.
+    request.PieceClosed = [&seen](const std::string&, std::uint64_t) {
+        QMetaObject::invokeMethod(
+            Form1, [&seen] { seen << Form1->HelpLine(); }, Qt::BlockingQueuedConnection);
+    };
     BoxRecorder boxes;
     Form1->DivideAndReport(request);
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{DoneBox(5)}));
     QCOMPARE(Form1->HelpLine(), DoneBox(5).Text);
     // The first piece's start shows at once; later ones a quarter second apart.

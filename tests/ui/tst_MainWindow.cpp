@@ -27,6 +27,7 @@
 
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -111,6 +112,12 @@ QString ShownCaption(QWidget* window) {
     return window->windowHandle()->title();
 }
 
+// Runs the action on the window's thread, from the division's worker, and
+// waits for it: as an event the window meets while the division runs.
+void OnWindowThread(const std::function<void()>& action) {
+    QMetaObject::invokeMethod(Form1, action, Qt::BlockingQueuedConnection);
+}
+
 } // namespace
 
 class TestMainWindow : public TFolderWindowTest {
@@ -150,6 +157,7 @@ private slots:
     void markerIsCheckedByTheCommandLinesRules();
     void stopEndsTheDivisionBetweenTwoLines_data();
     void stopEndsTheDivisionBetweenTwoLines();
+    void slowLinesLeaveTheWindowWithTheUser();
     void escapeOutsideADivisionStopsNothing();
     void closeDuringADivisionWaitsForTheReport();
     void closeRequestAtTheEndOfADivisionIsKept();
@@ -397,6 +405,7 @@ void TestMainWindow::checksComeInOrder() {
     Form1->Edit1->setText(marker);
     Form1->Edit3->setText(Path("p"));
     QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    QVERIFY(DivisionEnded());
 
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, expected));
     QVERIFY(!QFile::exists(Path("p1")));
@@ -440,6 +449,7 @@ void TestMainWindow::menuItemDividesLikeTheButton() {
     Form1->Edit3->setText(Path("p"));
     BoxRecorder boxes;
     Form1->N2->trigger();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
     QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E\r\n"));
 }
@@ -451,7 +461,9 @@ void TestMainWindow::emptyTargetNamesPiecesByNumber() {
     QDir::setCurrent(Folder());
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    const bool ended = DivisionEnded(); // the pieces are named in that folder
     QDir::setCurrent(previous);
+    QVERIFY(ended);
     QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
     QCOMPARE(ReadFile(Path("1")), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path("2")), QByteArray("\\E\r\n"));
@@ -483,6 +495,7 @@ void TestMainWindow::reportsADivisionThatStopped() {
     Form1->Edit3->setText(Path(target));
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
 
     QCOMPARE(boxes.Boxes().size(), 2);
     QCOMPARE(boxes.Boxes().first(), OwnedBy(Form1, ConfirmBox));
@@ -504,6 +517,7 @@ void TestMainWindow::reportsAnUnreadableSource() {
     request.TargetBase = Path("p").toStdString();
     request.Marker = "\\E";
     Form1->DivideAndReport(request);
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes().size(), 1);
     QVERIFY(boxes.Boxes().constFirst().Text.startsWith(QStringLiteral("无法读取源文件")));
     QCOMPARE(boxes.Boxes().constFirst().Caption, QStringLiteral("分割未完成！"));
@@ -529,7 +543,9 @@ void TestMainWindow::fullDiskNamesTheLineAndLeavesOnlyWholePieces() {
     lowered.rlim_cur = 4000;
     ::setrlimit(RLIMIT_FSIZE, &lowered);
     Form1->BitBtn1Click();
+    const bool ended = DivisionEnded(); // its writes meet the limit
     ::setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(ended);
     std::signal(SIGXFSZ, savedHandler);
 
     QCOMPARE(boxes.Boxes().size(), 2);
@@ -633,6 +649,7 @@ void TestMainWindow::markerMatchesInTheSourcesEncoding() {
     Form1->Edit1->setText(QStringLiteral("第"));
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
 
     QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(3)));
     QCOMPARE(ReadFile(Path("ch2")),
@@ -653,6 +670,7 @@ void TestMainWindow::dividesAFileWhoseNameIsNotUtf8() {
     Form1->Edit3->setText(PathText(name + "-"));
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
 
     QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
     struct stat status {};
@@ -701,10 +719,11 @@ void TestMainWindow::sourceWithoutReadPermissionIsRefused() {
         const bool asRoot = ::geteuid() == 0;
         if (asRoot)
             ::setfsuid(65534);
-        Form1->BitBtn1Click();
+        Form1->BitBtn1Click(); // the source check, on this thread, refuses it
         if (asRoot)
             ::setfsuid(0);
     }
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(),
              OwnedBy(Form1, QList{UnreadableBox(Path("locked"), QStringLiteral("没有权限"))}));
     QCOMPARE(boxes.Boxes().constFirst().Owner, Form1);
@@ -762,6 +781,7 @@ void TestMainWindow::markerIsCheckedByTheCommandLinesRules() {
     Form1->Edit1->setText(marker);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, expected));
     QCOMPARE(QFile::exists(Path("p1")), expected.size() > 1);
 }
@@ -777,7 +797,14 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines_data() {
 
 void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     QFETCH(WindowCommand, stop);
-    WriteFile(Path("book.txt"), "preface\r\n\\E one\r\ntext\r\n\\E two\r\nmore\r\n");
+    // After the marker line, lines that the pattern takes tens of
+    // milliseconds each to refuse: (a+)+$ tries every way to split the a's.
+    QByteArray source = "preface\r\n\\E one\r\n";
+    for (int i = 0; i < 300; ++i)
+        source += QByteArray(22, 'a') + "b\r\n";
+    WriteFile(Path("book.txt"), source);
+    Form1->N9->trigger();
+    Form1->Edit1->setText(QStringLiteral("^\\\\E|(a+)+$"));
     Form1->Edit2->setText(Path("book.txt"));
     Form1->Edit3->setText(Path("p"));
     Form1->activateWindow();
@@ -786,12 +813,12 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     BoxRecorder boxes;
     QStringList captionsWhileDividing;
     QStringList helpWhileDividing;
-    // Waits in the queue for the division to let events through, again
-    // and again until piece 2 has been opened for "\E one".
+    // Looks again and again while the division runs, until piece 2 has been
+    // opened for "\E one".
     std::function<void()> stopOnceTheSecondPieceIsOpen;
     stopOnceTheSecondPieceIsOpen = [&] {
         if (!QFile::exists(Path("p2"))) {
-            QTimer::singleShot(0, Form1, stopOnceTheSecondPieceIsOpen);
+            QTimer::singleShot(1, Form1, stopOnceTheSecondPieceIsOpen);
             return;
         }
         captionsWhileDividing << Form1->BitBtn1->text() << Form1->N2->text();
@@ -804,7 +831,9 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
             return;
         QTimer::singleShot(0, Form1, stopOnceTheSecondPieceIsOpen);
     });
+    QSignalSpy finished(Form1, &TForm1::DivisionFinished);
     Form1->BitBtn1Click();
+    QVERIFY(finished.wait(30000));
     boxes.WhileOpen({});
 
     QCOMPARE(captionsWhileDividing, (QStringList{StopCaption, QStringLiteral("停    止&G")}));
@@ -814,17 +843,99 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, stopped})));
     QCOMPARE(boxes.Boxes().last().Owner, Form1);
     QCOMPARE(Form1->HelpLine(), stopped.Text);
-    // The marker line that let the stop in begins piece 2, and nothing follows it.
+    const auto result = finished.first().first().value<tarnu::TDivisionResult>();
+    QCOMPARE(result.Status, tarnu::TDivisionStatus::Interrupted);
+    // Piece 2 holds the marker line and the whole lines read before the
+    // stop, long before the source's end; nothing follows it.
     QCOMPARE(ReadFile(Path("p1")), QByteArray("preface\r\n"));
-    QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E one\r\n"));
+    const QByteArray second = ReadFile(Path("p2"));
+    QVERIFY(second.startsWith("\\E one\r\n"));
+    QVERIFY(second.endsWith("\r\n"));
+    QCOMPARE(source.mid(9, second.size()), second);
+    QCOMPARE(result.LineNumber, 1 + second.count('\n'));
+    QVERIFY(result.LineNumber < 100);
     QVERIFY(!QFile::exists(Path("p3")));
     QCOMPARE(Form1->BitBtn1->text(), DivideCaption);
     QCOMPARE(Form1->N2->text(), QStringLiteral("分    割&G"));
 
     // The stop was for that division: the next one runs to its end.
+    WriteFile(Path("short.txt"), "a\r\n\\E b\r\n\\E c\r\n");
+    Form1->Edit2->setText(Path("short.txt"));
     Form1->Edit3->setText(Path("q"));
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes().mid(2), OwnedBy(Form1, {ConfirmBox, DoneBox(3)}));
+}
+
+// A pattern slow on every line: (a+)+$ tries every way to split the a's
+// before it meets the b, tens of milliseconds a line, a few seconds in all.
+// Meanwhile the window repaints, shows the progress, obeys Esc, and refuses
+// what would change the division's inputs.
+void TestMainWindow::slowLinesLeaveTheWindowWithTheUser() {
+    QByteArray source;
+    for (int i = 0; i < 300; ++i)
+        source += QByteArray(22, 'a') + "b\r\n";
+    WriteFile(Path("source"), source);
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("source").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Way = tarnu::TPieceWay::Pattern;
+    request.Pattern = "(a+)+$";
+    BoxRecorder boxes;
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+
+    // A clock that ticks on the window's thread; the fifth tick presses Esc.
+    int ticks = 0;
+    QString helpWhileDividing;
+    QStringList offeredWhileDividing; // the commands and fields still offered
+    bool droppedWhileDividing = true;
+    const auto offered = [] {
+        QStringList names;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 Form1->BitBtn2, Form1->BitBtn5, Form1->BitBtn4, Form1->BitBtn1, Form1->BitBtn3})
+            if (control->isEnabled())
+                names << control->objectName();
+        for (QAction* item : {Form1->N1, Form1->N5, Form1->N3, Form1->N2, Form1->N7, Form1->N8,
+                              Form1->N9, Form1->N10})
+            if (item->isEnabled())
+                names << item->objectName();
+        for (QLineEdit* field : {Form1->Edit1, Form1->Edit2, Form1->Edit3})
+            if (field->isEnabled() && !field->isReadOnly())
+                names << field->objectName();
+        return names;
+    };
+    QTimer clock;
+    clock.setInterval(20);
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (++ticks != 5)
+            return;
+        helpWhileDividing = Form1->HelpLine();
+        offeredWhileDividing = offered();
+        droppedWhileDividing = Form1->WMDropFiles("file:///books/other.txt\r\n");
+        QTest::keyClick(Form1, Qt::Key_Escape);
+    });
+    clock.start();
+    Form1->DivideAndReport(request);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.Boxes().isEmpty(), 30000);
+    const int ticksAtReport = ticks;
+    clock.stop();
+
+    QVERIFY2(ticksAtReport >= 5, qPrintable(QString::number(ticksAtReport)));
+    QVERIFY2(helpWhileDividing.startsWith(QStringLiteral("正在分割：")),
+             qPrintable(helpWhileDividing));
+    QCOMPARE(offeredWhileDividing, (QStringList{"BitBtn1", "BitBtn3", "N2"}));
+    QVERIFY(!droppedWhileDividing);
+    QCOMPARE(Form1->Edit2->text(), QString());
+    // Stopped long before the last line: nothing of the source begins a piece.
+    QCOMPARE(boxes.Boxes(),
+             OwnedBy(Form1, QList{StoppedBox(QStringLiteral("分割已中止，已分割成1个文件！"))}));
+    const QByteArray piece = ReadFile(Path("p1"));
+    QVERIFY(piece.size() < source.size() / 2);
+    QVERIFY(source.startsWith(piece));
+    QCOMPARE(offered(),
+             (QStringList{"BitBtn2", "BitBtn5", "BitBtn4", "BitBtn1", "BitBtn3", "N1", "N5", "N3",
+                          "N2", "N7", "N8", "N9", "N10", "Edit1", "Edit2", "Edit3"}));
 }
 
 void TestMainWindow::escapeOutsideADivisionStopsNothing() {
@@ -836,6 +947,7 @@ void TestMainWindow::escapeOutsideADivisionStopsNothing() {
     QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E"));
 }
@@ -853,22 +965,27 @@ void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
             shownAtReport = Form1->isVisible();
     });
     Form1->BitBtn1Click();
+    QVERIFY(Form1->IsDividing()); // the close comes while it runs
+    QVERIFY(DivisionEnded());
     QVERIFY(shownAtReport);
     QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
     QVERIFY(!Form1->isVisible());
 }
 
 void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
-    // The window manager's close request comes in after the division last let
-    // events through, here as its last piece is closed. Qt refuses a close
-    // request under a modal box, so it must be seen before the result box.
+    // The window manager's close request comes in as the division closes its
+    // last piece. Qt refuses a close request under a modal box, so it must
+    // be taken while the division runs, not under the result box.
     WriteFile(Path("source"), "a\r\nb\r\n");
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
     request.Marker = "\\E";
     request.PieceClosed = [](const std::string&, std::uint64_t) {
-        QWindowSystemInterface::handleCloseEvent(Form1->windowHandle());
+        OnWindowThread([] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                Form1->windowHandle());
+        });
     };
     bool shownAtReport = false;
     QString reportCaption;
@@ -878,6 +995,7 @@ void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
         QTest::keyClick(box, Qt::Key_Return);
     });
     Form1->DivideAndReport(request);
+    QVERIFY(DivisionEnded());
     QVERIFY(answer.Answered());
     QVERIFY(shownAtReport);
     QCOMPARE(reportCaption, QStringLiteral("分割成功！"));
@@ -885,8 +1003,7 @@ void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
 }
 
 void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
-    // The user moved the window while the division ran, and the window
-    // manager's word of it is still waiting when the division ends.
+    // The user moves the window while the division runs.
     WriteFile(Path("source"), "a\r\n");
     Form1->move(150, 100);
     QTRY_COMPARE(Form1->pos(), QPoint(150, 100));
@@ -896,7 +1013,10 @@ void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
     request.TargetBase = Path("p").toStdString();
     request.Marker = "\\E";
     request.PieceClosed = [movedTo](const std::string&, std::uint64_t) {
-        QWindowSystemInterface::handleGeometryChange(Form1->windowHandle(), movedTo);
+        OnWindowThread([movedTo] {
+            QWindowSystemInterface::handleGeometryChange<
+                QWindowSystemInterface::SynchronousDelivery>(Form1->windowHandle(), movedTo);
+        });
     };
     BoxSeen seen;
     QRect windowAtReport;
@@ -906,6 +1026,7 @@ void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
         QTest::keyClick(box, Qt::Key_Return);
     });
     Form1->DivideAndReport(request);
+    QVERIFY(DivisionEnded());
     QVERIFY(answer.Answered());
     QCOMPARE(windowAtReport, movedTo);
     QCOMPARE(seen.Parent, Form1);
@@ -966,21 +1087,29 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     request.Marker = "\\E";
     request.Progress = [closeMeanwhile](const tarnu::TDivisionProgress&) {
         if (closeMeanwhile)
-            Form1->close(); // put off: a division runs
+            OnWindowThread([] { Form1->close(); }); // put off: a division runs
         throw std::bad_alloc();
     };
-    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Form1->DivideAndReport(request));
+    BoxRecorder boxes;
+    Form1->DivideAndReport(request);
+    QVERIFY(DivisionEnded());
+    // The window's last resort for a bug shows what was thrown, on the window.
+    QCOMPARE(boxes.Boxes(),
+             OwnedBy(Form1,
+                     QList<TMessageBox>{{QStringLiteral("std::bad_alloc."), QStringLiteral("Tarnu"),
+                                         TMessageButtons::Ok, TMessageIcon::Error}}));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(Form1->BitBtn1->text(), DivideCaption);
-    QCoreApplication::processEvents(); // a close put off comes now
-    QCOMPARE(Form1->isVisible(), !closeMeanwhile);
+    QVERIFY(Form1->BitBtn2->isEnabled());
+    QTRY_COMPARE(Form1->isVisible(), !closeMeanwhile); // a close put off comes after the box
 
     // The divide command runs again, and a close is no longer put off.
+    Form1->show();
     Form1->Edit2->setText(Path("source"));
     Form1->Edit3->setText(Path("q"));
-    BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
+    QVERIFY(DivisionEnded());
+    QCOMPARE(boxes.Boxes().mid(1), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
     Form1->close();
     QVERIFY(!Form1->isVisible());
 }
@@ -1002,6 +1131,7 @@ void TestMainWindow::realBoxShowsTextCaptionAndButtons() {
         QTest::keyClick(window, Qt::Key_Escape);
     });
     Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
     QVERIFY(answer.Answered());
     QCOMPARE(caption, ConfirmBox.Caption);
     QCOMPARE(text, ConfirmBox.Text);
@@ -1020,6 +1150,7 @@ void TestMainWindow::boxesSitOnTheirWindow_data() {
         Form1->Edit2->setText(folder + QStringLiteral("/source"));
         Form1->Edit3->setText(folder + QStringLiteral("/missing/p"));
         Form1->BitBtn1Click();
+        DivisionEnded();
     }) << "Form1" << QStringList{"注意一定的保证无误！", "分割未完成！"};
     QTest::newRow("preview without a file")
         << WindowCommand([](const QString&) { Form1->BitBtn4Click(); }) << "Form1"

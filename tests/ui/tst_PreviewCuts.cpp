@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "WindowTest.h"
 #include "WindowTestBase.h"
+#include "WorkerReads.h"
 
 #include <QFile>
 #include <QLabel>
@@ -66,6 +67,7 @@ private slots:
     void clickOnAnEntryShowsItsLine();
     void newChoiceRestartsTheList();
     void ctrlLClosesTheListAndStopsIt();
+    void newChoiceDoesNotWaitForTheScanItReplaces();
     void invalidPatternSaysWhy();
     void emptyFieldListsNothing_data();
     void emptyFieldListsNothing();
@@ -74,6 +76,11 @@ private slots:
 
 private:
     void Open(const QByteArray& bytes);
+    // A test that failed may have left reads held or failing.
+    void WindowsDestroyed() override {
+        WorkerReads::Forget();
+        TFolderWindowTest::WindowsDestroyed();
+    }
 };
 
 void TestPreviewCuts::Open(const QByteArray& bytes) {
@@ -256,6 +263,39 @@ void TestPreviewCuts::ctrlLClosesTheListAndStopsIt() {
     QVERIFY(!Form2->Panel1->isVisible());
     QVERIFY(!Form2->Panel1->IsListing());
     QCOMPARE(Form2->Panel1->EntryCount(), 0);
+}
+
+// The scan that lists the pieces is stuck where the window cannot see it (in
+// a read here; in a long line or a slow pattern for a user): a keystroke in
+// the marker field starts the new scan at once, and what the old one finds
+// never arrives.
+void TestPreviewCuts::newChoiceDoesNotWaitForTheScanItReplaces() {
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += i % 3 == 0 ? QStringLiteral("AA %1\n").arg(i) : QStringLiteral("BB %1\n").arg(i);
+    Open(EncodeText(text, TSourceEncoding::Utf8));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("AA")});
+    WorkerReads::Watch(Path(QStringLiteral("a.txt")));
+    WorkerReads::Hold();
+    QSignalSpy listed(Form2->Panel1, &TCutListPanel::Listed);
+    Form2->ToggleCutList();
+    QTRY_COMPARE(WorkerReads::Waiting(), 1);
+    Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("BB")});
+    // Both scans wait in their reads: the window waited for neither.
+    QTRY_COMPARE(WorkerReads::Waiting(), 2);
+    QCOMPARE(WorkerReads::GaveUp(), 0);
+    WorkerReads::Release();
+    QVERIFY(WaitForList());
+    QCOMPARE(WorkerReads::GaveUp(), 0);
+    WorkerReads::Forget();
+    // The first line, then every BB line.
+    QCOMPARE(Form2->Panel1->EntryCount(), 1 + 2000);
+    for (int row = 1; row < Form2->Panel1->EntryCount(); ++row)
+        QVERIFY2(Form2->Panel1->Entry(row).Text.startsWith(QStringLiteral("BB")),
+                 qPrintable(Form2->Panel1->Entry(row).Text));
+    QTest::qWait(50); // time for a stale list to arrive, if one came
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(Form2->Panel1->EntryCount(), 1 + 2000);
 }
 
 void TestPreviewCuts::invalidPatternSaysWhy() {

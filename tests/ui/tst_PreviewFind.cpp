@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "WindowTest.h"
 #include "WindowTestBase.h"
+#include "WorkerReads.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -86,6 +87,8 @@ private slots:
     void missAndEmptySearch();
     void searchFindsMatchesAcrossBlockEnds_data();
     void searchFindsMatchesAcrossBlockEnds();
+    void readFailureSaysWhy();
+    void findDoesNotWaitForTheSearchItReplaces();
     void fileChangedUnderASearch_data();
     void fileChangedUnderASearch();
     void fileChangedBeforeAJumpOrSelectAll_data();
@@ -96,11 +99,19 @@ private slots:
     void textThePiecesWillNotHoldIsDimmed_data();
     void textThePiecesWillNotHoldIsDimmed();
     void textAfterAnEndOfTextFarBackIsDimmed();
+    void grownFileIsSearchedForItsEndOnlyWhereItGrew();
     void punctuationIsFullWidth_data();
     void punctuationIsFullWidth();
 
 private:
     void Open(const QByteArray& bytes);
+    // Opens the file, and waits until its end of text has been looked for.
+    void OpenAndSettle(const QByteArray& bytes);
+    // A test that failed may have left reads held or failing.
+    void WindowsDestroyed() override {
+        WorkerReads::Forget();
+        TFolderWindowTest::WindowsDestroyed();
+    }
 };
 
 void TestPreviewFind::Open(const QByteArray& bytes) {
@@ -113,6 +124,11 @@ void TestPreviewFind::Open(const QByteArray& bytes) {
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     Form2->activateWindow();
     Form2->RichEdit1->setFocus();
+}
+
+void TestPreviewFind::OpenAndSettle(const QByteArray& bytes) {
+    Open(bytes);
+    QTRY_VERIFY(!Form2->RichEdit1->IsLookingForEndOfText());
 }
 
 void TestPreviewFind::ctrlFOpensTheBarAndEscClosesIt() {
@@ -252,7 +268,7 @@ void TestPreviewFind::searchFindsMatchesAcrossBlockEnds() {
     WriteFile(Path(QStringLiteral("big.txt")), bytes);
     const int descriptor = ::open(QFile::encodeName(Path(QStringLiteral("big.txt"))), O_RDONLY);
     QVERIFY(descriptor >= 0);
-    const std::atomic<bool> stop{false};
+    const std::atomic<int> stop{0};
     // From either side of it, going round the file's end when it lies behind.
     for (const qint64 from : {qint64{0}, at, at + 1, qint64(bytes.size())}) {
         const TByteMatch match = FindWrapping(descriptor, "needle", from, forward, stop);
@@ -260,9 +276,54 @@ void TestPreviewFind::searchFindsMatchesAcrossBlockEnds() {
         QCOMPARE(match.Offset, at);
     }
     // A stopped search says so.
-    const std::atomic<bool> stopped{true};
+    const std::atomic<int> stopped{1};
     QCOMPARE(FindForward(descriptor, "needle", 0, bytes.size(), stopped).Error, ECANCELED);
     ::close(descriptor);
+}
+
+// A bad sector halfway through: the reads give the bytes before it, then
+// fail. The find says so, and why, instead of saying that the text is not there.
+void TestPreviewFind::readFailureSaysWhy() {
+    const QByteArray bytes = EncodeText(Chapters(3000), TSourceEncoding::Gb18030);
+    OpenAndSettle(bytes);
+    WorkerReads::Watch(Path(QStringLiteral("a.txt")));
+    WorkerReads::FailFrom(bytes.size() / 2);
+    Press(Form2->RichEdit1, Qt::Key_F, Qt::ControlModifier);
+    TypeToFind(QStringLiteral("第300章")); // only after the bad sector
+    Press(Form2->FindBar1->Edit1, Qt::Key_Return);
+    QVERIFY(WaitForSearch());
+    QCOMPARE(Form2->FindBar1->Label2->text(), QStringLiteral("读取失败：输入输出错误"));
+    QCOMPARE(SelectionBegin(), SelectionEnd());
+    // A match before the bad sector is still found.
+    WorkerReads::FailFrom(bytes.size() - 10);
+    TypeToFind(QStringLiteral("第3章"));
+    Press(Form2->FindBar1->Edit1, Qt::Key_Return);
+    QVERIFY(WaitForSearch());
+    QCOMPARE(Form2->RichEdit1->SelectedText(), QStringLiteral("第3章"));
+    QCOMPARE(Form2->FindBar1->Label2->text(), QString());
+}
+
+// A search stuck where the window cannot see it (a read that does not come
+// back): the next search starts at once, and only its result is shown.
+void TestPreviewFind::findDoesNotWaitForTheSearchItReplaces() {
+    const QByteArray bytes = EncodeText(Chapters(300), TSourceEncoding::Gb18030);
+    OpenAndSettle(bytes);
+    WorkerReads::Watch(Path(QStringLiteral("a.txt")));
+    WorkerReads::Hold();
+    Press(Form2->RichEdit1, Qt::Key_F, Qt::ControlModifier);
+    TypeToFind(QStringLiteral("第2章"));
+    Press(Form2->FindBar1->Edit1, Qt::Key_Return);
+    QTRY_COMPARE(WorkerReads::Waiting(), 1);
+    TypeToFind(QStringLiteral("第20章"));
+    Press(Form2->FindBar1->Edit1, Qt::Key_Return);
+    QTRY_COMPARE(WorkerReads::Waiting(), 2);
+    QCOMPARE(WorkerReads::GaveUp(), 0);
+    WorkerReads::Release();
+    QVERIFY(WaitForSearch());
+    QCOMPARE(WorkerReads::GaveUp(), 0);
+    QCOMPARE(Form2->RichEdit1->SelectedText(), QStringLiteral("第20章"));
+    QTest::qWait(50); // time for the stale result to arrive, if it came
+    QCOMPARE(Form2->RichEdit1->SelectedText(), QStringLiteral("第20章"));
 }
 
 void TestPreviewFind::fileChangedUnderASearch_data() {
@@ -479,6 +540,40 @@ void TestPreviewFind::textAfterAnEndOfTextFarBackIsDimmed() {
     QCOMPARE(rows.first().DimmedFrom, 0);
     QCOMPARE(rows.back().Text, QStringLiteral("end"));
     QCOMPARE(rows.back().DimmedFrom, -1);
+}
+
+// A file that grows as it is shown (a log, a download): only what was added
+// is searched for a 0x1A, not the whole file again at every change.
+void TestPreviewFind::grownFileIsSearchedForItsEndOnlyWhereItGrew() {
+    const QByteArray bytes = EncodeText(Chapters(3000), TSourceEncoding::Gb18030);
+    OpenAndSettle(bytes);
+    TPreviewView* view = Form2->RichEdit1;
+    const QString path = Path(QStringLiteral("a.txt"));
+    WorkerReads::Watch(path);
+    qint64 size = bytes.size();
+    for (const QByteArray& added : {QByteArray("more\r\n"), QByteArray("end\x1A after\r\n")}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(added), added.size());
+        file.close();
+        view->Refresh();
+        QTRY_VERIFY(!view->IsLookingForEndOfText());
+        QVERIFY2(WorkerReads::LowestRead() >= size,
+                 qPrintable(QStringLiteral("%1 < %2").arg(WorkerReads::LowestRead()).arg(size)));
+        size += added.size();
+        WorkerReads::ForgetReads();
+    }
+    Press(view, Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(view->ShownRows().back().DimmedFrom, 0); // the line after the 0x1A
+    // Grown again: the 0x1A found stays the text's end, and nothing is read for it.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("tail\r\n") == 6);
+    file.close();
+    view->Refresh();
+    QVERIFY(!view->IsLookingForEndOfText());
+    QCOMPARE(WorkerReads::LowestRead(), -1);
+    QCOMPARE(view->ShownRows().back().DimmedFrom, 0);
 }
 
 void TestPreviewFind::punctuationIsFullWidth_data() {

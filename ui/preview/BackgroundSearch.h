@@ -3,29 +3,37 @@
 // A search of a file on a worker thread that never touches a widget: the
 // result comes back as a signal on the thread that owns this object.
 
+#include "BackgroundJobs.h"
+
 #include <QByteArray>
 #include <QObject>
 
-#include <atomic>
-#include <thread>
+#include <functional>
+#include <string>
+
+struct TByteMatch;
 
 class TBackgroundSearch : public QObject {
     Q_OBJECT
 
 public:
     explicit TBackgroundSearch(QObject* parent = nullptr);
-    ~TBackgroundSearch() override; // stops the search and waits for its thread
+    ~TBackgroundSearch() override; // stops the searches and waits for their threads
 
-    // Starts a search of the open file for the bytes, from the offset on or
-    // back from it, wrapping at the file's ends or not, in place of one that
-    // runs. The thread reads a duplicate of the descriptor, so the file may
-    // be closed meanwhile. 0, or the errno when it could not start.
-    int Start(int descriptor, const QByteArray& needle, qint64 from, bool forward, bool wrap);
+    // Starts a search of the open file for the bytes, in place of one that
+    // runs: the next match from the offset on, or the one before it, going
+    // round at the file's ends. The thread reads a duplicate of the
+    // descriptor, so the file may be closed meanwhile. 0, or the errno when
+    // it could not start.
+    int StartWrapping(int descriptor, const QByteArray& needle, qint64 from, bool forward);
 
-    // Stops a running search; no Finished comes of it.
+    // As StartWrapping, for the first match that starts in [low, high).
+    int StartInRange(int descriptor, const QByteArray& needle, qint64 low, qint64 high);
+
+    // Stops a running search without waiting for it; no Finished comes of it.
     void Stop();
 
-    bool IsRunning() const { return running_; }
+    bool IsRunning() const { return jobs_.IsRunning(); }
 
 signals:
     // offset: where the match starts, -1 when there is none; error: the
@@ -33,8 +41,10 @@ signals:
     void Finished(qint64 offset, int error);
 
 private:
-    std::thread worker_;
-    std::atomic<bool> stop_{false};
-    quint64 generation_ = 0; // of the search whose result counts
-    bool running_ = false;
+    // The search, of a duplicate of the descriptor, for the needle's bytes.
+    using TSearch =
+        std::function<TByteMatch(int copy, const std::string& needle, const TStopFlag&)>;
+    int Start(int descriptor, const QByteArray& needle, TSearch search);
+
+    TBackgroundJobs jobs_{this};
 };

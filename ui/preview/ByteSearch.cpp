@@ -1,13 +1,12 @@
 #include "ByteSearch.h"
 
-#include "PosixIO.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,17 +14,38 @@ namespace {
 // stop is seen within milliseconds.
 constexpr std::int64_t BlockBytes = SearchBlockBytes;
 
-// Reads up to count bytes at the offset: how many it read, or -1.
-std::int64_t ReadBlock(int descriptor, std::vector<char>& buffer, std::int64_t count,
-                       std::int64_t offset) {
+// What a read of a block gave: the bytes that came, and the errno of the
+// read that failed after them, if one did. Fewer bytes without an error
+// only where the file ends: a failure is never taken for the file's end.
+struct TBlockRead {
+    std::int64_t Got = 0;
+    int Error = 0;
+};
+
+TBlockRead ReadBlock(int descriptor, std::vector<char>& buffer, std::int64_t count,
+                     std::int64_t offset) {
     buffer.resize(static_cast<std::size_t>(count));
-    return tarnu::ReadAt(descriptor, buffer.data(), static_cast<std::size_t>(count), offset);
+    TBlockRead read;
+    while (read.Got < count) {
+        const ssize_t n = ::pread(descriptor, buffer.data() + read.Got,
+                                  static_cast<std::size_t>(count - read.Got), offset + read.Got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read.Error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        read.Got += n;
+    }
+    return read;
 }
 
 } // namespace
 
 TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low, std::int64_t high,
-                       const std::atomic<bool>& stop) {
+                       const std::atomic<int>& stop) {
     const auto length = static_cast<std::int64_t>(needle.size());
     if (length == 0)
         return {};
@@ -36,15 +56,16 @@ TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low
         const std::int64_t starts = std::min(BlockBytes, high - at);
         // A match that begins in this block may end in the next one.
         const std::int64_t wanted = starts + length - 1;
-        const std::int64_t got = ReadBlock(descriptor, buffer, wanted, at);
-        if (got < 0)
-            return {-1, errno};
-        // glibc's memmem is several times faster than a Horspool search here.
-        const void* found =
-            ::memmem(buffer.data(), static_cast<std::size_t>(got), needle.data(), needle.size());
+        const TBlockRead read = ReadBlock(descriptor, buffer, wanted, at);
+        // glibc's memmem is several times faster than a Horspool search
+        // here. A match in what came before a failed read is the first.
+        const void* found = ::memmem(buffer.data(), static_cast<std::size_t>(read.Got),
+                                     needle.data(), needle.size());
         if (found != nullptr)
             return {at + (static_cast<const char*>(found) - buffer.data()), 0};
-        if (got < wanted)
+        if (read.Error != 0)
+            return {-1, read.Error};
+        if (read.Got < wanted)
             break; // the file ends here
     }
     return {};
@@ -80,7 +101,7 @@ std::int64_t LastMatch(const std::vector<char>& bytes, std::int64_t size, std::i
 } // namespace
 
 TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t low,
-                        std::int64_t high, const std::atomic<bool>& stop) {
+                        std::int64_t high, const std::atomic<int>& stop) {
     const auto length = static_cast<std::int64_t>(needle.size());
     if (length == 0)
         return {};
@@ -89,10 +110,11 @@ TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t lo
         if (stop.load(std::memory_order_relaxed))
             return {-1, ECANCELED};
         const std::int64_t at = std::max(low, end - BlockBytes);
-        const std::int64_t got = ReadBlock(descriptor, buffer, end - at + length - 1, at);
-        if (got < 0)
-            return {-1, errno};
-        const std::int64_t found = LastMatch(buffer, got, end - at, needle);
+        const TBlockRead read = ReadBlock(descriptor, buffer, end - at + length - 1, at);
+        // What could not be read may hold a later match than what came.
+        if (read.Error != 0)
+            return {-1, read.Error};
+        const std::int64_t found = LastMatch(buffer, read.Got, end - at, needle);
         if (found >= 0)
             return {at + found, 0};
     }
@@ -100,7 +122,7 @@ TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t lo
 }
 
 TByteMatch FindWrapping(int descriptor, std::string_view needle, std::int64_t from, bool forward,
-                        const std::atomic<bool>& stop) {
+                        const std::atomic<int>& stop) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0)
         return {-1, errno};

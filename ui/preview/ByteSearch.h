@@ -17,15 +17,18 @@ struct TByteMatch {
 };
 
 // The first match that starts in [low, high), reading up to the needle's
-// length past high. Where the file ends sooner, it is searched as far as it goes.
+// length past high. Where the file ends sooner, it is searched as far as it
+// goes. A read that fails, even after some bytes of a block came, ends the
+// search with its errno, unless a match lies before it. A nonzero stop ends
+// it with ECANCELED.
 TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low, std::int64_t high,
-                       const std::atomic<bool>& stop);
+                       const std::atomic<int>& stop);
 
-// The last match that starts in [low, high).
+// The last match that starts in [low, high); a read that fails ends it with its errno.
 TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t low,
-                        std::int64_t high, const std::atomic<bool>& stop);
+                        std::int64_t high, const std::atomic<int>& stop);
 
 // The next match from the offset on, or the previous one before it, over the
 // whole file, going on from the other end when that end is reached.
 TByteMatch FindWrapping(int descriptor, std::string_view needle, std::int64_t from, bool forward,
-                        const std::atomic<bool>& stop);
+                        const std::atomic<int>& stop);

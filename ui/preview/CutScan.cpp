@@ -4,7 +4,6 @@
 #include "TextDecoder.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 #include <cerrno>
 #include <string>
@@ -29,7 +28,7 @@ int OpenOwnCopy(int descriptor) {
 
 // The engine's dry run of the rule over the copy, without its callbacks.
 tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
-                                      const tarnu::TStopFlag* stop) {
+                                      const TStopFlag& stop) {
     return {.SourcePath = "/proc/self/fd/" + std::to_string(copy),
             .TargetBase = {},
             .Marker = rule.Marker,
@@ -37,7 +36,7 @@ tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
             .SourceDescriptor = copy,
             .SourceStart = {},
             .SourceStartReadError = 0,
-            .StopRequested = stop,
+            .StopRequested = &stop,
             .Way = rule.Way,
             .Pattern = rule.Pattern,
             .Encoding = rule.Encoding,
@@ -59,17 +58,10 @@ TCutScanEnd ScanEnd(const tarnu::TDivisionResult& result) {
 
 TCutScan::TCutScan(QObject* parent) : QObject(parent) {}
 
-TCutScan::~TCutScan() {
-    Stop();
-}
+TCutScan::~TCutScan() = default;
 
 void TCutScan::Stop() {
-    ++generation_; // results already on their way are dropped
-    running_ = false;
-    stop_ = 1;
-    if (worker_.joinable())
-        worker_.join();
-    stop_ = 0;
+    jobs_.Stop();
 }
 
 int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
@@ -77,19 +69,7 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
     const int copy = OpenOwnCopy(descriptor);
     if (copy < 0)
         return errno;
-    running_ = true;
-    const quint64 generation = generation_;
-    const auto post = [this, generation](auto action) {
-        // Queued to this object's thread; Stop joins before this object goes.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, action] {
-                if (generation == generation_)
-                    action();
-            },
-            Qt::QueuedConnection);
-    };
-    worker_ = std::thread([this, copy, rule, post] {
+    jobs_.Start([this, copy, rule](const TJob& job) {
         QList<TCutEntry> batch;
         tarnu::TTextDecoder decoder(rule.Encoding); // one for the scan: opening one is slow
         QElapsedTimer sinceBatch;
@@ -97,11 +77,11 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
         const auto send = [&] {
             if (batch.isEmpty())
                 return;
-            post([this, found = std::move(batch)] { emit Found(found); });
+            job.Post([this, found = std::move(batch)] { emit Found(found); });
             batch = {};
             sinceBatch.restart();
         };
-        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, &stop_);
+        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, job.StopFlag());
         request.Progress = [&](const tarnu::TDivisionProgress&) {
             if (sinceBatch.elapsed() >= BatchMilliseconds)
                 send();
@@ -116,12 +96,9 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
         const tarnu::TDivisionResult result = tarnu::DivideFile(request);
         ::close(copy);
         if (result.Status == tarnu::TDivisionStatus::Interrupted)
-            return;
+            return; // a scan stopped counts no more
         send();
-        post([this, end = ScanEnd(result)] {
-            running_ = false;
-            emit Finished(end);
-        });
+        job.PostEnd([this, end = ScanEnd(result)] { emit Finished(end); });
     });
     return 0;
 }

@@ -4,14 +4,12 @@
 // worker thread that never touches a widget: they come back in batches, as
 // queued signals on the thread that owns this object.
 
+#include "BackgroundJobs.h"
 #include "PieceStarts.h"
-#include "PosixIO.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <thread>
 
 // One piece the division would make.
 struct TCutEntry {
@@ -35,27 +33,22 @@ class TCutScan : public QObject {
 
 public:
     explicit TCutScan(QObject* parent = nullptr);
-    ~TCutScan() override; // stops the scan and waits for its thread
+    ~TCutScan() override; // stops the scans and waits for their threads
 
     // Starts listing the pieces of the open file under the rule, in place of
     // a scan that runs. The thread reads the file through a descriptor of
     // its own. 0, or the errno when it could not start.
     int Start(int descriptor, const tarnu::TPieceRule& rule);
 
-    // Stops a running scan; nothing more comes of it.
+    // Stops a running scan without waiting for it; nothing more comes of it.
     void Stop();
 
-    bool IsRunning() const { return running_; }
+    bool IsRunning() const { return jobs_.IsRunning(); }
 
 signals:
     void Found(const QList<TCutEntry>& batch);
     void Finished(const TCutScanEnd& end);
 
 private:
-    std::thread worker_;
-    // The engine looks at it between two lines; the thread is joined before
-    // this object goes.
-    tarnu::TStopFlag stop_ = 0;
-    quint64 generation_ = 0; // of the scan whose results count
-    bool running_ = false;
+    TBackgroundJobs jobs_{this};
 };

@@ -99,7 +99,7 @@ void TFindBar::Find(bool forward) {
     needle_ = EncodeText(Edit1->text(), source->Encoding());
     from_ = view_->SearchStart(forward);
     forward_ = forward;
-    const int error = search_.Start(source->Descriptor(), needle_, from_, forward, true);
+    const int error = search_.StartWrapping(source->Descriptor(), needle_, from_, forward);
     Label2->setText(error == 0 ? QStringLiteral("正在查找…")
                                : QStringLiteral("无法查找：%1").arg(FailureReason(error)));
 }
@@ -107,7 +107,9 @@ void TFindBar::Find(bool forward) {
 void TFindBar::Finished(qint64 offset, int error) {
     view_->Refresh(); // a file that changed during the search says so now
     if (error != 0) {
-        Label2->setText(QStringLiteral("无法查找：%1").arg(FailureReason(error)));
+        // The file could not be read through: where the text was not read,
+        // it may still be.
+        Label2->setText(QStringLiteral("读取失败：%1").arg(FailureReason(error)));
         return;
     }
     if (offset < 0) {

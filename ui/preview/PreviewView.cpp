@@ -40,12 +40,8 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent), layou
     bar->setRange(0, 0);
     connect(bar, &QScrollBar::actionTriggered, this, &TPreviewView::ScrollBarAction);
     connect(bar, &QScrollBar::sliderReleased, this, &TPreviewView::UpdateScrollBar);
-    connect(&endOfTextSearch_, &TBackgroundSearch::Finished, this, [this](qint64 offset, int) {
-        // A read that failed leaves the end unknown: the view shows what it reads.
-        endOfText_ = offset;
-        Rebuild();
-        viewport()->update();
-    });
+    connect(&endOfTextSearch_, &TBackgroundSearch::Finished, this,
+            &TPreviewView::EndOfTextSearched);
     QFont text = font();
     text.setFamilies(ChineseFamilies);
     setFont(text); // only the families: the size follows the window's
@@ -55,7 +51,6 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent), layou
 TPreviewView::~TPreviewView() = default;
 
 void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
-    endOfTextSearch_.Stop();
     source_ = std::move(source);
     layout_.SetSource(source_.get());
     layout_.SetFont(font());
@@ -120,9 +115,43 @@ bool TPreviewView::SameRows(const QTextLayout& one, const QTextLayout& other) {
 }
 
 void TPreviewView::FindEndOfText() {
+    endOfTextSearch_.Stop();
     endOfText_ = -1;
-    if (source_)
-        endOfTextSearch_.Start(source_->Descriptor(), QByteArray(1, '\x1A'), 0, true, false);
+    endOfTextKnownTo_ = 0;
+    SearchOnForEndOfText();
+}
+
+void TPreviewView::SearchOnForEndOfText() {
+    if (!source_ || endOfText_ >= 0 || endOfTextSearch_.IsRunning() || endOfTextKnownTo_ >= size_)
+        return;
+    endOfTextSearchTo_ = size_;
+    endOfTextSearch_.StartInRange(source_->Descriptor(), QByteArray(1, '\x1A'), endOfTextKnownTo_,
+                                  endOfTextSearchTo_);
+}
+
+void TPreviewView::EndOfTextSearched(qint64 offset, int error) {
+    // A read that failed leaves the end unknown: the view shows what it reads.
+    if (error != 0)
+        return;
+    if (offset >= 0) {
+        endOfText_ = offset;
+    } else {
+        endOfTextKnownTo_ = endOfTextSearchTo_;
+        SearchOnForEndOfText(); // what was added meanwhile
+    }
+    Rebuild();
+    viewport()->update();
+}
+
+void TPreviewView::FollowEndOfText(qint64 oldSize) {
+    // Appended text cannot move the first 0x1A: only what was added is
+    // searched. A file that shrank, or whose 0x1A is gone, was written anew.
+    const bool appended =
+        size_ > oldSize && (endOfText_ < 0 || source_->Read(endOfText_, 1) == "\x1A");
+    if (appended)
+        SearchOnForEndOfText();
+    else
+        FindEndOfText();
 }
 
 qreal TPreviewView::TextWidth() const {
@@ -210,9 +239,12 @@ void TPreviewView::Rebuild() {
 void TPreviewView::TakeFileSize() {
     const qint64 size = source_->Size();
     CheckFile(size);
-    if (size != size_)
-        layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
+    if (size == size_)
+        return;
+    layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
+    const qint64 oldSize = size_;
     size_ = size;
+    FollowEndOfText(oldSize);
 }
 
 void TPreviewView::CheckFile(qint64 size) {
@@ -223,8 +255,6 @@ void TPreviewView::CheckFile(qint64 size) {
         notice = QStringLiteral("文件在预览时变短了，这里显示的是它现在的内容。");
     else if (size > size_)
         notice = QStringLiteral("文件在预览时变长了，这里显示的是它现在的内容。");
-    if (size != size_)
-        FindEndOfText(); // the text's end may lie elsewhere now
     if (notice.isEmpty() || notice == notice_)
         return;
     notice_ = notice;

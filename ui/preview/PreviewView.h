@@ -55,6 +55,9 @@ public:
     // Reads what is shown anew: the file may have changed.
     void Refresh();
 
+    // A search for the text's end, the first 0x1A, runs in the background.
+    bool IsLookingForEndOfText() const { return endOfTextSearch_.IsRunning(); }
+
     // Marks the lines on screen that begin a piece under the choice: their
     // first row bold, with a bar beside it in the left margin.
     void SetDivisionChoice(const TDivisionChoice& choice);
@@ -140,8 +143,15 @@ private:
     // Works out how a run on screen is drawn: what of it is dimmed.
     void Decorate(TLaidOutRun& laid) const;
     bool NulEarlierInLine(qint64 offset) const;
-    // Looks for the text's end, a 0x1A byte, on a worker thread.
+    // Looks for the text's end, a 0x1A byte, on a worker thread, from the
+    // file's start.
     void FindEndOfText();
+    // Looks on from where it is known that there is none, up to the size,
+    // unless a search runs: that one looks on as it ends.
+    void SearchOnForEndOfText();
+    void EndOfTextSearched(qint64 offset, int error);
+    // Follows a change of the file's size from oldSize to size_.
+    void FollowEndOfText(qint64 oldSize);
     int FullRowCount() const;
     // The screen row that holds the offset, -1 when none does.
     int ScreenRowOf(qint64 offset) const;
@@ -209,6 +219,8 @@ private:
     bool selecting_ = false; // the mouse is selecting
     // The first 0x1A byte; -1 while unknown or when there is none.
     qint64 endOfText_ = -1;
+    qint64 endOfTextKnownTo_ = 0;  // with endOfText_ -1: no 0x1A before this offset
+    qint64 endOfTextSearchTo_ = 0; // the end of what the running search looks at
     TBackgroundSearch endOfTextSearch_;
     QString notice_; // what the user was last told of the file's changes
     int percent_ = -1;
