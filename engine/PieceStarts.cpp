@@ -28,22 +28,29 @@ std::optional<TPatternError> TPieceStarts::PatternError() const {
     return pattern_ ? pattern_->Error() : std::nullopt;
 }
 
+int TPieceStarts::EncodingErrorCode() const {
+    if (headings_)
+        return headings_->EncodingError();
+    return pattern_ ? pattern_->DecoderError() : 0;
+}
+
 TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
     if (head.size() > headBytes_) {
         head = head.substr(0, headBytes_);
         lineGoesOn = true;
     }
     if (way_ == TPieceWay::Pattern) {
-        switch (pattern_->Matches(head)) {
+        switch (pattern_->Matches(head, lineGoesOn)) {
         case TPatternMatch::NoMatch:
             return TLineStart::Within;
         case TPatternMatch::Match:
             return TLineStart::Begins;
-        case TPatternMatch::LimitExceeded:
+        case TPatternMatch::Failed:
             return TLineStart::PatternFailed;
         }
     }
-    const TLineKind kind = headings_->Classify(head, lineGoesOn);
+    const TLineKind kind = headings_->Classify(head, lineGoesOn, atSourceStart_);
+    atSourceStart_ = false;
     if (kind == TLineKind::Blank)
         return TLineStart::Within;
     // A volume heading and its first chapter, or a table of contents and
