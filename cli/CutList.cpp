@@ -40,7 +40,7 @@ void TCutList::Add(const TPieceFound& piece) {
     line_ += '\t';
     line_ += std::to_string(piece.FirstLine);
     line_ += '\t';
-    AppendEscaped(line_, decoder_.Decode(piece.Head));
+    AppendEscaped(line_, decoder_.Decode(piece.Head, piece.LineGoesOn));
     line_ += '\n';
     std::fwrite(line_.data(), 1, line_.size(), stream_);
 }

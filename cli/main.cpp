@@ -1,9 +1,11 @@
 // tarnu-divide: divides a text file at its marker lines from the command line.
 
+#include "CharsetConverter.h"
 #include "CommandLine.h"
 #include "CutList.h"
 #include "Diagnostics.h"
 #include "DivideFile.h"
+#include "LinePattern.h"
 #include "ProgressLine.h"
 #include "SourceEncoding.h"
 #include "StandardInput.h"
@@ -197,6 +199,13 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
     return {};
 }
 
+bool IsAscii(std::string_view text) {
+    for (const char byte : text)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    return true;
+}
+
 // Whether the division depends on the source's encoding: the marker's bytes,
 // the text the chapter rule or a pattern sees, the first lines a dry run shows.
 bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
@@ -206,10 +215,7 @@ bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
         return !line.RawMarker;
     if (line.RawMarker)
         return false;
-    for (const char byte : marker)
-        if (static_cast<unsigned char>(byte) >= 0x80)
-            return true;
-    return false; // ASCII: the same bytes in either encoding
+    return !IsAscii(marker); // ASCII: the same bytes in either encoding
 }
 
 void ListPiece(const std::string& name, std::uint64_t bytes) {
@@ -227,6 +233,22 @@ std::string CutBackFailure(const TDivisionResult& result) {
     return result.CutErrorCode == 0 ? std::string()
                                     : "; it could not be cut back to its last whole line: " +
                                           SystemReason(result.CutErrorCode);
+}
+
+// Why the pattern failed on a line, by PCRE2's error code: only its limits
+// are told as backtracking.
+std::string PatternFailure(const TDivisionResult& result) {
+    const std::string line = std::to_string(result.LineNumber + 1);
+    switch (PatternFailureOf(result.ErrorCode)) {
+    case TPatternFailure::Limit:
+        return "the pattern backtracks too much on line " + line + " (it exceeds its match limits)";
+    case TPatternFailure::InvalidUtf8:
+        return "line " + line + " is not valid UTF-8, which the pattern's (*UTF) asks for: " +
+               PatternErrorMessage(result.ErrorCode);
+    case TPatternFailure::Other:
+        break;
+    }
+    return "the pattern failed on line " + line + ": " + PatternErrorMessage(result.ErrorCode);
 }
 
 // The one-line reason for a division that stopped early.
@@ -248,10 +270,12 @@ std::string CutBackFailure(const TDivisionResult& result) {
     case TDivisionStatus::Interrupted:
         return Interruption(result) + CutBackFailure(result);
     case TDivisionStatus::PatternFailed:
-        return "the pattern backtracks too much on line " + std::to_string(result.LineNumber + 1) +
-               " (it exceeds its match limits); stopped there after " + Pieces(result.PieceCount);
+        return PatternFailure(result) + "; stopped there after " + Pieces(result.PieceCount);
     case TDivisionStatus::PatternInvalid:
         return "the pattern does not compile";
+    case TDivisionStatus::EncodingUnavailable:
+        return "the source is GB18030 text, which this system cannot convert (iconv: " +
+               SystemReason(result.ErrorCode) + "); nothing was divided";
     case TDivisionStatus::Completed:
         return {};
     }
@@ -352,9 +376,31 @@ private:
             return TOutcome{.Status = ExitSignalBase + *StopSignal(),
                             .Reason = Interruption({}),
                             .PieceCount = 0};
+        if (std::optional<TOutcome> end = CheckConversion())
+            return end;
         if (byMarker_ && !line_.RawMarker)
             markerBytes_ = MarkerBytes(markerBytes_, encoding_);
         return std::nullopt;
+    }
+
+    // The conversions the command makes itself, beyond the division's own:
+    // the marker into a GB18030 source's encoding, and a dry run's first
+    // lines out of it. Without them nothing is divided, as without the
+    // division's.
+    [[nodiscard]] std::optional<TOutcome> CheckConversion() const {
+        if (encoding_ != TSourceEncoding::Gb18030)
+            return std::nullopt;
+        int error = 0;
+        if (line_.DryRun)
+            error = ConversionError("UTF-8", "GB18030");
+        if (error == 0 && byMarker_ && !line_.RawMarker && !IsAscii(markerBytes_))
+            error = ConversionError("GB18030", "UTF-8");
+        if (error == 0)
+            return std::nullopt;
+        TDivisionResult result;
+        result.Status = TDivisionStatus::EncodingUnavailable;
+        result.ErrorCode = error;
+        return Report(result);
     }
 
     [[nodiscard]] TDivisionResult RunDivision() {
@@ -413,6 +459,7 @@ private:
         case TDivisionStatus::PieceIsSource:
         case TDivisionStatus::PatternInvalid:
         case TDivisionStatus::PatternFailed:
+        case TDivisionStatus::EncodingUnavailable:
             outcome.Status = ExitStopped;
             break;
         }
