@@ -59,11 +59,20 @@ Where pieces begin, one way per division:
                           first chapter, a table of contents and chapter 1)
                           begins no piece of its own. Only the first 1024
                           bytes of a line are looked at.
-  --regex=PATTERN       a line whose text PATTERN matches, as grep -P does:
-                          PCRE2 syntax in UTF mode, not anchored unless it
-                          says ^; it sees at most the first 64 KiB of a line
-                          (decoded to UTF-8). A pattern that backtracks
-                          without end stops the division with status 1.
+  --regex=PATTERN       a line whose text PATTERN matches, as grep -P does
+                          in a UTF-8 locale: PCRE2 syntax in UTF mode, with
+                          \d \s \w \b following Unicode (U+3000 is a space,
+                          a Chinese character a word character), not
+                          anchored unless it says ^. It sees
+                          at most the first 64 KiB of a line, decoded to
+                          UTF-8 (bytes that decode to nothing stand for
+                          themselves).
+                          A pattern that runs in linear time finishes on any
+                          line; one that backtracks without end stops the
+                          division with status 1 at that line, as does a
+                          line that is not UTF-8 under (*UTF) with
+                          --raw-marker. PATTERN is text in the terminal's
+                          character set, as MARKER is.
 
 Piece n is written to TARGET_BASE followed by n (TARGET_BASE1, TARGET_BASE2,
 ...) and the suffix, if any. When anything exists at that numbered name
@@ -134,14 +143,17 @@ Exit status:
              not be created or written (a missing folder, a full disk, a
              file-size limit, a symbolic link at the "@" name, ...), or a
              piece's name is the source itself (the source is left alone),
-             or PATTERN exceeded its match limits on a line (named); or
-             standard output could not be written
+             PATTERN failed on a line (named): it backtracks too much,
+             the line is not UTF-8 under (*UTF), or PCRE2's own reason;
+             the source is GB18030 and iconv cannot convert it (nothing is
+             divided); or standard output could not be written
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
              is a terminal or a folder, a marker that can never begin a
              line (empty, holding an LF or a 0x1A byte, or longer than @MAX@
              bytes once encoded), a MARKER that is no text in the terminal's
-             character set, a PATTERN that does not compile, --chapters with
+             character set, a PATTERN that is no text in it or does not
+             compile, --chapters with
              --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
              a '/'; no file is written
   128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) between two
