@@ -13,8 +13,8 @@ namespace {
 //   and a b gives up within 0.1 s, under the JIT or the interpreter.
 constexpr std::uint32_t MatchLimit = 10'000'000;
 // - The JIT keeps a backtracking frame for each repeat of a group, some
-//   32 to 64 bytes: ^(a|b)*$ on 64 KiB needs 4 MiB. The stack is mapped
-//   once and only the pages used take memory.
+//   24 to 48 bytes: ^(.)*$ on 64 KiB needs 1.5 MiB, ^((a)|b)*$ 3 MiB. The
+//   stack is mapped once, and only the pages used take memory.
 constexpr std::size_t JitStackStart = 32 * 1024;
 constexpr std::size_t JitStackMost = 128 * PatternHeadBytes; // 8 MiB
 // - The interpreter, when there is no JIT, goes two frames deep for each
