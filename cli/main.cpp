@@ -211,13 +211,6 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
     return {};
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char byte : text)
-        if (static_cast<unsigned char>(byte) >= 0x80)
-            return false;
-    return true;
-}
-
 // Whether the division depends on the source's encoding: the marker's bytes,
 // the text the chapter rule or a pattern sees, the first lines a dry run shows.
 bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
@@ -227,7 +220,10 @@ bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
         return !line.RawMarker;
     if (line.RawMarker)
         return false;
-    return !IsAscii(marker); // ASCII: the same bytes in either encoding
+    for (const char byte : marker)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return true;
+    return false; // ASCII: the same bytes in either encoding
 }
 
 void ListPiece(const std::string& name, std::uint64_t bytes) {
@@ -395,18 +391,13 @@ private:
         return std::nullopt;
     }
 
-    // The conversions the command makes itself, beyond the division's own:
-    // the marker into a GB18030 source's encoding, and a dry run's first
-    // lines out of it. Without them nothing is divided, as without the
-    // division's.
+    // The conversion the command makes itself, beyond the division's own: a
+    // dry run's first lines out of a GB18030 source. Without it nothing is
+    // divided, as without the division's (see EncodingUnavailable).
     [[nodiscard]] std::optional<TOutcome> CheckConversion() const {
-        if (encoding_ != TSourceEncoding::Gb18030)
+        if (encoding_ != TSourceEncoding::Gb18030 || !line_.DryRun)
             return std::nullopt;
-        int error = 0;
-        if (line_.DryRun)
-            error = ConversionError("UTF-8", "GB18030");
-        if (error == 0 && byMarker_ && !line_.RawMarker && !IsAscii(markerBytes_))
-            error = ConversionError("GB18030", "UTF-8");
+        const int error = ConversionError("UTF-8", "GB18030");
         if (error == 0)
             return std::nullopt;
         TDivisionResult result;

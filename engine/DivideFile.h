@@ -105,8 +105,9 @@ enum class TDivisionStatus {
     PatternInvalid,   // the pattern does not compile (see CheckPattern); no piece was made
     PatternFailed,    // the pattern failed on line LineNumber + 1 (ErrorCode: PCRE2's code,
                       // see PatternFailureOf); the pieces hold the whole lines before it
-    // iconv cannot convert the source's encoding for the chapter rule or the
-    // pattern (ErrorCode: errno of iconv_open); no piece was made.
+    // iconv cannot convert the source's encoding for the chapter rule, the
+    // pattern or a marker beyond ASCII (ErrorCode: errno of iconv_open); no
+    // piece was made.
     EncodingUnavailable,
 };
 

@@ -51,10 +51,10 @@ public:
     [[nodiscard]] int PatternErrorCode() const { return pattern_ ? pattern_->ErrorCode() : 0; }
 
     // Why the source's encoding cannot be decoded for the rule, or the
-    // rule's words encoded in it (errno of iconv_open: iconv has no
-    // GB18030); 0 when it can, or when the rule needs no conversion. No
-    // line begins a piece as it should until then.
-    [[nodiscard]] int EncodingErrorCode() const;
+    // rule's words or a marker beyond ASCII encoded in it (errno of
+    // iconv_open: iconv has no GB18030); 0 when it can, or when the rule
+    // needs no conversion. No line begins a piece as it should then.
+    [[nodiscard]] int EncodingErrorCode() const { return encodingError_; }
 
     // The bytes of a line's text that Test needs from its start.
     std::size_t HeadBytes() const { return headBytes_; }
@@ -92,6 +92,7 @@ private:
     const std::string marker_;
     const bool markerCanMatch_;
     std::size_t headBytes_ = 0;
+    int encodingError_ = 0;
     std::unique_ptr<TChapterHeadings> headings_; // Chapters only
     bool lastWasHeading_ = false;                // the last non-blank line was a heading
     bool atSourceStart_ = true;                  // no line was given yet
