@@ -70,7 +70,7 @@ public:
     TLineKind Classify(std::string_view head, bool lineGoesOn, bool opensSource);
 
     // Why the rule cannot be put in the encoding (errno of iconv_open: iconv
-    // has no GB18030); 0 when it can. Until then no line is a heading.
+    // has no GB18030); 0 when it can. The rule then misses what it could not encode.
     int EncodingError() const { return encodingError_; }
 
 private:

@@ -20,7 +20,7 @@ public:
     explicit TTextDecoder(TSourceEncoding encoding);
 
     // Why the encoding cannot be decoded (errno of iconv_open: iconv has no
-    // GB18030); 0 when it can. Until then Decode gives texts back as they are.
+    // GB18030); 0 when it can. Decode then gives texts back as they are.
     int OpenError() const { return converter_.OpenError(); }
 
     // The text as UTF-8, at most DecodedTextSize bytes of it, cut after a
