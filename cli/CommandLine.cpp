@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Diagnostics.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 #include <getopt.h>
@@ -78,7 +79,17 @@ std::string WayRefusal(const TCommandLine& line, bool chapters, bool regex, bool
     return {};
 }
 
-std::string PatternRefusal(const TCommandLine& line) {
+// Why the pattern is refused, if it is. A pattern typed in a terminal of
+// another character set than UTF-8 is taken as UTF-8 text, as a marker is;
+// in a UTF-8 terminal PCRE2 itself tells where the pattern is not UTF-8.
+std::string PatternRefusal(TCommandLine& line) {
+    if (!line.RawMarker && TerminalCharset() != "UTF-8") {
+        std::optional<std::string> text = TerminalTextAsUtf8(line.Pattern);
+        if (!text)
+            return "the pattern " + QuoteName(line.Pattern) + " is not " + TerminalCharset() +
+                   " text, the terminal's character set (--raw-marker takes its bytes as given)";
+        line.Pattern = *std::move(text);
+    }
     const std::optional<TPatternError> error = CheckPattern(line.Pattern, line.RawMarker);
     if (!error)
         return {};

@@ -22,7 +22,7 @@ struct TCommandLine {
     bool Verbose = false;
     bool Progress = false; // --progress: how far the division has come, on standard error
     TPieceWay Way = TPieceWay::Marker; // --chapters, --regex
-    std::string Pattern;               // --regex
+    std::string Pattern;               // --regex: UTF-8 text, or bytes with RawMarker
     TPieceNaming Naming;               // --digits, --additional-suffix
     bool DryRun = false;
 };
@@ -42,7 +42,8 @@ struct TParsedCommandLine {
 
 // Reads the arguments. On bad arguments (an unknown option, a wrong number
 // of operands, --chapters with --regex or a MARKER, a --digits out of 1..9, a
-// suffix with "/", a pattern that does not compile) it says why on standard
+// suffix with "/", a pattern that is no text in the terminal's character set
+// or does not compile) it says why on standard
 // error, followed by a line that points to --help.
 [[nodiscard]] TParsedCommandLine ParseCommandLine(int argc, char** argv);
 

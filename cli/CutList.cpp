@@ -48,7 +48,7 @@ bool TCutList::Add(const TPieceFound& piece) {
     line_ += '\t';
     line_ += std::to_string(piece.FirstLine);
     line_ += '\t';
-    AppendEscaped(line_, decoder_.Decode(piece.Head));
+    AppendEscaped(line_, decoder_.Decode(piece.Head, piece.LineGoesOn));
     line_ += '\n';
     return writeError_ == 0;
 }

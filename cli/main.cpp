@@ -1,9 +1,11 @@
 // tarnu-divide: divides a text file at its marker lines from the command line.
 
+#include "CharsetConverter.h"
 #include "CommandLine.h"
 #include "CutList.h"
 #include "Diagnostics.h"
 #include "DivideFile.h"
+#include "LinePattern.h"
 #include "ProgressLine.h"
 #include "SourceEncoding.h"
 #include "StandardInput.h"
@@ -57,11 +59,20 @@ Where pieces begin, one way per division:
                           first chapter, a table of contents and chapter 1)
                           begins no piece of its own. Only the first 1024
                           bytes of a line are looked at.
-  --regex=PATTERN       a line whose text PATTERN matches, as grep -P does:
-                          PCRE2 syntax in UTF mode, not anchored unless it
-                          says ^; it sees at most the first 64 KiB of a line
-                          (decoded to UTF-8). A pattern that backtracks
-                          without end stops the division with status 1.
+  --regex=PATTERN       a line whose text PATTERN matches, as grep -P does
+                          in a UTF-8 locale: PCRE2 syntax in UTF mode, with
+                          \d \s \w \b following Unicode (U+3000 is a space,
+                          a Chinese character a word character), not
+                          anchored unless it says ^. It sees
+                          at most the first 64 KiB of a line, decoded to
+                          UTF-8 (bytes that decode to nothing stand for
+                          themselves).
+                          A pattern that runs in linear time finishes on any
+                          line; one that backtracks without end stops the
+                          division with status 1 at that line, as does a
+                          line that is not UTF-8 under (*UTF) with
+                          --raw-marker. PATTERN is text in the terminal's
+                          character set, as MARKER is.
 
 Piece n is written to TARGET_BASE followed by n (TARGET_BASE1, TARGET_BASE2,
 ...) and the suffix, if any. When anything exists at that numbered name
@@ -141,15 +152,18 @@ Exit status:
              not be created or written (a missing folder, a full disk, a
              file-size limit, a symbolic link at the "@" name, ...), or a
              piece's name is the source itself (the source is left alone),
-             or PATTERN exceeded its match limits on a line (named); or
-             standard output (the count, or the list of --dry-run) could not
-             be written: "write error: " and the reason
+             PATTERN failed on a line (named): it backtracks too much,
+             the line is not UTF-8 under (*UTF), or PCRE2's own reason;
+             the source is GB18030 and iconv cannot convert it (nothing is
+             divided); or standard output (the count, or the list of
+             --dry-run) could not be written: "write error: " and the reason
   2        bad arguments: an unknown option, a missing or extra operand, a
              SOURCE that is not an existing regular file, standard input that
              is a terminal or a folder, a marker that can never begin a
              line (empty, holding an LF or a 0x1A byte, or longer than @MAX@
              bytes once encoded), a MARKER that is no text in the terminal's
-             character set, a PATTERN that does not compile, --chapters with
+             character set, a PATTERN that is no text in it or does not
+             compile, --chapters with
              --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
              a '/'; no file is written
   128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) at once, also
@@ -240,6 +254,22 @@ std::string CutBackFailure(const TDivisionResult& result) {
                                           SystemReason(result.CutErrorCode);
 }
 
+// Why the pattern failed on a line, by PCRE2's error code: only its limits
+// are told as backtracking.
+std::string PatternFailure(const TDivisionResult& result) {
+    const std::string line = std::to_string(result.LineNumber + 1);
+    switch (PatternFailureOf(result.ErrorCode)) {
+    case TPatternFailure::Limit:
+        return "the pattern backtracks too much on line " + line + " (it exceeds its match limits)";
+    case TPatternFailure::InvalidUtf8:
+        return "line " + line + " is not valid UTF-8, which the pattern's (*UTF) asks for: " +
+               PatternErrorMessage(result.ErrorCode);
+    case TPatternFailure::Other:
+        break;
+    }
+    return "the pattern failed on line " + line + ": " + PatternErrorMessage(result.ErrorCode);
+}
+
 // The one-line reason for a division that stopped early.
 [[nodiscard]] std::string StopReason(const TDivisionResult& result, const std::string& sourceName) {
     const std::string piece = QuoteName(result.PieceName);
@@ -259,10 +289,12 @@ std::string CutBackFailure(const TDivisionResult& result) {
     case TDivisionStatus::Interrupted:
         return Interruption(result) + CutBackFailure(result);
     case TDivisionStatus::PatternFailed:
-        return "the pattern backtracks too much on line " + std::to_string(result.LineNumber + 1) +
-               " (it exceeds its match limits); stopped there after " + Pieces(result.PieceCount);
+        return PatternFailure(result) + "; stopped there after " + Pieces(result.PieceCount);
     case TDivisionStatus::PatternInvalid:
         return "the pattern does not compile";
+    case TDivisionStatus::EncodingUnavailable:
+        return "the source is GB18030 text, which this system cannot convert (iconv: " +
+               SystemReason(result.ErrorCode) + "); nothing was divided";
     case TDivisionStatus::Completed:
         return {};
     }
@@ -360,9 +392,26 @@ private:
             encoding_ = DetectFileEncoding(sourceDescriptor_);
         else
             standardInput_.DetectEncoding(encoding_, StopSignal());
+        if (std::optional<TOutcome> end = CheckConversion())
+            return end;
         if (byMarker_ && !line_.RawMarker)
             markerBytes_ = MarkerBytes(markerBytes_, encoding_);
         return std::nullopt;
+    }
+
+    // The conversion the command makes itself, beyond the division's own: a
+    // dry run's first lines out of a GB18030 source. Without it nothing is
+    // divided, as without the division's (see EncodingUnavailable).
+    [[nodiscard]] std::optional<TOutcome> CheckConversion() const {
+        if (encoding_ != TSourceEncoding::Gb18030 || !line_.DryRun)
+            return std::nullopt;
+        const int error = ConversionError("UTF-8", "GB18030");
+        if (error == 0)
+            return std::nullopt;
+        TDivisionResult result;
+        result.Status = TDivisionStatus::EncodingUnavailable;
+        result.ErrorCode = error;
+        return Report(result);
     }
 
     [[nodiscard]] TDivisionResult RunDivision() {
@@ -438,6 +487,7 @@ private:
         case TDivisionStatus::PieceIsSource:
         case TDivisionStatus::PatternInvalid:
         case TDivisionStatus::PatternFailed:
+        case TDivisionStatus::EncodingUnavailable:
             outcome.Status = ExitStopped;
             break;
         }

@@ -1,5 +1,7 @@
 #include "ChapterHeading.h"
 
+#include "CharsetConverter.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -65,7 +67,10 @@ std::size_t Gb18030Length(const unsigned char* bytes, std::size_t left) {
 
 } // namespace
 
-TChapterHeadings::TChapterHeadings(TSourceEncoding encoding) : encoding_(encoding) {
+TChapterHeadings::TChapterHeadings(TSourceEncoding encoding)
+    : encoding_(encoding),
+      encodingError_(encoding == TSourceEncoding::Gb18030 ? ConversionError("GB18030", "UTF-8")
+                                                          : 0) {
     ideographicSpace_ = MarkerBytes("\u3000", encoding);
     byteOrderMark_ = MarkerBytes("\uFEFF", encoding);
     AddClass(" \t\u3000", Space);
@@ -234,11 +239,11 @@ bool TChapterHeadings::IsShortTitle(std::string_view text, std::size_t at) const
     return !(lastClasses & EndMark);
 }
 
-TLineKind TChapterHeadings::Classify(std::string_view head, bool lineGoesOn) {
+TLineKind TChapterHeadings::Classify(std::string_view head, bool lineGoesOn, bool opensSource) {
     if (lineGoesOn)
         return TLineKind::Text;
-    const std::size_t start =
-        SkipSpace(head, head.starts_with(byteOrderMark_) ? byteOrderMark_.size() : 0);
+    const bool byteOrderMark = opensSource && head.starts_with(byteOrderMark_);
+    const std::size_t start = SkipSpace(head, byteOrderMark ? byteOrderMark_.size() : 0);
     if (start == head.size())
         return TLineKind::Blank;
     // Most lines are prose: their first character cannot begin a heading.

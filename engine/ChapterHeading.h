@@ -26,9 +26,10 @@
 // - An invalid byte is a character that matches nothing in the rule. A line
 //   whose indentation or leading words hold one is Text; one in the title
 //   after them counts as a character of the title.
-// - A byte order mark (U+FEFF) that opens a line is skipped before its
-//   indentation, so that a file saved with one can open with a heading, and
-//   a line of nothing else is Blank.
+// - A byte order mark (U+FEFF) that opens the source's first line is skipped
+//   before its indentation, so that a file saved with one can open with a
+//   heading, and a line of nothing else is Blank. On any other line U+FEFF
+//   is a character of its text.
 // - A line longer than ChapterHeadBytes is Text, even when its head holds a
 //   heading or nothing but whitespace: the rest is unseen, so it is neither
 //   a short heading nor known to be blank.
@@ -64,8 +65,13 @@ public:
 
     // head: the first min(ChapterHeadBytes, length) bytes of a line's text, in
     // the source's encoding, without its line end; lineGoesOn: the line's text
-    // is longer than head. Allocates nothing.
-    TLineKind Classify(std::string_view head, bool lineGoesOn);
+    // is longer than head; opensSource: the line is the source's first, whose
+    // byte order mark is skipped. Allocates nothing.
+    TLineKind Classify(std::string_view head, bool lineGoesOn, bool opensSource);
+
+    // Why the rule cannot be put in the encoding (errno of iconv_open: iconv
+    // has no GB18030); 0 when it can. The rule then misses what it could not encode.
+    int EncodingError() const { return encodingError_; }
 
 private:
     // One character of a line: its bytes packed into a key, or InvalidKey for
@@ -87,6 +93,7 @@ private:
     bool IsShortTitle(std::string_view text, std::size_t at) const;
 
     TSourceEncoding encoding_;
+    int encodingError_ = 0;
     std::string ideographicSpace_; // U+3000 in the encoding
     std::string byteOrderMark_;    // U+FEFF in the encoding
     // Bit b0 * 256 + b1: a heading's first character may begin with bytes b0 b1

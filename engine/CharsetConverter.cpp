@@ -1,11 +1,12 @@
 #include "CharsetConverter.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace tarnu {
 
 TCharsetConverter::TCharsetConverter(const char* toCharset, const char* fromCharset)
-    : handle_(::iconv_open(toCharset, fromCharset)) {}
+    : handle_(::iconv_open(toCharset, fromCharset)), openError_(IsOpen() ? 0 : errno) {}
 
 TCharsetConverter::~TCharsetConverter() {
     if (IsOpen())
@@ -13,11 +14,17 @@ TCharsetConverter::~TCharsetConverter() {
 }
 
 TCharsetConverter::TCharsetConverter(TCharsetConverter&& other) noexcept
-    : handle_(std::exchange(other.handle_, Closed())) {}
+    : handle_(std::exchange(other.handle_, Closed())),
+      openError_(std::exchange(other.openError_, 0)) {}
 
 TCharsetConverter& TCharsetConverter::operator=(TCharsetConverter&& other) noexcept {
     std::swap(handle_, other.handle_);
+    std::swap(openError_, other.openError_);
     return *this;
+}
+
+int ConversionError(const char* toCharset, const char* fromCharset) {
+    return TCharsetConverter(toCharset, fromCharset).OpenError();
 }
 
 std::size_t TCharsetConverter::Convert(char** in, std::size_t* inLeft, char** out,

@@ -136,6 +136,10 @@ public:
     TDivisionResult Run() {
         if (starts_.PatternError())
             return Stop(TDivisionStatus::PatternInvalid);
+        if (const int error = starts_.EncodingErrorCode())
+            return Stop(TDivisionStatus::EncodingUnavailable, error);
+        if (const int code = starts_.PatternErrorCode()) // no match can be made
+            return Stop(TDivisionStatus::PatternFailed, code);
         if (request_.SourceDescriptor >= 0)
             reader_.ReadFrom(request_.SourceDescriptor, request_.SourceStart,
                              request_.SourceStartReadError);
@@ -193,7 +197,7 @@ private:
     [[nodiscard]] bool BeginLine(std::string_view head, bool lineGoesOn) {
         const TLineStart start = starts_.Test(head, lineGoesOn);
         if (start == TLineStart::PatternFailed) {
-            StopBetweenLines(TDivisionStatus::PatternFailed);
+            StopBetweenLines(TDivisionStatus::PatternFailed, starts_.PatternErrorCode());
             return false;
         }
         if (start == TLineStart::Begins && !StartPiece())

@@ -113,8 +113,12 @@ enum class TDivisionStatus {
     PieceIsSource,    // piece PieceName names the source file; it was left alone
     Interrupted,      // a stop was asked for; the pieces hold the whole lines before it
     PatternInvalid,   // the pattern does not compile (see CheckPattern); no piece was made
-    PatternFailed,    // the pattern's limits stopped it on line LineNumber + 1; the pieces
-                      // hold the whole lines before it
+    PatternFailed,    // the pattern failed on line LineNumber + 1 (ErrorCode: PCRE2's code,
+                      // see PatternFailureOf); the pieces hold the whole lines before it
+    // iconv cannot convert the source's encoding for the chapter rule, the
+    // pattern or a marker beyond ASCII (ErrorCode: errno of iconv_open); no
+    // piece was made.
+    EncodingUnavailable,
 };
 
 struct TDivisionResult {
@@ -127,7 +131,8 @@ struct TDivisionResult {
     std::int64_t LineNumber = 0;
     // The piece last named; the failing one with PieceNotWritten and PieceIsSource.
     std::string PieceName;
-    // The system's reason (errno) with SourceUnreadable, SourceReadFailed and PieceNotWritten.
+    // The system's reason (errno) with SourceUnreadable, SourceReadFailed, PieceNotWritten
+    // and EncodingUnavailable; PCRE2's error code with PatternFailed.
     int ErrorCode = 0;
     // With PieceNotWritten, SourceReadFailed and Interrupted: why the piece
     // being written could not be cut back to its last whole line (errno), so

@@ -1,8 +1,20 @@
 #include "PieceStarts.h"
 
+#include "CharsetConverter.h"
 #include "DivideFile.h" // MaxMarkerLength
 
+#include <algorithm>
+
 namespace tarnu {
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+} // namespace
 
 TPieceStarts::TPieceStarts(const TPieceRule& rule)
     : way_(rule.Way), marker_(rule.Marker),
@@ -12,14 +24,20 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule)
     switch (way_) {
     case TPieceWay::Marker:
         headBytes_ = markerCanMatch_ ? marker_.size() : 0;
+        // A marker beyond ASCII was encoded into GB18030 (see MarkerBytes),
+        // which it cannot have been without the conversion.
+        if (rule.Encoding == TSourceEncoding::Gb18030 && !IsAscii(marker_))
+            encodingError_ = ConversionError("GB18030", "UTF-8");
         break;
     case TPieceWay::Chapters:
         headings_ = std::make_unique<TChapterHeadings>(rule.Encoding);
         headBytes_ = ChapterHeadBytes;
+        encodingError_ = headings_->EncodingError();
         break;
     case TPieceWay::Pattern:
         pattern_ = std::make_unique<TLinePattern>(rule.Pattern, rule.Encoding, rule.PatternOnBytes);
         headBytes_ = PatternHeadBytes;
+        encodingError_ = pattern_->DecoderError();
         break;
     }
 }
@@ -34,16 +52,17 @@ TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
         lineGoesOn = true;
     }
     if (way_ == TPieceWay::Pattern) {
-        switch (pattern_->Matches(head)) {
+        switch (pattern_->Matches(head, lineGoesOn)) {
         case TPatternMatch::NoMatch:
             return TLineStart::Within;
         case TPatternMatch::Match:
             return TLineStart::Begins;
-        case TPatternMatch::LimitExceeded:
+        case TPatternMatch::Failed:
             return TLineStart::PatternFailed;
         }
     }
-    const TLineKind kind = headings_->Classify(head, lineGoesOn);
+    const TLineKind kind = headings_->Classify(head, lineGoesOn, atSourceStart_);
+    atSourceStart_ = false;
     if (kind == TLineKind::Blank)
         return TLineStart::Within;
     // A volume heading and its first chapter, or a table of contents and

@@ -34,7 +34,7 @@ struct TPieceRule {
 enum class TLineStart {
     Within,        // the line goes on the current piece
     Begins,        // the line begins a piece
-    PatternFailed, // the pattern's limits stopped it on this line: no answer
+    PatternFailed, // the pattern failed on this line: no answer (see PatternErrorCode)
 };
 
 class TPieceStarts {
@@ -43,6 +43,18 @@ public:
 
     // Why the rule's pattern does not compile; no line begins a piece then.
     [[nodiscard]] std::optional<TPatternError> PatternError() const;
+
+    // PCRE2's code (negative) for the pattern's last failure: its limits, a
+    // line that is not UTF-8 under (*UTF) on bytes, or what a match needs
+    // that could not be made (then from the start, before any line). 0 when
+    // it never failed.
+    [[nodiscard]] int PatternErrorCode() const { return pattern_ ? pattern_->ErrorCode() : 0; }
+
+    // Why the source's encoding cannot be decoded for the rule, or the
+    // rule's words or a marker beyond ASCII encoded in it (errno of
+    // iconv_open: iconv has no GB18030); 0 when it can, or when the rule
+    // needs no conversion. No line begins a piece as it should then.
+    [[nodiscard]] int EncodingErrorCode() const { return encodingError_; }
 
     // The bytes of a line's text that Test needs from its start.
     std::size_t HeadBytes() const { return headBytes_; }
@@ -66,8 +78,12 @@ public:
         return TestDecoded(head, lineGoesOn);
     }
 
-    // Forgets the lines given so far, as at the start of a source.
-    void Restart() { lastWasHeading_ = false; }
+    // Forgets the lines given so far, as at the start of a source: the next
+    // line is taken as its first, whose byte order mark the chapter rule skips.
+    void Restart() {
+        lastWasHeading_ = false;
+        atSourceStart_ = true;
+    }
 
 private:
     [[nodiscard]] TLineStart TestDecoded(std::string_view head, bool lineGoesOn);
@@ -76,8 +92,10 @@ private:
     const std::string marker_;
     const bool markerCanMatch_;
     std::size_t headBytes_ = 0;
+    int encodingError_ = 0;
     std::unique_ptr<TChapterHeadings> headings_; // Chapters only
     bool lastWasHeading_ = false;                // the last non-blank line was a heading
+    bool atSourceStart_ = true;                  // no line was given yet
     std::unique_ptr<TLinePattern> pattern_;      // Pattern only
 };
 

@@ -1,8 +1,37 @@
 #include "TextDecoder.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnu {
+
+namespace {
+
+// The bytes at the end of the UTF-8 text that begin a character but end
+// before it does: 0 when the text ends after a whole character, or with a
+// byte that begins none.
+std::size_t CutUtf8Character(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+        const std::size_t at = text.size() - back;
+        if ((bytes[at] & 0xC0) != 0x80) // the last byte that can begin a character
+            return Utf8SequenceLength(bytes + at, back) < 0 ? back : 0;
+    }
+    return 0;
+}
+
+// Whether the bytes (fewer than a character's four) are the start of a
+// GB18030 character that more bytes could complete.
+bool BeginsGb18030Character(const unsigned char* bytes, std::size_t length) {
+    if (bytes[0] < 0x81 || bytes[0] > 0xFE)
+        return false;
+    // What follows a lead byte in a character cut short: the second byte of
+    // a four-byte form, then its third.
+    return (length < 2 || (bytes[1] >= 0x30 && bytes[1] <= 0x39)) &&
+           (length < 3 || (bytes[2] >= 0x81 && bytes[2] <= 0xFE)) && length < 4;
+}
+
+} // namespace
 
 TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
     if (encoding_ == TSourceEncoding::Gb18030) {
@@ -11,21 +40,18 @@ TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
     }
 }
 
-std::string_view TTextDecoder::Decode(std::string_view text) {
-    if (encoding_ == TSourceEncoding::Utf8 || !converter_.IsOpen()) {
-        if (text.size() <= DecodedTextSize)
-            return text;
-        // Cut before the character that the limit falls in, as a GB18030 text is.
-        std::size_t cut = DecodedTextSize;
-        for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
-             ++back)
-            --cut;
-        return text.substr(0, cut);
+std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
+    if (encoding_ == TSourceEncoding::Gb18030 && converter_.IsOpen())
+        return DecodeGb18030(text, textGoesOn);
+    if (text.size() > DecodedTextSize) {
+        text = text.substr(0, DecodedTextSize);
+        textGoesOn = true;
     }
-    return DecodeGb18030(text);
+    // Cut before the character that the end falls in, as a GB18030 text is.
+    return textGoesOn ? text.substr(0, text.size() - CutUtf8Character(text)) : text;
 }
 
-std::string_view TTextDecoder::DecodeGb18030(std::string_view text) {
+std::string_view TTextDecoder::DecodeGb18030(std::string_view text, bool textGoesOn) {
     char* in = const_cast<char*>(text.data()); // iconv does not write through it
     std::size_t inLeft = text.size();
     char* out = buffer_.get();
@@ -35,10 +61,16 @@ std::string_view TTextDecoder::DecodeGb18030(std::string_view text) {
     while (inLeft > 0) {
         if (converter_.Convert(&in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
             break;
-        // A byte that begins no character is kept as it is; a character cut
-        // at the end of the text, or one that does not fit, ends it.
-        if (errno != EILSEQ || outLeft == 0)
+        // E2BIG: the buffer is full, after a whole character.
+        if ((errno != EILSEQ && errno != EINVAL) || outLeft == 0)
             break;
+        // iconv says EINVAL for any lead byte with fewer than a character's
+        // bytes after it, "\x81\x30A" as well: only a true start of a
+        // character at a head's end is cut, and dropped.
+        if (errno == EINVAL && textGoesOn &&
+            BeginsGb18030Character(reinterpret_cast<const unsigned char*>(in), inLeft))
+            break;
+        // A byte that begins no character stands for itself.
         *out++ = *in++;
         --inLeft;
         --outLeft;

@@ -19,15 +19,21 @@ class TTextDecoder {
 public:
     explicit TTextDecoder(TSourceEncoding encoding);
 
+    // Why the encoding cannot be decoded (errno of iconv_open: iconv has no
+    // GB18030); 0 when it can. Decode then gives texts back as they are.
+    int OpenError() const { return converter_.OpenError(); }
+
     // The text as UTF-8, at most DecodedTextSize bytes of it, cut after a
-    // whole character. A UTF-8 source's text is given back as it is. Bytes
-    // that do not decode are kept as they are (so they are not valid UTF-8),
-    // and a character cut at the text's end is dropped. The view is valid
-    // until the next call.
-    std::string_view Decode(std::string_view text);
+    // whole character; a UTF-8 source's text is given back as it is, up to
+    // that cut. A byte that decodes to nothing stands for itself (so it is
+    // not valid UTF-8) and what follows it is decoded. textGoesOn: the text
+    // is the head of a longer one, so a character cut at its end is dropped;
+    // in a whole text the bytes of such a character stand for themselves.
+    // The view is valid until the next call.
+    std::string_view Decode(std::string_view text, bool textGoesOn = false);
 
 private:
-    std::string_view DecodeGb18030(std::string_view text);
+    std::string_view DecodeGb18030(std::string_view text, bool textGoesOn);
 
     TSourceEncoding encoding_;
     TCharsetConverter converter_;    // GB18030 to UTF-8, for GB18030 only

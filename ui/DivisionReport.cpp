@@ -1,6 +1,7 @@
 #include "DivisionReport.h"
 
 #include "FailureReason.h"
+#include "LinePattern.h"
 #include "TextBytes.h"
 
 #include <cerrno>
@@ -17,6 +18,28 @@ QString InParentheses(const QString& reason) {
 // missing; for the source it is the file itself that is missing.
 QString PieceReason(int errorCode) {
     return errorCode == ENOENT ? QStringLiteral("文件夹不存在") : FailureReason(errorCode);
+}
+
+// Why the pattern failed on a line, by PCRE2's error code: only its limits
+// are told as backtracking; a code of no other kind gives PCRE2's message.
+QString PatternFailure(const tarnu::TDivisionResult& result, const QString& pieces) {
+    const QString line = QString::number(result.LineNumber + 1);
+    switch (tarnu::PatternFailureOf(result.ErrorCode)) {
+    case tarnu::TPatternFailure::Limit:
+        return QStringLiteral("正则表达式匹配第%1行时回溯过多，超出了匹配限制，分割在此停止，"
+                              "已分割成%2个文件！")
+            .arg(line, pieces);
+    case tarnu::TPatternFailure::InvalidUtf8:
+        return QStringLiteral("第%1行不是有效的UTF-8文本（正则表达式以(*UTF)要求UTF-8），"
+                              "分割在此停止，已分割成%2个文件！")
+            .arg(line, pieces);
+    case tarnu::TPatternFailure::Other:
+        break;
+    }
+    return QStringLiteral("正则表达式匹配第%1行时出错%2，分割在此停止，已分割成%3个文件！")
+        .arg(line,
+             InParentheses(QString::fromStdString(tarnu::PatternErrorMessage(result.ErrorCode))),
+             pieces);
 }
 
 } // namespace
@@ -60,10 +83,12 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
         text = QStringLiteral("正则表达式无效，没有分割出任何文件！");
         break;
     case TDivisionStatus::PatternFailed:
-        // PCRE2's match limits stopped a pattern that backtracks without end.
-        text = QStringLiteral("正则表达式匹配第%1行时回溯过多，超出了匹配限制，分割在此停止，"
-                              "已分割成%2个文件！")
-                   .arg(QString::number(result.LineNumber + 1), pieces);
+        text = PatternFailure(result, pieces);
+        break;
+    case TDivisionStatus::EncodingUnavailable:
+        // iconv has no GB18030: nothing was divided rather than the undecoded bytes.
+        text = QStringLiteral("系统无法转换GB18030编码%1，没有分割出任何文件！")
+                   .arg(InParentheses(FailureReason(result.ErrorCode)));
         break;
     }
     return {.Text = text,

@@ -1143,6 +1143,55 @@ TEST(TarnuDivide, SignalBeforeTheDivisionIsCaught) {
     EXPECT_TRUE(space.Pieces().empty());
 }
 
+// Without a GB18030 conversion in iconv nothing that needs one is divided,
+// and the divider says why; what needs none is divided as ever.
+TEST(TarnuDivide, MissingConversionIsAnErrorBeforeAnythingIsWritten) {
+    struct ConversionCase {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const std::string gbSource = Gb18030("前言\n第一章 开始\n正文\n第二章\n");
+    const std::string refusal = "tarnu-divide: the source is GB18030 text, which this system "
+                                "cannot convert (iconv: Invalid argument); nothing was divided\n";
+    const std::vector<ConversionCase> cases = {
+        {"Chapters", {"--chapters", "SRC", "OUT"}, 1, "0\n"},
+        {"Pattern", {"--regex=^第", "SRC", "OUT"}, 1, "0\n"},
+        {"ChineseMarker", {"SRC", "OUT", "第"}, 1, "0\n"},
+        {"DryRun", {"--dry-run", "SRC", "OUT", "x"}, 1, ""},
+        {"AsciiMarker", {"SRC", "OUT", "x"}, 0, "1\n"},
+    };
+    for (const ConversionCase& c : cases) {
+        Workspace space(gbSource);
+        const Outcome outcome =
+            RunDivider(space.dir, space.Args(c.args),
+                       WithShim([] { ::setenv("TARNU_SHIM_NO_CHARSET", "GB18030", 1); }));
+        EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
+        EXPECT_EQ(outcome.out, c.out) << c.name;
+        EXPECT_EQ(outcome.err, c.status == 0 ? "" : refusal) << c.name;
+        EXPECT_EQ(space.Pieces().size(), c.status == 0 ? 1u : 0u) << c.name;
+    }
+}
+
+// Every object a match needs is checked as it is made: one that cannot be
+// made stops the division before its first piece.
+TEST(TarnuDivide, PatternThatCannotBeSetUpIsAnError) {
+    for (const char* create : {"pcre2_match_data_create_from_pattern_8",
+                               "pcre2_match_context_create_8", "pcre2_jit_stack_create_8"}) {
+        Workspace space("a\nb\n");
+        const Outcome outcome =
+            RunDivider(space.dir, space.Args({"--regex=^b", "SRC", "OUT"}),
+                       WithShim([create] { ::setenv("TARNU_SHIM_FAIL_CREATE", create, 1); }));
+        EXPECT_EQ(outcome.status, 1) << create;
+        EXPECT_EQ(outcome.out, "0\n") << create;
+        EXPECT_EQ(outcome.err, "tarnu-divide: the pattern failed on line 1: no more memory; "
+                               "stopped there after 0 pieces\n")
+            << create;
+        EXPECT_TRUE(space.Pieces().empty()) << create;
+    }
+}
+
 // A closed pipe on standard output ends the divider as it ends other
 // filters; with SIGPIPE ignored it says so and exits 1.
 TEST(TarnuDivide, ClosedPipeOnStandardOutput) {
@@ -1229,6 +1278,46 @@ TEST_F(TarnuDivideGb18030Terminal, MarkerThatIsNoTextOfItIsRefused) {
         RunDivider(space.dir, space.Args({"SRC", "OUT", "\xC9\xFF"}), InTheLocale());
     EXPECT_EQ(outcome.status, 2);
     ExpectOneLine(outcome.err, "is not GB18030 text, the terminal's character set");
+    EXPECT_TRUE(space.Pieces().empty());
+}
+
+// A pattern is the terminal's text as a marker is: a GBK pattern finds its
+// characters in a source of either encoding, or its bytes with --raw-marker.
+TEST_F(TarnuDivideGb18030Terminal, PatternIsTheTerminalsText) {
+    struct TerminalCase {
+        const char* name;
+        std::string source;
+        std::vector<std::string> args;
+        std::string count;
+    };
+    const std::vector<TerminalCase> cases = {
+        {"InAGb18030Source", Gb18030Mountains, {"--regex=^" + Gb18030Shan, "SRC", "OUT"}, "3\n"},
+        {"InAUtf8Source", Utf8Mountains, {"--regex=^" + Gb18030Shan + ".$", "SRC", "OUT"}, "3\n"},
+        {"RawBytes",
+         Gb18030Mountains,
+         {"--raw-marker", "--regex=^" + Gb18030Shan, "SRC", "OUT"},
+         "3\n"},
+        {"RawBytesInAUtf8Source",
+         Utf8Mountains,
+         {"--raw-marker", "--regex=^" + Gb18030Shan, "SRC", "OUT"},
+         "1\n"},
+    };
+    for (const TerminalCase& c : cases) {
+        Workspace space(c.source);
+        const Outcome outcome = RunDivider(space.dir, space.Args(c.args), InTheLocale());
+        EXPECT_EQ(outcome.status, 0) << c.name << outcome.err;
+        EXPECT_EQ(outcome.out, c.count) << c.name;
+    }
+}
+
+TEST_F(TarnuDivideGb18030Terminal, PatternThatIsNoTextOfItIsRefused) {
+    Workspace space(Gb18030Mountains);
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"--regex=\xC9\xFF", "SRC", "OUT"}), InTheLocale());
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("is not GB18030 text, the terminal's character set"),
+              std::string::npos)
+        << outcome.err;
     EXPECT_TRUE(space.Pieces().empty());
 }
 
@@ -1390,6 +1479,97 @@ TEST(TarnuDivide, RunawayPatternStopsAtItsLine) {
     ExpectOneLine(outcome.err, "the pattern backtracks too much on line 3");
     EXPECT_NE(outcome.err.find("stopped there after 1 piece\n"), std::string::npos) << outcome.err;
     EXPECT_EQ(space.Pieces(), (std::map<std::string, std::string>{{"p1", "aaa\r\nb\r\n"}}));
+}
+
+// Patterns mean what grep -P means in a UTF-8 locale: classes follow
+// Unicode, and a pattern that runs in linear time completes on a long line.
+TEST(TarnuDivide, PatternsMatchAsGrepPDoes) {
+    struct PatternCase {
+        const char* name;
+        std::string pattern;
+        std::string source;
+        std::map<std::string, std::string> pieces;
+    };
+    const std::string longLine = Repeated("ab", 15'000);
+    const std::vector<PatternCase> cases = {
+        {"TheReadmesExample",
+         "^\\s*第.{1,9}[章回]",
+         "书名\n　　第一章　开始\n正文\n　　第二章　再来\n正文\n",
+         {{"p1", "书名\r\n"},
+          {"p2", "　　第一章　开始\r\n正文\r\n"},
+          {"p3", "　　第二章　再来\r\n正文\r\n"}}},
+        {"NonSpaceOnChinese",
+         "^\\S+$",
+         "一 二\n目录\n三 四\n",
+         {{"p1", "一 二\r\n"}, {"p2", "目录\r\n三 四\r\n"}}},
+        {"LinearPatternOnALongLine",
+         "^(?:a|b)*$",
+         "x\n" + longLine + "\ny\n",
+         {{"p1", "x\r\n"}, {"p2", longLine + "\r\ny\r\n"}}},
+        {"LinearPatternWithAGroupOnALongLine",
+         "^(a|b)*$",
+         "x\n" + longLine + "\ny\n",
+         {{"p1", "x\r\n"}, {"p2", longLine + "\r\ny\r\n"}}},
+    };
+    for (const PatternCase& c : cases) {
+        Workspace space(c.source);
+        const Outcome outcome =
+            RunDivider(space.dir, space.Args({"--regex=" + c.pattern, "SRC", "OUT"}));
+        EXPECT_EQ(outcome.status, 0) << c.name << outcome.err;
+        EXPECT_EQ(outcome.out, std::to_string(c.pieces.size()) + "\n") << c.name;
+        EXPECT_EQ(space.Pieces(), c.pieces) << c.name;
+    }
+}
+
+// GB18030 bytes that decode to nothing stand for themselves: the pattern
+// sees what follows them, and the dry run shows them escaped.
+TEST(TarnuDivide, PatternSeesPastBytesThatDecodeToNothing) {
+    Workspace space(Gb18030("第一章\n") + "\xB0\xA1\x81\x30" + "A\n");
+    const Outcome outcome =
+        RunDivider(space.dir, space.Args({"--dry-run", "--regex=A$", "SRC", "OUT"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, space.base + "1\t1\t第一章\n" + space.base + "2\t2\t啊\\x810A\n");
+}
+
+// A dry run shows the head of a long line cut after a whole character.
+TEST(TarnuDivide, DryRunShowsALongLinesHeadCutAfterAWholeCharacter) {
+    const std::string line = std::string(tarnu::HeadShownBytes - 1, 'a') + "第b";
+    Workspace space(line + "\n");
+    const Outcome outcome = RunDivider(space.dir, space.Args({"--dry-run", "SRC", "OUT"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, space.base + "1\t1\t" + line.substr(0, line.size() - 4) + "\n");
+}
+
+// Each way a match can fail has its own words; only the limits are told as
+// backtracking.
+TEST(TarnuDivide, PatternFailuresSayWhatWentWrong) {
+    struct FailureCase {
+        const char* name;
+        std::vector<std::string> args;
+        std::string source;
+        std::string message;
+    };
+    const std::vector<FailureCase> cases = {
+        {"Runaway",
+         {"--regex=^(a+)+$", "SRC", "OUT"},
+         "aaa\nb\n" + std::string(50'000, 'a') + "b\nlast\n",
+         "tarnu-divide: the pattern backtracks too much on line 3 (it exceeds its match limits); "
+         "stopped there after 1 piece\n"},
+        {"NotUtf8UnderUtf",
+         {"--raw-marker", "--regex=(*UTF)^c", "SRC", "OUT"},
+         "aaa\nb\n\x80\nlast\n",
+         "tarnu-divide: line 3 is not valid UTF-8, which the pattern's (*UTF) asks for: "
+         "UTF-8 error: isolated byte with 0x80 bit set; stopped there after 1 piece\n"},
+    };
+    for (const FailureCase& c : cases) {
+        Workspace space(c.source);
+        const Outcome outcome = RunDivider(space.dir, space.Args(c.args));
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(outcome.out, "1\n") << c.name;
+        EXPECT_EQ(outcome.err, c.message) << c.name;
+        EXPECT_EQ(space.Pieces(), (std::map<std::string, std::string>{{"p1", "aaa\r\nb\r\n"}}))
+            << c.name;
+    }
 }
 
 TEST(TarnuDivide, HelpTellsHowMuchOfALinePatternsSee) {

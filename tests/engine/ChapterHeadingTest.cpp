@@ -65,13 +65,14 @@ std::string InEncoding(std::string_view utf8, TSourceEncoding encoding) {
 }
 
 // Classifies the line as the division does: its head, and whether it goes
-// on. The head lies in a buffer of its own size, so that a sanitizer sees a
-// read past it.
-TLineKind ClassifyLine(TChapterHeadings& headings, std::string_view line) {
+// on; by default as the source's first line, whose byte order mark is
+// skipped. The head lies in a buffer of its own size, so that a sanitizer
+// sees a read past it.
+TLineKind ClassifyLine(TChapterHeadings& headings, std::string_view line, bool opensSource = true) {
     const std::size_t headLength = std::min(line.size(), ChapterHeadBytes);
     const std::unique_ptr<char[]> head = std::make_unique<char[]>(headLength);
     std::copy_n(line.data(), headLength, head.get());
-    return headings.Classify({head.get(), headLength}, line.size() > headLength);
+    return headings.Classify({head.get(), headLength}, line.size() > headLength, opensSource);
 }
 
 const std::string FortyCharacters = "第一章" + Repeat("字", 37);
@@ -226,6 +227,20 @@ INSTANTIATE_TEST_SUITE_P(Lines, ChapterHeadingTest,
                                     (std::get<1>(info.param) == TSourceEncoding::Utf8 ? "_Utf8"
                                                                                       : "_Gb18030");
                          });
+
+// U+FEFF is a byte order mark only as the source's first bytes: on any
+// other line it is a character of the text, so the line is no heading.
+TEST(ChapterHeadingTest, ByteOrderMarkOnlyOpensTheSource) {
+    for (const TSourceEncoding encoding : {TSourceEncoding::Utf8, TSourceEncoding::Gb18030}) {
+        TChapterHeadings headings(encoding);
+        const std::string marked = InEncoding("\uFEFF第一章", encoding);
+        EXPECT_EQ(ClassifyLine(headings, marked, true), TLineKind::Heading);
+        EXPECT_EQ(ClassifyLine(headings, marked, false), TLineKind::Text);
+        EXPECT_EQ(ClassifyLine(headings, InEncoding("\uFEFF", encoding), false), TLineKind::Text);
+        EXPECT_EQ(ClassifyLine(headings, InEncoding("第一章", encoding), false),
+                  TLineKind::Heading);
+    }
+}
 
 // Bytes that hold a heading's bytes but not at a character's start.
 TEST(ChapterHeadingGb18030Test, ReadsCharactersFromTheLineStart) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,6 +63,18 @@ TEST(CharsetConverter, AMovedConverterConvertsAndTheOtherIsClosed) {
     std::size_t outLeft = sizeof converted;
     ASSERT_NE(moved.Convert(&in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
     EXPECT_EQ(std::string(converted, out), "\xE7\xAC\xAC");
+}
+
+// A conversion iconv does not know says why, so that a division can refuse
+// instead of working on undecoded bytes.
+TEST(CharsetConverter, UnknownConversionTellsWhy) {
+    const TCharsetConverter unknown("UTF-8", "NO-SUCH-CHARSET");
+    EXPECT_FALSE(unknown.IsOpen());
+    EXPECT_EQ(unknown.OpenError(), EINVAL);
+    EXPECT_EQ(ConversionError("NO-SUCH-CHARSET", "UTF-8"), EINVAL);
+    EXPECT_EQ(ConversionError("UTF-8", "GB18030"), 0);
+    EXPECT_EQ(TCharsetConverter("UTF-8", "GB18030").OpenError(), 0);
+    EXPECT_EQ(TCharsetConverter().OpenError(), 0);
 }
 
 } // namespace

@@ -173,6 +173,7 @@ TEST(DivisionWays, RunawayPatternStopsTheJobAtItsLine) {
                                                .Way = TPieceWay::Pattern,
                                                .Pattern = "^(a+)+$"});
     EXPECT_EQ(result.Status, TDivisionStatus::PatternFailed);
+    EXPECT_EQ(PatternFailureOf(result.ErrorCode), TPatternFailure::Limit) << result.ErrorCode;
     EXPECT_EQ(result.LineNumber, 2); // the lines before line 3
     EXPECT_EQ(result.PieceCount, 1);
     EXPECT_EQ(Pieces(dir), (std::map<std::string, std::string>{{"p1", "aaa\r\nb\r\n"}}));

@@ -82,6 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == TSourceEncoding::Utf8 ? "Utf8" : "Gb18030");
     });
 
+// Only the source's first bytes are a byte order mark: a U+FEFF that opens
+// a later line is a character of its text, so that line is no heading.
+TEST(ChapterRuns, ByteOrderMarkOnlyAtTheSourcesStart) {
+    for (const TSourceEncoding encoding : {TSourceEncoding::Utf8, TSourceEncoding::Gb18030}) {
+        TPieceStarts starts({.Way = TPieceWay::Chapters, .Encoding = encoding});
+        std::vector<std::string> lines;
+        for (const std::string line :
+             {"\uFEFF第一卷", "第一章 开始", "正文。", "\uFEFF第二章", "正文。", "第三章"})
+            lines.push_back(encoding == TSourceEncoding::Utf8 ? line : Gb18030(line));
+        EXPECT_EQ(Starts(starts, lines), "B----B");
+        EXPECT_EQ(starts.Test(lines[0], false), TLineStart::Within);
+    }
+}
+
 TEST(ChapterRuns, RestartForgetsTheLinesBefore) {
     TPieceStarts starts({.Way = TPieceWay::Chapters});
     EXPECT_EQ(Starts(starts, {"第一章"}), "B");
@@ -205,6 +219,42 @@ INSTANTIATE_TEST_SUITE_P(
                     Gb,
                     {std::string(100, 'b'), "b", std::string(100, 'a')},
                     "-BB"},
+        // Classes follow Unicode, as grep -P's do in a UTF-8 locale: a
+        // Chinese character is a word character, not a digit, not a space;
+        // U+3000 is a space; a full-width digit is a digit.
+        PatternCase{"NonSpaceMatchesChinese", "^\\S+$", Utf8, {"目录", "目 录", "目　录"}, "B--"},
+        PatternCase{"NonSpaceMatchesChineseFromGb18030",
+                    "^\\S+$",
+                    Gb,
+                    {Gb18030("目录"), Gb18030("目　录")},
+                    "B-"},
+        PatternCase{"NonDigitMatchesChinese", "^\\D+$", Utf8, {"目录", "第１章", "第1章"}, "B--"},
+        PatternCase{"NonWordMatchesChinesePunctuation", "^\\W+$", Utf8, {"，。！", "目录"}, "B-"},
+        PatternCase{"WordMatchesChinese", "^\\w+$", Utf8, {"目录", "目录。"}, "B-"},
+        PatternCase{"IdeographicSpaceIsSpace",
+                    "^\\s*第.{1,9}[章回]",
+                    Utf8,
+                    {"　　第二章　再来", "他说第二章"},
+                    "B-"},
+        PatternCase{"WordBoundaryIsUnicode", "a\\b", Utf8, {"a第", "a。"}, "-B"},
+        PatternCase{"FullWidthDigitIsDigit",
+                    "^第\\d+章",
+                    Gb,
+                    {Gb18030("第１２章"), Gb18030("第一章")},
+                    "B-"},
+        // GB18030 bytes that decode to nothing hide nothing after them, at
+        // the end of a line as in it.
+        PatternCase{"TextAfterBytesThatDecodeToNothing",
+                    "A$",
+                    Gb,
+                    {"\xB0\xA1\x81\x30"
+                     "A",
+                     "\x81\x30"
+                     "A",
+                     "\xB0\xA1\x81\x30"
+                     "AB",
+                     "A\x81"},
+                    "BB--"},
         PatternCase{"CaseMatters", "Chapter", Utf8, {"CHAPTER 1", "Chapter 1"}, "-B"},
         PatternCase{"CaselessOption", "(?i)^chapter \\d+", Utf8, {"CHAPTER 1", "Chapter x"}, "B-"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -218,11 +268,78 @@ TEST(PatternStarts, PatternSeesTheFirst64KiBOfALine) {
     EXPECT_EQ(starts.Test(std::string(PatternHeadBytes, 'a') + "x", false), TLineStart::Within);
 }
 
+// A head is cut at a character boundary in either encoding: the same long
+// line, its head's last character cut, decides the same in both.
+TEST(PatternStarts, HeadOfALongLineEndsAfterAWholeCharacterInEitherEncoding) {
+    for (const std::string& last : {"第"s, "😀"s}) {
+        const std::string utf8 = std::string(PatternHeadBytes - 1, 'a') + last + "b";
+        for (const TSourceEncoding encoding : {Utf8, Gb}) {
+            TPieceStarts starts({.Way = TPieceWay::Pattern, .Pattern = "a$", .Encoding = encoding});
+            const std::string line = encoding == Utf8 ? utf8 : Gb18030(utf8);
+            EXPECT_EQ(starts.Test(line, false), TLineStart::Begins)
+                << last << (encoding == Utf8 ? " UTF-8" : " GB18030");
+        }
+    }
+}
+
+// A pattern that runs in linear time completes on any head, however long:
+// the JIT stack (and the interpreter's depth and heap) hold a 64 KiB head.
+TEST(PatternStarts, LinearPatternsCompleteOnTheLongestHead) {
+    const char* const patterns[] = {"^(.)*$", "^(?:a|b)*$", "^(a|b)*$", "^(?:(a)|(b))*$"};
+    for (const char* pattern : patterns) {
+        for (const std::size_t length : {22'000u, 30'000u, 65'536u}) {
+            std::string line;
+            while (line.size() < length)
+                line += line.size() % 3 == 0 ? 'b' : 'a';
+            TPieceStarts starts({.Way = TPieceWay::Pattern, .Pattern = pattern});
+            EXPECT_EQ(starts.Test(line, false), TLineStart::Begins) << pattern << " " << length;
+        }
+    }
+    std::string chinese;
+    while (chinese.size() + 3 <= PatternHeadBytes)
+        chinese += "第";
+    for (const TSourceEncoding encoding : {Utf8, Gb}) {
+        TPieceStarts starts({.Way = TPieceWay::Pattern, .Pattern = "^(.)*$", .Encoding = encoding});
+        EXPECT_EQ(starts.Test(encoding == Utf8 ? chinese : Gb18030(chinese), false),
+                  TLineStart::Begins);
+    }
+}
+
 TEST(PatternStarts, RunawayPatternStopsOnItsLimits) {
     TPieceStarts starts({.Way = TPieceWay::Pattern, .Pattern = "^(a+)+$"});
-    EXPECT_EQ(starts.Test(std::string(40, 'a') + "b", false), TLineStart::PatternFailed);
+    EXPECT_EQ(starts.PatternErrorCode(), 0);
+    for (const std::size_t as : {40u, 50'000u}) {
+        EXPECT_EQ(starts.Test(std::string(as, 'a') + "b", false), TLineStart::PatternFailed);
+        EXPECT_EQ(PatternFailureOf(starts.PatternErrorCode()), TPatternFailure::Limit);
+    }
     // The pattern goes on working on the lines after.
     EXPECT_EQ(starts.Test("aaa", false), TLineStart::Begins);
+}
+
+// A pattern on bytes that asks for UTF mode itself fails on a line that is
+// not UTF-8, and says so; a line cut inside a character at the head's end
+// is no such line.
+TEST(PatternStarts, LineThatIsNotUtf8UnderUtfOnBytes) {
+    TPieceStarts starts({.Way = TPieceWay::Pattern, .Pattern = "(*UTF)^a", .PatternOnBytes = true});
+    ASSERT_FALSE(starts.PatternError());
+    EXPECT_EQ(Starts(starts, {"a第", "b"}), "B-");
+    EXPECT_EQ(starts.Test("a\xFF", false), TLineStart::PatternFailed);
+    EXPECT_EQ(PatternFailureOf(starts.PatternErrorCode()), TPatternFailure::InvalidUtf8);
+    EXPECT_EQ(starts.Test(std::string(PatternHeadBytes - 1, 'a') + "第", false),
+              TLineStart::Begins);
+}
+
+TEST(PatternErrors, EachCodeHasItsKindAndPcre2sMessage) {
+    // PCRE2's codes: -47 match limit, -53 depth limit, -63 heap limit, -46
+    // JIT stack limit, -3 to -23 UTF-8 errors, -48 no memory.
+    for (const int limit : {-47, -53, -63, -46})
+        EXPECT_EQ(PatternFailureOf(limit), TPatternFailure::Limit) << limit;
+    for (const int utf8 : {-3, -22, -23})
+        EXPECT_EQ(PatternFailureOf(utf8), TPatternFailure::InvalidUtf8) << utf8;
+    for (const int other : {-48, -2, -24})
+        EXPECT_EQ(PatternFailureOf(other), TPatternFailure::Other) << other;
+    EXPECT_EQ(PatternErrorMessage(-48), "no more memory");
+    EXPECT_EQ(PatternErrorMessage(-47), "match limit exceeded");
 }
 
 TEST(PatternStarts, RawPatternMatchesTheBytes) {
@@ -274,7 +391,20 @@ TEST(TextDecoder, Gb18030BecomesUtf8) {
                              "b"),
               "a\xFF"
               "b");
-    EXPECT_EQ(decoder.Decode("a\xB5"), "a");
+    // A byte that decodes to nothing stands for itself, and what follows it
+    // is decoded: iconv calls "\x81\x30A" at a text's end a cut character.
+    EXPECT_EQ(decoder.Decode("\xB0\xA1\x81\x30"
+                             "A"),
+              "啊\x81"
+              "0A");
+    EXPECT_EQ(decoder.Decode("\xB0\xA1\x81\x30"
+                             "AB"),
+              "啊\x81"
+              "0AB");
+    // A whole text's last bytes that begin a character stand for themselves.
+    EXPECT_EQ(decoder.Decode("a\xB5"), "a\xB5");
+    EXPECT_EQ(decoder.Decode("a\x81\x30\x81"), "a\x81"
+                                               "0\x81");
     // Nothing of a text carries over into the next.
     EXPECT_EQ(decoder.Decode("\xB5\xDA"), "第");
 }
@@ -284,6 +414,32 @@ TEST(TextDecoder, Utf8IsGivenBackAsItIs) {
     const std::string text = "第一章\xFF";
     EXPECT_EQ(decoder.Decode(text).data(), text.data());
     EXPECT_EQ(decoder.Decode(text), text);
+    EXPECT_EQ(decoder.OpenError(), 0);
+}
+
+// The head of a longer text ends after its last whole character; a whole
+// text's last bytes stand for themselves, whole character or not.
+TEST(TextDecoder, HeadEndsAfterAWholeCharacter) {
+    const std::string utf8 = "a第😀";
+    for (const TSourceEncoding encoding : {Utf8, Gb}) {
+        TTextDecoder decoder(encoding);
+        const std::string text = encoding == Utf8 ? utf8 : Gb18030(utf8);
+        const std::size_t emoji = 4, di = encoding == Utf8 ? 3 : 2;
+        for (std::size_t cut = 1; cut < emoji; ++cut)
+            EXPECT_EQ(decoder.Decode(text.substr(0, text.size() - cut), true), "a第") << cut;
+        for (std::size_t cut = 1; cut < di; ++cut)
+            EXPECT_EQ(decoder.Decode(text.substr(0, 1 + di - cut), true), "a") << cut;
+        EXPECT_EQ(decoder.Decode(text, true), utf8);
+    }
+    TTextDecoder decoder(Utf8);
+    EXPECT_EQ(decoder.Decode("a\xE7\xAC"), "a\xE7\xAC");
+    // Bytes that begin no character are not a cut character.
+    EXPECT_EQ(decoder.Decode("a\xFF", true), "a\xFF");
+    EXPECT_EQ(decoder.Decode("a\xE7\x41", true), "a\xE7\x41");
+    TTextDecoder gb(Gb);
+    EXPECT_EQ(gb.Decode("a\x81\x30", true), "a");
+    EXPECT_EQ(gb.Decode("a\x81\x30\x41", true), "a\x81"
+                                                "0A");
 }
 
 // The decoded text ends at DecodedTextSize, after a whole character.

@@ -260,8 +260,9 @@ void TestDivisionWays::divisionIsTheCommandLines_data() {
     QTest::newRow("chapters, GB18030") << Chapters << QString() << Gbk << false << 6;
     QTest::newRow("chapters, GB18030, 001.txt") << Chapters << QString() << Gbk << true << 6;
     QTest::newRow("chapters, UTF-8") << Chapters << QString() << TSourceEncoding::Utf8 << true << 6;
+    // \s takes U+3000 too, so the indented 　　第二章 begins a piece.
     QTest::newRow("pattern, GB18030")
-        << Pattern << QStringLiteral("^\\s*第.{1,9}[章卷]") << Gbk << true << 7;
+        << Pattern << QStringLiteral("^\\s*第.{1,9}[章卷]") << Gbk << true << 8;
 }
 
 void TestDivisionWays::divisionIsTheCommandLines() {

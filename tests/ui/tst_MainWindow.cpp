@@ -615,10 +615,25 @@ void TestMainWindow::reportTexts_data() {
     QTest::newRow("pattern invalid")
         << Result(TDivisionStatus::PatternInvalid, 0)
         << StoppedBox(QStringLiteral("正则表达式无效，没有分割出任何文件！"));
-    QTest::newRow("pattern stopped by its limits")
-        << Result(TDivisionStatus::PatternFailed, 3, 0, "p3", 4999)
-        << StoppedBox(QStringLiteral("正则表达式匹配第5000行时回溯过多，超出了匹配限制，"
+    // PCRE2's codes: -47 match limit, -46 JIT stack limit, -22 a UTF-8
+    // error, -48 no memory.
+    for (const int limit : {-47, -46})
+        QTest::addRow("pattern stopped by its limits (%d)", limit)
+            << Result(TDivisionStatus::PatternFailed, 3, limit, "p3", 4999)
+            << StoppedBox(QStringLiteral("正则表达式匹配第5000行时回溯过多，超出了匹配限制，"
+                                         "分割在此停止，已分割成3个文件！"));
+    QTest::newRow("line not UTF-8 under (*UTF)")
+        << Result(TDivisionStatus::PatternFailed, 3, -22, "p3", 4999)
+        << StoppedBox(QStringLiteral("第5000行不是有效的UTF-8文本（正则表达式以(*UTF)要求UTF-8），"
                                      "分割在此停止，已分割成3个文件！"));
+    QTest::newRow("pattern failed otherwise")
+        << Result(TDivisionStatus::PatternFailed, 0, -48, "p1", 0)
+        << StoppedBox(QStringLiteral("正则表达式匹配第1行时出错（no more memory），"
+                                     "分割在此停止，已分割成0个文件！"));
+    QTest::newRow("no GB18030 conversion")
+        << Result(TDivisionStatus::EncodingUnavailable, 0, EINVAL)
+        << StoppedBox(
+               QStringLiteral("系统无法转换GB18030编码（Invalid argument），没有分割出任何文件！"));
     QTest::newRow("stopped by the user")
         << Result(TDivisionStatus::Interrupted, 5, 0, "p5", 1000)
         << StoppedBox(QStringLiteral("分割已中止，已分割成5个文件！"));

@@ -87,7 +87,7 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
                 send();
         };
         request.PieceFound = [&](const tarnu::TPieceFound& piece) {
-            const std::string_view text = decoder.Decode(piece.Head);
+            const std::string_view text = decoder.Decode(piece.Head, piece.LineGoesOn);
             batch.append({piece.Number, piece.FirstLine, static_cast<qint64>(piece.FirstLineOffset),
                           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
             if (batch.size() >= BatchPieces)
