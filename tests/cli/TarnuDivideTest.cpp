@@ -1442,10 +1442,10 @@ TEST(TarnuDivide, HelpAndManualPageAgree) {
     // The options each lists: in --help the lines that begin with one, in
     // the manual page the tags of its OPTIONS section.
     const std::set<std::string> helpOptions =
-        Matches(help, std::regex(R"((?:^|\n) {2,8}(?:-[a-z], )?(--[a-z][a-z-]*))"));
+        Matches(help, std::regex(R"((?:^|\n) {2,8}(?:-[a-zA-Z], )?(--[a-z][a-z-]*))"));
     const std::set<std::string> manualOptions =
         Matches(Section(manual, "\n.SH OPTIONS", "\n.SH "),
-                std::regex(R"(\n\.TP\n\.B[IR]? (?:-n " N" ", )?(--[a-z][a-z-]*))"));
+                std::regex(R"(\n\.TP\n\.B[IR]? (?:-[a-zA-Z] " [A-Z]+" ", )?(--[a-z][a-z-]*))"));
     EXPECT_GE(helpOptions.size(), 10u);
     EXPECT_EQ(helpOptions, manualOptions);
 
