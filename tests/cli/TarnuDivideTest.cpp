@@ -1345,10 +1345,10 @@ TEST(TarnuDivide, DryRunListsTheCutsAndWritesNothing) {
     const std::string source = Gb18030(ChapterNovel);
     Workspace space(source);
     const std::string base = space.base;
-    const std::string expected = base + "01.txt\t1\t风起　某人　著\n" + base +
-                                 "02.txt\t4\t第一章 开始\n" + base +
-                                 "03.txt\t11\t　　【第二章】 再来\n" + base +
-                                 "04.txt\t14\t第二卷 云涌\n" + base + "05.txt\t18\t后记\n";
+    const std::string expected = base + "01.txt\t1\t风起　某人　著\t24\n" + base +
+                                 "02.txt\t4\t第一章 开始\t100\n" + base +
+                                 "03.txt\t11\t　　【第二章】 再来\t37\n" + base +
+                                 "04.txt\t14\t第二卷 云涌\t42\n" + base + "05.txt\t18\t后记\t16\n";
     const std::vector<std::string> args = {"--dry-run", "--chapters", "-n2",
                                            "--additional-suffix=.txt"};
     std::vector<std::string> named = args;
@@ -1377,8 +1377,8 @@ TEST(TarnuDivide, DryRunEscapesTheFirstLines) {
     const Outcome outcome =
         RunDivider(space.dir, space.Args({"--dry-run", "--encoding=utf-8", "SRC", "OUT"}));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, space.base + "1\t1\ta\\tb\\\\c\\x01\n" + space.base +
-                               "2@\t2\t\\\\E \\xFF\xE7\xAC\xAC\\x7F\n");
+    EXPECT_EQ(outcome.out, space.base + "1\t1\ta\\tb\\\\c\\x01\t8\n" + space.base +
+                               "2@\t2\t\\\\E \\xFF\xE7\xAC\xAC\\x7F\t10\n");
     EXPECT_EQ(space.Pieces().size(), 1u); // the one there before
 }
 
@@ -1540,9 +1540,6 @@ TEST_P(TarnuDivideStopWhileHeld, DividesTheLinesThatCame) {
     ::close(input[1]);
 
     EXPECT_EQ(outcome.status, 128 + SIGINT) << outcome.err;
-    EXPECT_EQ(outcome.out, dryRun ? space.base + "1\t1\t风起　某人　著\n" + space.base +
-                                        "2\t2\t第一章 开始\n" + space.base + "3\t4\t第二章 再来\n"
-                                  : "3\n");
     const std::string message = "tarnu-divide: interrupted at line 5 after 3 pieces\n";
     ASSERT_TRUE(outcome.err.ends_with(message)) << outcome.err;
     const std::string progress = outcome.err.substr(0, outcome.err.size() - message.size());
@@ -1555,6 +1552,14 @@ TEST_P(TarnuDivideStopWhileHeld, DividesTheLinesThatCame) {
         {"p3", encoded("第二章 再来\r\n她走了。\r\n")}};
     const std::map<std::string, std::string> none;
     EXPECT_EQ(space.Pieces(), dryRun ? none : expected);
+    // The list gives each piece's size as the division writes it.
+    const auto size = [&expected](const char* piece) {
+        return "\t" + std::to_string(expected.at(piece).size()) + "\n";
+    };
+    EXPECT_EQ(outcome.out, dryRun ? space.base + "1\t1\t风起　某人　著" + size("p1") + space.base +
+                                        "2\t2\t第一章 开始" + size("p2") + space.base +
+                                        "3\t4\t第二章 再来" + size("p3")
+                                  : "3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1641,7 +1646,8 @@ TEST(TarnuDivide, InterruptInsideALineThatNeverEnds) {
         EXPECT_EQ(outcome.err, "tarnu-divide: interrupted at line 3 after 2 pieces\n") << dryRun;
         if (dryRun) {
             EXPECT_EQ(outcome.out,
-                      space.base + "1\t1\ta\n" + space.base + "2\t2\t\\\\E b\n"); // no piece 3
+                      space.base + "1\t1\ta\t3\n" + space.base +
+                          "2\t2\t\\\\E b\t9\n"); // no piece 3
             EXPECT_TRUE(space.Pieces().empty());
         } else {
             EXPECT_EQ(outcome.out, "2\n");
