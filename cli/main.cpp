@@ -161,8 +161,8 @@ Example: cut a GB18030 novel into ch001.txt, ch002.txt, ... after checking
 the cuts:
   tarnu-divide --dry-run --chapters book.txt ch | less
   tarnu-divide --chapters -n 3 --additional-suffix=.txt book.txt ch
-into "001 第一章 风起.txt", ... ten chapters a file, and a book without
-headings into pieces of at most 2 MB:
+Cut it into "001 第一章 风起.txt", ... ten chapters to a file, and a book
+without headings into pieces of at most 2 MB:
   tarnu-divide --chapters -g 10 --title-names -n 3 --additional-suffix=.txt \
       book.txt ''
   tarnu-divide -C 2MB -n 3 --additional-suffix=.txt book.txt part
