@@ -207,6 +207,18 @@ const ShapeCase ShapeCases[] = {
      .maxBytes = 2 * 1024 * 1024,
      .sizeCutsAreParts = false,
      .pieces = {{"p1", "a\r\n" + std::string(FileBlockSize + 10, 'x') + "\r\nb\r\n"}}},
+    {.name = "LineLongerThanItsMeasureBeginsAPiece",
+     .source = "a\n" + std::string(LongLineMeasuredBytes + 10, 'x') + "\nb\n",
+     .maxBytes = 4 * LongLineMeasuredBytes,
+     .sizeCutsAreParts = false,
+     .pieces = {{"p1", "a\r\n"},
+                {"p2", std::string(LongLineMeasuredBytes + 10, 'x') + "\r\nb\r\n"}}},
+    // A line's text ends at a NUL: only what is written counts.
+    {.name = "LineCutAtANulCountsWhatIsWritten",
+     .source = std::string("a\0xxxxxxxx\nb\n", 13),
+     .maxBytes = 6,
+     .sizeCutsAreParts = false,
+     .pieces = {{"p1", "a\r\nb\r\n"}}},
 };
 
 class PieceShapesTest : public ::testing::TestWithParam<ShapeCase> {};
