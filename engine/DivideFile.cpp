@@ -132,6 +132,7 @@ public:
                                       .Encoding = request.Encoding,
                                       .PatternOnBytes = request.PatternOnBytes}),
           titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
+          sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
           headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
           head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
         if (titles_) {
@@ -242,12 +243,23 @@ private:
     [[nodiscard]] TLineFate BeginLine(std::string_view head, bool lineGoesOn,
                                       std::uint64_t lineBytes) {
         const TLineStart start = starts_.Test(head, lineGoesOn);
+        // Most lines go on in the piece being written and need no more: kept
+        // apart from the rest, so that this stays small enough to inline.
+        if (start == TLineStart::Within && plainLines_)
+            return TLineFate::Write;
+        return PlaceLine(start, head, lineGoesOn, lineBytes);
+    }
+
+    // BeginLine for a line that begins a piece, may not fit in one, may give
+    // its title, or is its first.
+    [[nodiscard]] [[gnu::noinline]] TLineFate PlaceLine(TLineStart start, std::string_view head,
+                                                        bool lineGoesOn, std::uint64_t lineBytes) {
         if (start == TLineStart::PatternFailed) {
             StopBetweenLines(TDivisionStatus::PatternFailed);
             return TLineFate::Stop;
         }
-        if ((start == TLineStart::Begins || request_.MaxPieceBytes != 0) &&
-            result_.LineNumber > 0 && !CutBefore(start == TLineStart::Begins, lineBytes))
+        if ((start == TLineStart::Begins || sizeLimited_) && result_.LineNumber > 0 &&
+            !CutBefore(start == TLineStart::Begins, lineBytes))
             return TLineFate::Stop;
         if (titlePending_)
             return SeekTitle(head, lineGoesOn, lineBytes);
@@ -303,6 +315,7 @@ private:
     // line is reported here when it was held. False when the job stops.
     [[nodiscard]] bool NameHeldPiece(std::string_view title) {
         titlePending_ = false;
+        NoteWhetherLinesArePlain();
         groupTitle_.assign(title);
         titleOfPiece_.assign(title);
         if (!NamePieceOpened(result_.PieceCount + 1))
@@ -328,6 +341,7 @@ private:
     // Reports the piece just named, at its first line.
     void Announce(std::string_view head, bool lineGoesOn, std::int64_t firstLine) {
         announcing_ = false;
+        NoteWhetherLinesArePlain();
         if (request_.PieceFound)
             request_.PieceFound({.Number = result_.PieceCount,
                                  .Name = result_.PieceName,
@@ -402,6 +416,12 @@ private:
     // it). Nothing read since the last line end is no line.
     bool LastLineHeld() const { return reader_.BytesConsumed() > lineStart_; }
 
+    // Whether a line within the piece needs nothing but writing: no size to
+    // keep, no title to look for, no piece to report.
+    void NoteWhetherLinesArePlain() {
+        plainLines_ = !sizeLimited_ && !titlePending_ && !announcing_;
+    }
+
     // Counts a line handed to the piece, of `bytes` as written, unless the
     // piece failed.
     [[nodiscard]] bool LineWritten(std::uint64_t bytes) {
@@ -410,7 +430,8 @@ private:
             return false;
         }
         ++result_.LineNumber;
-        pieceBytes_ += bytes;
+        if (countsBytes_)
+            pieceBytes_ += bytes;
         return true;
     }
 
@@ -444,6 +465,7 @@ private:
         heldLength_ = 0;
         if (titles_ && part_ == 1) {
             titlePending_ = true;
+            NoteWhetherLinesArePlain();
             return true;
         }
         titleOfPiece_.clear();
@@ -471,6 +493,7 @@ private:
         }
         result_.PieceCount = n;
         announcing_ = true;
+        NoteWhetherLinesArePlain();
         ReportProgress();
         return true;
     }
@@ -537,7 +560,7 @@ private:
     void StopBetweenLines(TDivisionStatus status, int errorCode = 0) {
         if (result_.LineNumber == pieceFirstLine_) {
             if (titlePending_) {
-                titlePending_ = false;
+                titlePending_ = false; // the job ends: no line comes after
             } else {
                 if (!request_.DryRun)
                     writer_.Close(); // nothing of it is kept, so neither is its outcome
@@ -559,26 +582,31 @@ private:
 
     const TDivisionRequest& request_;
     TPieceStarts starts_;
-    const bool titles_;            // pieces are named with their titles
+    const bool titles_;      // pieces are named with their titles
+    const bool sizeLimited_; // MaxPieceBytes holds pieces to a size
+    // pieceBytes_ counts every line: a size is kept or a dry run tells it.
+    // Otherwise it counts only lines held, and the writer counts the rest.
+    const bool countsBytes_;
     const std::size_t headBytes_;  // the head of a long line gathered for starts_
     std::unique_ptr<char[]> head_; // headBytes_ bytes, so no line needs more
     bool announcing_ = false;      // the piece last opened is not yet reported
+    bool plainLines_ = false;      // see NoteWhetherLinesArePlain
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;
     std::int64_t pieceFirstLine_ = 0;    // result_.LineNumber when the piece was begun
     std::uint64_t pieceFirstOffset_ = 0; // where the piece's first line starts in the source
-    std::uint64_t pieceBytes_ = 0;       // the bytes of the piece's lines, as written
-    std::int64_t piecesInGroup_ = 0;     // the pieces Way began in this group, before this one
-    std::int64_t part_ = 1;              // the piece's place among the parts of its group
-    std::optional<TPieceTitle> title_;   // makes titles, with titles_
-    bool titlePending_ = false;          // the piece's title is looked for: it is not named yet
-    std::unique_ptr<char[]> held_;       // the lines held meanwhile, each ended by an LF
-    std::size_t heldLength_ = 0;         // bytes in held_
-    std::string groupTitle_;             // the title of the piece's group; empty for none
-    std::string titleOfPiece_;           // what the piece's name holds of it
-    std::uint64_t lineStart_ = 0;        // the offset of the line being read
-    std::int64_t lastProgress_ = 0;      // when Progress was last told, in CoarseMilliseconds
+    std::uint64_t pieceBytes_ = 0;   // the bytes of the piece's lines as written; see countsBytes_
+    std::int64_t piecesInGroup_ = 0; // the pieces Way began in this group, before this one
+    std::int64_t part_ = 1;          // the piece's place among the parts of its group
+    std::optional<TPieceTitle> title_; // makes titles, with titles_
+    bool titlePending_ = false;        // the piece's title is looked for: it is not named yet
+    std::unique_ptr<char[]> held_;     // the lines held meanwhile, each ended by an LF
+    std::size_t heldLength_ = 0;       // bytes in held_
+    std::string groupTitle_;           // the title of the piece's group; empty for none
+    std::string titleOfPiece_;         // what the piece's name holds of it
+    std::uint64_t lineStart_ = 0;      // the offset of the line being read
+    std::int64_t lastProgress_ = 0;    // when Progress was last told, in CoarseMilliseconds
 };
 
 } // namespace
