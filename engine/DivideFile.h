@@ -120,7 +120,9 @@ struct TDivisionRequest {
     // pieces are only counted (TPieceFound::Name is empty). Ignored without
     // DryRun: pieces that are written have names.
     bool NamePieces = true;
-    // Called as each piece comes to its first line, on the job's thread.
+    // Called as each piece comes to its first line, on the job's thread;
+    // with Naming.Titles, once its name is known, at the line that gives its
+    // title or at the end of its title's search.
     std::function<void(const TPieceFound&)> PieceFound{};
 };
 
