@@ -3,9 +3,12 @@
 #include "Diagnostics.h"
 #include "TerminalText.h"
 
+#include <cctype>
 #include <cstdio>
 #include <getopt.h>
 #include <initializer_list>
+#include <limits>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 
@@ -24,6 +27,7 @@ enum LongOnly {
     RegexOption,
     DryRunOption,
     SuffixOption,
+    TitleNamesOption,
 };
 
 const option LongOptions[] = {
@@ -32,6 +36,9 @@ const option LongOptions[] = {
     {"dry-run", no_argument, nullptr, DryRunOption},
     {"digits", required_argument, nullptr, 'n'},
     {"additional-suffix", required_argument, nullptr, SuffixOption},
+    {"title-names", no_argument, nullptr, TitleNamesOption},
+    {"group", required_argument, nullptr, 'g'},
+    {"line-bytes", required_argument, nullptr, 'C'},
     {"encoding", required_argument, nullptr, EncodingOption},
     {"raw-marker", no_argument, nullptr, RawMarkerOption},
     {"verbose", no_argument, nullptr, VerboseOption},
@@ -64,6 +71,32 @@ std::optional<int> DigitsNamed(const char* text) {
     if (text[0] >= '1' && text[0] <= '9' && text[1] == '\0')
         return text[0] - '0';
     return std::nullopt;
+}
+
+// The largest count an option takes: below 2^63.
+constexpr std::uint64_t MaxCount = std::numeric_limits<std::int64_t>::max();
+
+// The decimal count at the start of text, from 1 below 2^63, and where it
+// ends; nothing when text does not begin with one.
+std::optional<std::uint64_t> LeadingCount(const char*& text) {
+    if (*text < '0' || *text > '9')
+        return std::nullopt;
+    std::uint64_t count = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(*text - '0');
+        if (count > (MaxCount - digit) / 10)
+            return std::nullopt;
+        count = count * 10 + digit;
+    }
+    return count == 0 ? std::nullopt : std::optional<std::uint64_t>(count);
+}
+
+// The --group count: pieces from 1 below 2^63.
+std::optional<std::int64_t> GroupSizeNamed(const char* text) {
+    const std::optional<std::uint64_t> count = LeadingCount(text);
+    if (!count || *text != '\0')
+        return std::nullopt;
+    return static_cast<std::int64_t>(*count);
 }
 
 // Why the options that say where pieces begin do not go together, if they do not.
@@ -130,6 +163,23 @@ std::optional<TParsedCommandLine> TakeOption(int option, TCommandLine& line, TWa
             return Refuse("the suffix " + QuoteName(optarg) +
                           " holds a '/': it goes into each piece's file name");
         break;
+    case TitleNamesOption:
+        line.Naming.Titles = true;
+        break;
+    case 'g':
+        if (const std::optional<std::int64_t> size = GroupSizeNamed(optarg))
+            line.GroupSize = *size;
+        else
+            return Refuse("invalid number of pieces to a group " + QuoteName(optarg) +
+                          " (use a count from 1 below 2^63)");
+        break;
+    case 'C':
+        if (const std::optional<std::uint64_t> bytes = ByteCountNamed(optarg))
+            line.MaxPieceBytes = *bytes;
+        else
+            return Refuse("invalid number of bytes " + QuoteName(optarg) +
+                          " (use a count from 1 below 2^63, with K, M, G ... or KB, MB, GB ...)");
+        break;
     case EncodingOption:
         line.Encoding = EncodingNamed(optarg);
         if (!line.Encoding)
@@ -170,8 +220,10 @@ TParsedCommandLine TakeOperands(int argc, char** argv, TCommandLine line, TWayOp
         return Refuse("extra operand " + QuoteName(argv[optind + 3]));
     line.Source = argv[optind];
     line.TargetBase = argv[optind + 1];
-    if (operands == 3)
+    if (operands == 3) {
         line.Marker = argv[optind + 2];
+        line.MarkerGiven = true;
+    }
     if (const std::string why = WayRefusal(line, way.Chapters, way.Regex, operands == 3);
         !why.empty())
         return Refuse(why);
@@ -186,6 +238,26 @@ TParsedCommandLine TakeOperands(int argc, char** argv, TCommandLine line, TWayOp
 
 } // namespace
 
+std::optional<std::uint64_t> ByteCountNamed(const char* text) {
+    std::optional<std::uint64_t> count = LeadingCount(text);
+    if (!count || *text == '\0')
+        return count;
+    constexpr std::string_view Powers = "KMGTPE";
+    const std::size_t power = Powers.find(static_cast<char>(std::toupper(*text)));
+    if (power == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view unit(text + 1);
+    const std::uint64_t base = unit.empty() || unit == "iB" ? 1024 : unit == "B" ? 1000 : 0;
+    if (base == 0)
+        return std::nullopt;
+    for (std::size_t i = 0; i <= power; ++i) {
+        if (*count > MaxCount / base)
+            return std::nullopt;
+        *count *= base;
+    }
+    return count;
+}
+
 TParsedCommandLine ParseCommandLine(int argc, char** argv) {
     TCommandLine line;
     TWayOptions way;
@@ -193,7 +265,7 @@ TParsedCommandLine ParseCommandLine(int argc, char** argv) {
     // Taken in order, as GNU tools do: --help or --version answers unless a
     // mistake came before it. getopt_long itself names an unknown option or a
     // missing argument.
-    while ((option = ::getopt_long(argc, argv, "n:", LongOptions, nullptr)) != -1)
+    while ((option = ::getopt_long(argc, argv, "n:g:C:", LongOptions, nullptr)) != -1)
         if (std::optional<TParsedCommandLine> answer = TakeOption(option, line, way))
             return std::move(*answer);
     return TakeOperands(argc, argv, std::move(line), way);

@@ -36,27 +36,20 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
     }
 }
 
-bool TCutList::Add(const TPieceFound& piece) {
-    if (lineNumber_ > 0) {
-        shown_.swap(line_);
-        if (!Print(shown_))
-            return false;
-    }
-    lineNumber_ = piece.Number;
+void TCutList::Add(const TPieceFound& piece) {
     line_.clear();
     AppendEscaped(line_, piece.Name);
     line_ += '\t';
     line_ += std::to_string(piece.FirstLine);
     line_ += '\t';
     AppendEscaped(line_, decoder_.Decode(piece.Head, piece.LineGoesOn));
-    line_ += '\n';
-    return writeError_ == 0;
 }
 
-bool TCutList::Finish(std::int64_t pieceCount) {
-    const bool left = lineNumber_ > 0 && lineNumber_ <= pieceCount;
-    lineNumber_ = 0;
-    return left ? Print(line_) : writeError_ == 0;
+bool TCutList::Close(std::uint64_t bytes) {
+    line_ += '\t';
+    line_ += std::to_string(bytes);
+    line_ += '\n';
+    return Print(line_);
 }
 
 bool TCutList::Print(const std::string& line) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // The list --dry-run prints: one line per piece the division would make,
-// with its name, its first line's number and that line's text as UTF-8,
-// separated by tabs.
+// with its name, its first line's number, that line's text as UTF-8 and the
+// piece's size in bytes, separated by tabs.
 
 #include "DivideFile.h"
 #include "TextDecoder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,16 +24,15 @@ public:
     // Lines of a source in the encoding, written to the stream.
     TCutList(TSourceEncoding encoding, std::FILE* stream) : decoder_(encoding), stream_(stream) {}
 
-    // Takes the piece's line, and prints the one taken before: a piece is
-    // listed once the next one is found, or at Finish, so that the piece a
-    // stop removes (one whose first line was cut) is never listed. False
-    // once a write to the stream has failed: the list is then cut short,
-    // and WriteError says why.
-    [[nodiscard]] bool Add(const TPieceFound& piece);
+    // Takes the piece's name and first line, to be printed when it closes.
+    void Add(const TPieceFound& piece);
 
-    // Prints the line taken last when its piece is among the `pieceCount`
-    // the division left. False when a write failed.
-    [[nodiscard]] bool Finish(std::int64_t pieceCount);
+    // Prints the line of the piece taken last, which closes with `bytes`:
+    // a piece is listed once it is closed, so that the piece a stop removes
+    // (one whose first line was cut) is never listed. False once a write to
+    // the stream has failed: the list is then cut short, and WriteError says
+    // why.
+    [[nodiscard]] bool Close(std::uint64_t bytes);
 
     // Why a write of the list failed (errno); 0 while none has.
     int WriteError() const { return writeError_; }
@@ -42,9 +42,7 @@ private:
 
     TTextDecoder decoder_;
     std::FILE* stream_;
-    std::string line_;            // the line taken last; kept for its room
-    std::string shown_;           // the line printed last; kept for its room
-    std::int64_t lineNumber_ = 0; // the piece of line_; 0 when none waits
+    std::string line_; // the line of the piece taken last; kept for its room
     int writeError_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,7 @@ constexpr int ExitSignalBase = 128;
 
 // The --help text; @MAX@ stands for MaxMarkerLength.
 constexpr std::string_view UsageTemplate =
-    R"(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
+    R"help(Usage: tarnu-divide [OPTION]... SOURCE TARGET_BASE [MARKER]
   or:  tarnu-divide [OPTION]... --chapters SOURCE TARGET_BASE
   or:  tarnu-divide [OPTION]... --regex=PATTERN SOURCE TARGET_BASE
 Divide the text file SOURCE into pieces at the lines that begin one: the
@@ -104,9 +105,10 @@ either encoding. A MARKER that begins with '-' needs '--' before the operands.
       --regex=PATTERN begin pieces at the lines PATTERN matches (see above)
       --dry-run       write no file; list the pieces the division would make
                         on standard output, one line each: its name, the
-                        number of its first line and that line as UTF-8
+                        number of its first line, that line as UTF-8
                         (control bytes and backslashes escaped as \t, \xNN,
-                        \\), separated by tabs. It stops where the division
+                        \\) and the piece's size in bytes as it would be
+                        written, separated by tabs. It stops where the division
                         would stop before writing, with the same message
                         and status (a name it could not create or open, or
                         the source's), and at the first write of the list
@@ -116,6 +118,33 @@ either encoding. A MARKER that begins with '-' needs '--' before the operands.
                       end each piece name with SUFFIX, after the number and
                         after the "@" (--digits=3 --additional-suffix=.txt:
                         ch001.txt, or ch001@.txt when that is taken)
+      --title-names   put a space and the piece's title after the number,
+                        before the "@" (001 第一章 风起.txt): its first line
+                        with text (a heading; for piece 1 the book's first
+                        line) decoded from the source, whitespace at either
+                        end dropped and each run of it made one space;
+                        control characters and \ / : * ? " < > | become _;
+                        cut to at most 60 characters and 180 bytes of UTF-8;
+                        written in the terminal's character set. Only the
+                        first 1024 bytes of a line are looked at. A piece
+                        with no line with text, or whose blank lines before
+                        one fill more than 64 KiB, gets no title
+  -g, --group=N       write every N pieces in a row, as the way of dividing
+                        makes them, as one (piece 1, the lines before the
+                        first cut, counts as one of them); a group is titled
+                        by its first piece
+  -C, --line-bytes=SIZE
+                      put at most SIZE bytes of whole lines into a piece, as
+                        written (CR LF counted): a piece is closed before a
+                        line that would take it past SIZE, and a line longer
+                        than SIZE is a piece of its own; lines are never
+                        broken. With MARKER, --chapters or --regex, a piece
+                        (or group) longer than SIZE is cut into parts, titled
+                        with " (2)", " (3)", ... after the first; with none of
+                        them the text is cut by size alone. SIZE may end in
+                        K, M, G, T, P, E (powers of 1024) or KB, MB, GB, ...
+                        (powers of 1000). With SIZE over 1 MiB, a line longer
+                        than 1 MiB always begins a piece
       --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
                         of telling it from the source
       --raw-marker    take MARKER as the bytes given, whatever the source
@@ -143,6 +172,11 @@ Example: cut a GB18030 novel into ch001.txt, ch002.txt, ... after checking
 the cuts:
   tarnu-divide --dry-run --chapters book.txt ch | less
   tarnu-divide --chapters -n 3 --additional-suffix=.txt book.txt ch
+Cut it into "001 第一章 风起.txt", ... ten chapters to a file, and a book
+without headings into pieces of at most 2 MB:
+  tarnu-divide --chapters -g 10 --title-names -n 3 --additional-suffix=.txt \
+      book.txt ''
+  tarnu-divide -C 2MB -n 3 --additional-suffix=.txt book.txt part
 
 Exit status:
   0        the division completed
@@ -163,9 +197,9 @@ Exit status:
              line (empty, holding an LF or a 0x1A byte, or longer than @MAX@
              bytes once encoded), a MARKER that is no text in the terminal's
              character set, a PATTERN that is no text in it or does not
-             compile, --chapters with
-             --regex or a MARKER, --digits not 1 to 9, or a SUFFIX that holds
-             a '/'; no file is written
+             compile, --chapters with --regex or a MARKER, --digits not 1 to
+             9, a SUFFIX that holds a '/', or a --group or --line-bytes that
+             is not a count from 1 below 2^63 (0, 12Q); no file is written
   128+SIG  stopped by signal SIG (SIGHUP, SIGINT or SIGTERM) at once, also
              inside a line of any length, which is taken back: the pieces hold
              the whole lines before it, and standard error says "interrupted
@@ -174,7 +208,7 @@ Exit status:
 
 A closed pipe on standard output ends tarnu-divide as it ends other filters
 (SIGPIPE), unless SIGPIPE is ignored: then it exits 1 with the message.
-)";
+)help";
 
 std::string Usage() {
     std::string usage(UsageTemplate);
@@ -225,7 +259,7 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
 // Whether the division depends on the source's encoding: the marker's bytes,
 // the text the chapter rule or a pattern sees, the first lines a dry run shows.
 bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
-    if (line.DryRun || line.Way == TPieceWay::Chapters)
+    if (line.DryRun || line.Naming.Titles || line.Way == TPieceWay::Chapters)
         return true;
     if (line.Way == TPieceWay::Pattern)
         return !line.RawMarker;
@@ -425,6 +459,19 @@ private:
             ListPiece(name, bytes);
         };
         TCutList cutList(encoding_, stdout);
+        TPieceNaming naming = line_.Naming;
+        naming.TitleEncoding =
+            TerminalCharset() == "GB18030" ? TSourceEncoding::Gb18030 : TSourceEncoding::Utf8;
+        // The list is the dry run's output: once it cannot be written, the
+        // division stops.
+        std::function<void(const std::string&, std::uint64_t)> pieceClosed;
+        if (line_.DryRun)
+            pieceClosed = [&cutList](const std::string&, std::uint64_t bytes) {
+                if (!cutList.Close(bytes))
+                    RequestStop();
+            };
+        else if (line_.Verbose)
+            pieceClosed = listPiece;
         const TDivisionResult result = DivideFile({
             .SourcePath = line_.Source,
             .TargetBase = line_.TargetBase,
@@ -439,23 +486,21 @@ private:
             // A stop that came while the bytes were held is told by their
             // read error: the lines they hold are divided first.
             .StopRequested = standardInput_.HeldReadError() == EINTR ? nullptr : StopSignal(),
-            .PieceClosed = line_.Verbose ? listPiece
-                                         : std::function<void(const std::string&, std::uint64_t)>{},
+            .PieceClosed = pieceClosed,
             .Way = line_.Way,
             .Pattern = line_.Pattern,
             .Encoding = encoding_,
             .PatternOnBytes = line_.RawMarker,
-            .Naming = line_.Naming,
+            .Naming = naming,
+            .GroupSize = line_.GroupSize,
+            .MaxPieceBytes = line_.MaxPieceBytes,
+            // With no way given, the pieces are cut by size alone.
+            .SizeCutsAreParts = line_.MarkerGiven || !byMarker_,
             .DryRun = line_.DryRun,
-            // The list is the dry run's output: once it cannot be written,
-            // the division stops.
-            .PieceFound = line_.DryRun ? [&cutList](const TPieceFound& piece) {
-                if (!cutList.Add(piece))
-                    RequestStop();
-            } : std::function<void(const TPieceFound&)>{},
+            .PieceFound = line_.DryRun
+                              ? [&cutList](const TPieceFound& piece) { cutList.Add(piece); }
+                              : std::function<void(const TPieceFound&)>{},
         });
-        if (line_.DryRun)
-            static_cast<void>(cutList.Finish(result.PieceCount)); // a failure is in WriteError
         listWriteError_ = cutList.WriteError();
         if (progress)
             progress->Finish();

@@ -1,5 +1,6 @@
 #include "DivideFile.h"
 
+#include "PieceTitle.h"
 #include "TextLineReader.h"
 #include "TextLineWriter.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,19 +32,24 @@ bool NameTaken(const std::string& name) {
     return ::lstat(name.c_str(), &status) == 0;
 }
 
-// TargetBase and the number padded with zeros, then `mark` and the suffix.
+// TargetBase and the number padded with zeros, a space and the title unless
+// it is empty, then `mark` and the suffix.
 std::string NameOf(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming,
-                   std::string_view mark) {
+                   std::string_view title, std::string_view mark) {
     const std::string digits = std::to_string(n);
     const std::size_t wanted = naming.Digits > 0 ? static_cast<std::size_t>(naming.Digits) : 0;
     const std::size_t zeros = std::max(digits.size(), wanted) - digits.size();
     std::string name = targetBase;
-    name.append(zeros, '0').append(digits).append(mark).append(naming.Suffix);
+    name.append(zeros, '0').append(digits);
+    if (!title.empty())
+        name.append(" ").append(title);
+    name.append(mark).append(naming.Suffix);
     return name;
 }
 
-std::string MarkedName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming) {
-    return NameOf(targetBase, n, naming, "@");
+std::string MarkedName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming,
+                       std::string_view title) {
+    return NameOf(targetBase, n, naming, title, "@");
 }
 
 // Why a file could not be created at the name, where nothing is (errno), as
@@ -89,20 +96,33 @@ bool SuffixFitsName(std::string_view suffix) {
 }
 
 std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
-                              const TPieceNaming& naming) {
-    return NameOf(targetBase, n, naming, {});
+                              const TPieceNaming& naming, std::string_view title) {
+    return NameOf(targetBase, n, naming, title, {});
 }
 
-std::string PieceName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming) {
-    std::string name = NumberedPieceName(targetBase, n, naming);
-    return NameTaken(name) ? MarkedName(targetBase, n, naming) : name;
+std::string PieceName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming,
+                      std::string_view title) {
+    std::string name = NumberedPieceName(targetBase, n, naming, title);
+    return NameTaken(name) ? MarkedName(targetBase, n, naming, title) : name;
 }
 
 namespace {
 
+// What becomes of a line once the division has looked at its start.
+enum class TLineFate {
+    Write, // it goes into the piece being written
+    Held,  // it is held, and counted, until the piece's title is found
+    Stop,  // the job stops before it
+};
+
+// The bytes a line of text of `length` bytes takes in a piece.
+constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
+    return static_cast<std::uint64_t>(length) + 2;
+}
+
 // One run of DivideFile: the open source, the piece being written and how
 // the job has gone so far. result_.LineNumber counts the whole lines handed
-// to the pieces.
+// to the pieces, held ones among them.
 class DivisionJob {
 public:
     explicit DivisionJob(const TDivisionRequest& request)
@@ -111,9 +131,14 @@ public:
                                       .Pattern = request.Pattern,
                                       .Encoding = request.Encoding,
                                       .PatternOnBytes = request.PatternOnBytes}),
-          headBytes_(request.PieceFound ? std::max(starts_.HeadBytes(), HeadShownBytes)
-                                        : starts_.HeadBytes()),
+          titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
+          sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
+          headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
           head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
+        if (titles_) {
+            title_.emplace(request.Encoding, request.Naming.TitleEncoding);
+            held_.reset(new char[TitleSearchBytes]);
+        }
         if (request_.Progress) {
             lastProgress_ = CoarseMilliseconds();
             reader_.CallAfterEveryBlock([this] {
@@ -148,7 +173,7 @@ public:
         reader_.StopWhen(request_.StopRequested);
         if (reader_.Failed())
             return Stop(TDivisionStatus::SourceUnreadable, reader_.ErrorCode());
-        if (!OpenPiece(1))
+        if (!BeginPiece(1))
             return result_;
 
         for (;;) {
@@ -163,12 +188,16 @@ public:
                 (run.End == TRunEnd::EndOfText && !run.Text.empty())) {
                 // The whole line in one run, as most lines come; a last line
                 // without line end gets one.
-                if (!BeginLine(run.Text, false))
+                const std::uint64_t bytes = WrittenLineBytes(run.Text.size());
+                const TLineFate fate = BeginLine(run.Text, false, bytes);
+                if (fate == TLineFate::Stop)
                     return result_;
-                if (!request_.DryRun)
-                    writer_.WriteLine(run.Text.data(), run.Text.size());
-                if (!LineWritten())
-                    return result_;
+                if (fate == TLineFate::Write) {
+                    if (!request_.DryRun)
+                        writer_.WriteLine(run.Text.data(), run.Text.size());
+                    if (!LineWritten(bytes))
+                        return result_;
+                }
             } else if (run.End == TRunEnd::LineGoesOn) {
                 if (!CopyLongLine(run))
                     return result_;
@@ -179,6 +208,8 @@ public:
             if (reader_.AtEnd())
                 break;
         }
+        if (titlePending_ && !NameHeldPiece({}))
+            return result_;
         if (announcing_) // an empty source makes one empty piece
             Announce({}, false, 0);
         static_cast<void>(ClosePiece()); // a failure is in result_ already
@@ -186,6 +217,23 @@ public:
     }
 
 private:
+    // The bytes of a long line gathered before its start is tested: as many
+    // as the test of its start needs, as PieceFound shows, as a title search
+    // holds, and as a MaxPieceBytes needs to tell whether it fits.
+    static std::size_t HeadBytesFor(const TDivisionRequest& request, std::size_t testBytes,
+                                    bool titles) {
+        std::size_t bytes = testBytes;
+        if (request.PieceFound)
+            bytes = std::max(bytes, HeadShownBytes);
+        if (titles)
+            bytes = std::max(bytes, TitleSearchBytes);
+        if (request.MaxPieceBytes != 0)
+            bytes = std::max(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                        request.MaxPieceBytes, LongLineMeasuredBytes)) +
+                                        1);
+        return bytes;
+    }
+
     TDivisionResult Stop(TDivisionStatus status, int errorCode = 0) {
         result_.Status = status;
         result_.ErrorCode = errorCode;
@@ -193,30 +241,118 @@ private:
     }
 
     // Tells whether the line whose text begins with head begins a piece,
-    // and starts that piece. False when the job stops here.
-    [[nodiscard]] bool BeginLine(std::string_view head, bool lineGoesOn) {
+    // starts that piece, and says what becomes of the line. lineBytes: the
+    // bytes the line takes in a piece; 0 when not known, as of a line longer
+    // than head.
+    [[nodiscard]] TLineFate BeginLine(std::string_view head, bool lineGoesOn,
+                                      std::uint64_t lineBytes) {
         const TLineStart start = starts_.Test(head, lineGoesOn);
+        // Most lines go on in the piece being written and need no more: kept
+        // apart from the rest, so that this stays small enough to inline.
+        if (start == TLineStart::Within && plainLines_)
+            return TLineFate::Write;
+        return PlaceLine(start, head, lineGoesOn, lineBytes);
+    }
+
+    // BeginLine for a line that begins a piece, may not fit in one, may give
+    // its title, or is its first.
+    [[nodiscard]] [[gnu::noinline]] TLineFate PlaceLine(TLineStart start, std::string_view head,
+                                                        bool lineGoesOn, std::uint64_t lineBytes) {
         if (start == TLineStart::PatternFailed) {
             StopBetweenLines(TDivisionStatus::PatternFailed, starts_.PatternErrorCode());
-            return false;
+            return TLineFate::Stop;
         }
-        if (start == TLineStart::Begins && !StartPiece())
-            return false;
+        if ((start == TLineStart::Begins || sizeLimited_) && result_.LineNumber > 0 &&
+            !CutBefore(start == TLineStart::Begins, lineBytes))
+            return TLineFate::Stop;
+        if (titlePending_)
+            return SeekTitle(head, lineGoesOn, lineBytes);
         if (announcing_)
             Announce(head, lineGoesOn, result_.LineNumber + 1);
+        return TLineFate::Write;
+    }
+
+    // Closes the piece before a line that begins one (at the end of a
+    // group) or that does not fit in it, and begins the next. False when
+    // the job stops here.
+    [[nodiscard]] bool CutBefore(bool begins, std::uint64_t lineBytes) {
+        bool newGroup = false;
+        if (begins && ++piecesInGroup_ == request_.GroupSize) {
+            piecesInGroup_ = 0;
+            newGroup = true;
+        }
+        const bool full = !newGroup && request_.MaxPieceBytes != 0 &&
+                          result_.LineNumber > pieceFirstLine_ &&
+                          (lineBytes == 0 || pieceBytes_ + lineBytes > request_.MaxPieceBytes);
+        if (!newGroup && !full)
+            return true;
+        if (!FinishPiece())
+            return false;
+        part_ = newGroup || !request_.SizeCutsAreParts ? 1 : part_ + 1;
+        return BeginPiece(result_.PieceCount + 1);
+    }
+
+    // The line comes while the piece's title is looked for: one with text
+    // gives it, and the piece is named and opened; a blank one is held
+    // while the held lines fit in TitleSearchBytes, and ends the search
+    // when they would not.
+    [[nodiscard]] TLineFate SeekTitle(std::string_view head, bool lineGoesOn,
+                                      std::uint64_t lineBytes) {
+        const std::string_view title = title_->Make(head);
+        if (title.empty() && lineBytes != 0 && pieceBytes_ + lineBytes <= TitleSearchBytes) {
+            std::memcpy(held_.get() + heldLength_, head.data(), head.size());
+            heldLength_ += head.size();
+            held_[heldLength_++] = '\n';
+            ++result_.LineNumber;
+            pieceBytes_ += lineBytes;
+            return TLineFate::Held;
+        }
+        if (!NameHeldPiece(title))
+            return TLineFate::Stop;
+        if (announcing_)
+            Announce(head, lineGoesOn, result_.LineNumber + 1);
+        return TLineFate::Write;
+    }
+
+    // Ends the search for the piece's title with this title (empty: none):
+    // names and opens the piece and writes the lines held. The piece's first
+    // line is reported here when it was held. False when the job stops.
+    [[nodiscard]] bool NameHeldPiece(std::string_view title) {
+        titlePending_ = false;
+        NoteWhetherLinesArePlain();
+        groupTitle_.assign(title);
+        titleOfPiece_.assign(title);
+        if (!NamePieceOpened(result_.PieceCount + 1))
+            return false;
+        if (heldLength_ == 0)
+            return true;
+        const std::string_view held(held_.get(), heldLength_);
+        Announce(held.substr(0, held.find('\n')), false, pieceFirstLine_ + 1);
+        if (request_.DryRun)
+            return true;
+        for (std::size_t from = 0; from < held.size();) {
+            const std::size_t end = held.find('\n', from);
+            writer_.WriteLine(held.data() + from, end - from);
+            from = end + 1;
+        }
+        if (writer_.Failed()) {
+            PieceFailed();
+            return false;
+        }
         return true;
     }
 
-    // Reports the piece just begun, at its first line.
+    // Reports the piece just named, at its first line.
     void Announce(std::string_view head, bool lineGoesOn, std::int64_t firstLine) {
         announcing_ = false;
+        NoteWhetherLinesArePlain();
         if (request_.PieceFound)
             request_.PieceFound({.Number = result_.PieceCount,
                                  .Name = result_.PieceName,
                                  .FirstLine = firstLine,
                                  .Head = head.substr(0, HeadShownBytes),
                                  .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes,
-                                 .FirstLineOffset = lineStart_});
+                                 .FirstLineOffset = pieceFirstOffset_});
     }
 
     // A line that does not lie whole in one run: it crosses a block end, or
@@ -243,8 +379,10 @@ private:
         const bool lineGoesOn = !run.Text.empty() || run.End == TRunEnd::LineGoesOn;
         if (!lineGoesOn && run.End == TRunEnd::EndOfText && !LastLineHeld())
             return true;
-        if (!BeginLine({head, headLength}, lineGoesOn))
-            return false;
+        const TLineFate fate = BeginLine({head, headLength}, lineGoesOn,
+                                         lineGoesOn ? 0 : WrittenLineBytes(headLength));
+        if (fate != TLineFate::Write)
+            return fate == TLineFate::Held;
 
         const bool write = !request_.DryRun;
         if (write) {
@@ -272,7 +410,7 @@ private:
         if (run.End == TRunEnd::LineFeed || textLength > 0 || LastLineHeld()) {
             if (write)
                 writer_.WriteLineEnd();
-            return LineWritten();
+            return LineWritten(textLength + 2);
         }
         return true;
     }
@@ -282,13 +420,22 @@ private:
     // it). Nothing read since the last line end is no line.
     bool LastLineHeld() const { return reader_.BytesConsumed() > lineStart_; }
 
-    // Counts a line handed to the piece, unless the piece failed.
-    [[nodiscard]] bool LineWritten() {
+    // Whether a line within the piece needs nothing but writing: no size to
+    // keep, no title to look for, no piece to report.
+    void NoteWhetherLinesArePlain() {
+        plainLines_ = !sizeLimited_ && !titlePending_ && !announcing_;
+    }
+
+    // Counts a line handed to the piece, of `bytes` as written, unless the
+    // piece failed.
+    [[nodiscard]] bool LineWritten(std::uint64_t bytes) {
         if (writer_.Failed()) {
             PieceFailed();
             return false;
         }
         ++result_.LineNumber;
+        if (countsBytes_)
+            pieceBytes_ += bytes;
         return true;
     }
 
@@ -312,27 +459,45 @@ private:
             --result_.PieceCount;
     }
 
-    // Called at every line that begins a piece; from the second line on,
-    // such a line closes the piece and opens the next.
-    [[nodiscard]] bool StartPiece() {
-        return result_.LineNumber == 0 || (ClosePiece() && OpenPiece(result_.PieceCount + 1));
+    // Begins piece n at the line now read (the source's first, for piece
+    // 1). It is named and opened at once unless its title is yet to be
+    // found: a group's first piece's with Naming.Titles.
+    [[nodiscard]] bool BeginPiece(std::int64_t n) {
+        pieceFirstLine_ = result_.LineNumber;
+        pieceFirstOffset_ = lineStart_;
+        pieceBytes_ = 0;
+        heldLength_ = 0;
+        if (titles_ && part_ == 1) {
+            titlePending_ = true;
+            NoteWhetherLinesArePlain();
+            return true;
+        }
+        titleOfPiece_.clear();
+        if (titles_ && !groupTitle_.empty())
+            titleOfPiece_.append(groupTitle_)
+                .append(" (")
+                .append(std::to_string(part_))
+                .append(")");
+        return NamePieceOpened(n);
     }
 
     // Opens piece n under its name, unless that name is the source itself.
     // A dry run only names it, and stops where the open would fail; one
-    // that names no piece only counts it.
-    [[nodiscard]] bool OpenPiece(std::int64_t n) {
-        pieceFirstLine_ = result_.LineNumber;
+    // that names no piece only counts it. When it stops, the pieces hold the
+    // lines before this one.
+    [[nodiscard]] bool NamePieceOpened(std::int64_t n) {
         if (!request_.DryRun || request_.NamePieces) {
-            if (const int failure = NamePiece(n); failure != 0) {
-                Stop(TDivisionStatus::PieceNotWritten, failure);
+            const int failure = NamePiece(n);
+            if (failure != 0 || result_.Status == TDivisionStatus::PieceIsSource) {
+                if (failure != 0)
+                    Stop(TDivisionStatus::PieceNotWritten, failure);
+                result_.LineNumber = pieceFirstLine_; // lines held are not in a piece
                 return false;
             }
-            if (result_.Status == TDivisionStatus::PieceIsSource)
-                return false;
         }
         result_.PieceCount = n;
         announcing_ = true;
+        NoteWhetherLinesArePlain();
         ReportProgress();
         return true;
     }
@@ -342,7 +507,9 @@ private:
     // result says PieceIsSource.
     [[nodiscard]] int NamePiece(std::int64_t n) {
         const bool dryRun = request_.DryRun;
-        const std::string numbered = NumberedPieceName(request_.TargetBase, n, request_.Naming);
+        const TPieceNaming& naming = request_.Naming;
+        const std::string numbered =
+            NumberedPieceName(request_.TargetBase, n, naming, titleOfPiece_);
         result_.PieceName = numbered;
         // A numbered name is only ever created, never opened: one taken when
         // it is looked at, or by the time of the open, is left alone.
@@ -359,7 +526,7 @@ private:
                 return writer_.Failed() ? writer_.ErrorCode() : 0;
         }
 
-        result_.PieceName = MarkedName(request_.TargetBase, n, request_.Naming);
+        result_.PieceName = MarkedName(request_.TargetBase, n, naming, titleOfPiece_);
         // Only a marked name was taken before, so only it can be the source.
         if (reader_.HasIdentity() && NamesFile(result_.PieceName, reader_.Identity())) {
             Stop(TDivisionStatus::PieceIsSource);
@@ -370,9 +537,17 @@ private:
         return writer_.Open(result_.PieceName.c_str()) ? 0 : writer_.ErrorCode();
     }
 
+    // Closes the piece, naming it first when its title was still looked for.
+    [[nodiscard]] bool FinishPiece() {
+        return (!titlePending_ || NameHeldPiece({})) && ClosePiece();
+    }
+
     [[nodiscard]] bool ClosePiece() {
-        if (request_.DryRun)
+        if (request_.DryRun) {
+            if (request_.PieceClosed)
+                request_.PieceClosed(result_.PieceName, pieceBytes_);
             return true;
+        }
         writer_.Close();
         if (writer_.Failed()) {
             PieceFailed();
@@ -384,13 +559,18 @@ private:
     }
 
     // The job stops between two lines: the pieces keep the whole lines
-    // before it, and a piece begun without a whole line is removed.
+    // before it, and a piece begun without a whole line is removed (one not
+    // yet named is only forgotten).
     void StopBetweenLines(TDivisionStatus status, int errorCode = 0) {
         if (result_.LineNumber == pieceFirstLine_) {
-            if (!request_.DryRun)
-                writer_.Close(); // nothing of it is kept, so neither is its outcome
-            RemovePiece();
-        } else if (!ClosePiece()) {
+            if (titlePending_) {
+                titlePending_ = false; // the job ends: no line comes after
+            } else {
+                if (!request_.DryRun)
+                    writer_.Close(); // nothing of it is kept, so neither is its outcome
+                RemovePiece();
+            }
+        } else if (!FinishPiece()) {
             return;
         }
         Stop(status, errorCode);
@@ -406,15 +586,31 @@ private:
 
     const TDivisionRequest& request_;
     TPieceStarts starts_;
+    const bool titles_;      // pieces are named with their titles
+    const bool sizeLimited_; // MaxPieceBytes holds pieces to a size
+    // pieceBytes_ counts every line: a size is kept or a dry run tells it.
+    // Otherwise it counts only lines held, and the writer counts the rest.
+    const bool countsBytes_;
     const std::size_t headBytes_;  // the head of a long line gathered for starts_
     std::unique_ptr<char[]> head_; // headBytes_ bytes, so no line needs more
     bool announcing_ = false;      // the piece last opened is not yet reported
+    bool plainLines_ = false;      // see NoteWhetherLinesArePlain
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;
-    std::int64_t pieceFirstLine_ = 0; // result_.LineNumber when the piece was opened
-    std::uint64_t lineStart_ = 0;     // the offset of the line being read
-    std::int64_t lastProgress_ = 0;   // when Progress was last told, in CoarseMilliseconds
+    std::int64_t pieceFirstLine_ = 0;    // result_.LineNumber when the piece was begun
+    std::uint64_t pieceFirstOffset_ = 0; // where the piece's first line starts in the source
+    std::uint64_t pieceBytes_ = 0;   // the bytes of the piece's lines as written; see countsBytes_
+    std::int64_t piecesInGroup_ = 0; // the pieces Way began in this group, before this one
+    std::int64_t part_ = 1;          // the piece's place among the parts of its group
+    std::optional<TPieceTitle> title_; // makes titles, with titles_
+    bool titlePending_ = false;        // the piece's title is looked for: it is not named yet
+    std::unique_ptr<char[]> held_;     // the lines held meanwhile, each ended by an LF
+    std::size_t heldLength_ = 0;       // bytes in held_
+    std::string groupTitle_;           // the title of the piece's group; empty for none
+    std::string titleOfPiece_;         // what the piece's name holds of it
+    std::uint64_t lineStart_ = 0;      // the offset of the line being read
+    std::int64_t lastProgress_ = 0;    // when Progress was last told, in CoarseMilliseconds
 };
 
 } // namespace

@@ -19,6 +19,10 @@ namespace tarnu {
 struct TPieceNaming {
     int Digits = 0;       // the number padded with zeros to at least this many digits
     std::string Suffix{}; // after the number, and after the "@" of a taken name
+    // A space and the piece's title after the number, before the "@": see
+    // TPieceTitle, and TDivisionRequest for which line gives it.
+    bool Titles = false;
+    TSourceEncoding TitleEncoding = TSourceEncoding::Utf8; // the titles' in names: the locale's
 };
 
 // A piece as the division comes to its first line.
@@ -77,7 +81,8 @@ struct TDivisionRequest {
     // The line it was in is taken back, and it closes the piece it is writing.
     const TStopFlag* StopRequested = nullptr;
 
-    // Called as each piece is closed: its name and the bytes it now holds.
+    // Called as each piece is closed: its name and the bytes it now holds;
+    // with DryRun, the bytes it would hold.
     std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed{};
 
     // Where pieces begin: at the Marker (the default), at chapter headings or
@@ -88,6 +93,21 @@ struct TDivisionRequest {
     TSourceEncoding Encoding = TSourceEncoding::Utf8;
     bool PatternOnBytes = false; // the pattern matches a line's bytes, undecoded
     TPieceNaming Naming{};
+
+    // Every GroupSize pieces in a row, as Way makes them, are written as one
+    // (piece 1, the lines before the first that begins one, counts among
+    // them): a group. 1 or more; the numbers count what is written.
+    std::int64_t GroupSize = 1;
+    // When not 0, a piece holds at most this many bytes of whole lines, as
+    // they are written (CR LF counted as two): it is closed before a line
+    // that would take it past, and a line longer than that is a piece of its
+    // own. A line never is broken.
+    std::uint64_t MaxPieceBytes = 0;
+    // With MaxPieceBytes: the pieces cut from one group are its parts,
+    // titled with its title and " (2)", " (3)" ... after the first. When
+    // false, each is a piece of its own, titled by its own lines: a division
+    // by size alone.
+    bool SizeCutsAreParts = true;
 
     // When set, no piece is written: the job only reads the source and names
     // the pieces it would make, as PieceFound reports them. It stops where
@@ -100,7 +120,9 @@ struct TDivisionRequest {
     // pieces are only counted (TPieceFound::Name is empty). Ignored without
     // DryRun: pieces that are written have names.
     bool NamePieces = true;
-    // Called as each piece comes to its first line, on the job's thread.
+    // Called as each piece comes to its first line, on the job's thread;
+    // with Naming.Titles, once its name is known, at the line that gives its
+    // title or at the end of its title's search.
     std::function<void(const TPieceFound&)> PieceFound{};
 };
 
@@ -140,13 +162,26 @@ struct TDivisionResult {
     int CutErrorCode = 0;
 };
 
+// With Naming.Titles, a piece's title is made out of its first line with
+// text (TPieceTitle): a group's first piece's, and its parts' (" (2)" ...).
+// Its lines are held, unwritten, until that line comes; a piece whose blank
+// lines before it fill more than TitleSearchBytes, or that has none, gets no
+// title and its parts no " (2)".
+inline constexpr std::size_t TitleSearchBytes = 64 * 1024;
+
+// A line that crosses a block of the source is measured against
+// MaxPieceBytes from the first LongLineMeasuredBytes bytes at most: with
+// a MaxPieceBytes above that, a longer line always begins a piece, whether
+// it would fit or not.
+inline constexpr std::size_t LongLineMeasuredBytes = 1024 * 1024;
+
 // Whether the suffix can end a piece's file name: it holds no "/" and no NUL.
 bool SuffixFitsName(std::string_view suffix);
 
-// TargetBase, the decimal digits of n (padded with zeros to naming.Digits)
-// and naming.Suffix.
+// TargetBase, the decimal digits of n (padded with zeros to naming.Digits),
+// a space and the title unless it is empty, and naming.Suffix.
 std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
-                              const TPieceNaming& naming = {});
+                              const TPieceNaming& naming = {}, std::string_view title = {});
 
 // The name under which piece n is opened: its numbered name, or when that
 // name is taken (by a file, a folder, or a symbolic link, even one that leads
@@ -155,7 +190,7 @@ std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
 // opened counts as taken too. A file at the "@" name is replaced; a link
 // there is never followed, and a folder there stops the job.
 std::string PieceName(const std::string& targetBase, std::int64_t n,
-                      const TPieceNaming& naming = {});
+                      const TPieceNaming& naming = {}, std::string_view title = {});
 
 // Divides the source. Piece 1 begins with the source's first line; every
 // later piece begins with a line that begins a piece (see TPieceStarts).

@@ -321,6 +321,42 @@ INSTANTIATE_TEST_SUITE_P(
                      .status = Exit::Completed,
                      .outStart = "2\n",
                      .pieces = 2},
+        ArgumentCase{.name = "GroupOfNone",
+                     .args = {"--group=0", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "tarnu-divide: invalid number of pieces to a group '0'"},
+        ArgumentCase{.name = "GroupPast2To63",
+                     .args = {"-g", "9223372036854775808", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "invalid number of pieces to a group '9223372036854775808' "
+                                 "(use a count from 1 below 2^63)\n" +
+                                 Try},
+        ArgumentCase{.name = "NoBytes",
+                     .args = {"-C", "0", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "tarnu-divide: invalid number of bytes '0'"},
+        ArgumentCase{.name = "BytesWithAnUnknownSuffix",
+                     .args = {"-C", "12Q", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "tarnu-divide: invalid number of bytes '12Q'"},
+        ArgumentCase{.name = "BytesOfTwoSuffixes",
+                     .args = {"--line-bytes=1KK", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "tarnu-divide: invalid number of bytes '1KK'"},
+        ArgumentCase{.name = "BytesPast2To63",
+                     .args = {"--line-bytes=9223372036854775808", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "invalid number of bytes"},
+        ArgumentCase{.name = "BytesPast2To63BySuffix",
+                     .args = {"-C", "8E", "SRC", "OUT"},
+                     .status = Exit::BadArguments,
+                     .errWords = "invalid number of bytes '8E'"},
+        ArgumentCase{
+            .name = "BytesJustBelow2To63",
+            .args = {"-C", "9223372036854775807", "-g", "9223372036854775807", "SRC", "OUT"},
+            .status = Exit::Completed,
+            .outStart = "1\n",
+            .pieces = 1},
         ArgumentCase{.name = "Help",
                      .args = {"--help"},
                      .status = Exit::Completed,
@@ -1434,10 +1470,10 @@ TEST(TarnuDivide, DryRunListsTheCutsAndWritesNothing) {
     const std::string source = Gb18030(ChapterNovel);
     Workspace space(source);
     const std::string base = space.base;
-    const std::string expected = base + "01.txt\t1\t风起　某人　著\n" + base +
-                                 "02.txt\t4\t第一章 开始\n" + base +
-                                 "03.txt\t11\t　　【第二章】 再来\n" + base +
-                                 "04.txt\t14\t第二卷 云涌\n" + base + "05.txt\t18\t后记\n";
+    const std::string expected = base + "01.txt\t1\t风起　某人　著\t24\n" + base +
+                                 "02.txt\t4\t第一章 开始\t100\n" + base +
+                                 "03.txt\t11\t　　【第二章】 再来\t37\n" + base +
+                                 "04.txt\t14\t第二卷 云涌\t42\n" + base + "05.txt\t18\t后记\t16\n";
     const std::vector<std::string> args = {"--dry-run", "--chapters", "-n2",
                                            "--additional-suffix=.txt"};
     std::vector<std::string> named = args;
@@ -1466,8 +1502,8 @@ TEST(TarnuDivide, DryRunEscapesTheFirstLines) {
     const Outcome outcome =
         RunDivider(space.dir, space.Args({"--dry-run", "--encoding=utf-8", "SRC", "OUT"}));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, space.base + "1\t1\ta\\tb\\\\c\\x01\n" + space.base +
-                               "2@\t2\t\\\\E \\xFF\xE7\xAC\xAC\\x7F\n");
+    EXPECT_EQ(outcome.out, space.base + "1\t1\ta\\tb\\\\c\\x01\t8\n" + space.base +
+                               "2@\t2\t\\\\E \\xFF\xE7\xAC\xAC\\x7F\t10\n");
     EXPECT_EQ(space.Pieces().size(), 1u); // the one there before
 }
 
@@ -1528,7 +1564,8 @@ TEST(TarnuDivide, PatternSeesPastBytesThatDecodeToNothing) {
     const Outcome outcome =
         RunDivider(space.dir, space.Args({"--dry-run", "--regex=A$", "SRC", "OUT"}));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, space.base + "1\t1\t第一章\n" + space.base + "2\t2\t啊\\x810A\n");
+    // The fourth column is each piece's size: CR LF ends every line.
+    EXPECT_EQ(outcome.out, space.base + "1\t1\t第一章\t8\n" + space.base + "2\t2\t啊\\x810A\t7\n");
 }
 
 // A dry run shows the head of a long line cut after a whole character.
@@ -1537,7 +1574,8 @@ TEST(TarnuDivide, DryRunShowsALongLinesHeadCutAfterAWholeCharacter) {
     Workspace space(line + "\n");
     const Outcome outcome = RunDivider(space.dir, space.Args({"--dry-run", "SRC", "OUT"}));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, space.base + "1\t1\t" + line.substr(0, line.size() - 4) + "\n");
+    EXPECT_EQ(outcome.out, space.base + "1\t1\t" + line.substr(0, line.size() - 4) + "\t" +
+                               std::to_string(line.size() + 2) + "\n");
 }
 
 // Each way a match can fail has its own words; only the limits are told as
@@ -1622,10 +1660,10 @@ TEST(TarnuDivide, HelpAndManualPageAgree) {
     // The options each lists: in --help the lines that begin with one, in
     // the manual page the tags of its OPTIONS section.
     const std::set<std::string> helpOptions =
-        Matches(help, std::regex(R"((?:^|\n) {2,8}(?:-[a-z], )?(--[a-z][a-z-]*))"));
+        Matches(help, std::regex(R"((?:^|\n) {2,8}(?:-[a-zA-Z], )?(--[a-z][a-z-]*))"));
     const std::set<std::string> manualOptions =
         Matches(Section(manual, "\n.SH OPTIONS", "\n.SH "),
-                std::regex(R"(\n\.TP\n\.B[IR]? (?:-n " N" ", )?(--[a-z][a-z-]*))"));
+                std::regex(R"(\n\.TP\n\.B[IR]? (?:-[a-zA-Z] " [A-Z]+" ", )?(--[a-z][a-z-]*))"));
     EXPECT_GE(helpOptions.size(), 10u);
     EXPECT_EQ(helpOptions, manualOptions);
 
@@ -1720,9 +1758,6 @@ TEST_P(TarnuDivideStopWhileHeld, DividesTheLinesThatCame) {
     ::close(input[1]);
 
     EXPECT_EQ(outcome.status, 128 + SIGINT) << outcome.err;
-    EXPECT_EQ(outcome.out, dryRun ? space.base + "1\t1\t风起　某人　著\n" + space.base +
-                                        "2\t2\t第一章 开始\n" + space.base + "3\t4\t第二章 再来\n"
-                                  : "3\n");
     const std::string message = "tarnu-divide: interrupted at line 5 after 3 pieces\n";
     ASSERT_TRUE(outcome.err.ends_with(message)) << outcome.err;
     const std::string progress = outcome.err.substr(0, outcome.err.size() - message.size());
@@ -1735,6 +1770,14 @@ TEST_P(TarnuDivideStopWhileHeld, DividesTheLinesThatCame) {
         {"p3", encoded("第二章 再来\r\n她走了。\r\n")}};
     const std::map<std::string, std::string> none;
     EXPECT_EQ(space.Pieces(), dryRun ? none : expected);
+    // The list gives each piece's size as the division writes it.
+    const auto size = [&expected](const char* piece) {
+        return "\t" + std::to_string(expected.at(piece).size()) + "\n";
+    };
+    EXPECT_EQ(outcome.out, dryRun ? space.base + "1\t1\t风起　某人　著" + size("p1") + space.base +
+                                        "2\t2\t第一章 开始" + size("p2") + space.base +
+                                        "3\t4\t第二章 再来" + size("p3")
+                                  : "3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1821,7 +1864,8 @@ TEST(TarnuDivide, InterruptInsideALineThatNeverEnds) {
         EXPECT_EQ(outcome.err, "tarnu-divide: interrupted at line 3 after 2 pieces\n") << dryRun;
         if (dryRun) {
             EXPECT_EQ(outcome.out,
-                      space.base + "1\t1\ta\n" + space.base + "2\t2\t\\\\E b\n"); // no piece 3
+                      space.base + "1\t1\ta\t3\n" + space.base +
+                          "2\t2\t\\\\E b\t9\n"); // no piece 3
             EXPECT_TRUE(space.Pieces().empty());
         } else {
             EXPECT_EQ(outcome.out, "2\n");
@@ -1935,5 +1979,137 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1, "piece 'OUT/p3@' is the source file; stopped there, leaving it alone"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Pieces named by their titles, in groups, of at most a size.
+
+// The list's escapes (\xNN, \\, \t) taken back to the bytes they stand for.
+std::string Unescaped(const std::string& listed) {
+    std::string bytes;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i] != '\\' || i + 1 == listed.size()) {
+            bytes += listed[i];
+        } else if (listed[i + 1] == 'x') {
+            bytes += static_cast<char>(std::stoi(listed.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += listed[i + 1] == 't' ? '\t' : listed[i + 1];
+            ++i;
+        }
+    }
+    return bytes;
+}
+
+// Runs the divider with the arguments on the source: the dry run first, then
+// the division. The dry run's list must name the files made, with their
+// sizes; gives the files made, by name under the pieces' folder.
+std::map<std::string, std::string> DivideAsListed(const std::string& source,
+                                                  const std::vector<std::string>& args,
+                                                  const ChildSetup& setup = {}) {
+    Workspace space(source);
+    std::vector<std::string> dryArgs = space.Args(args);
+    dryArgs.insert(dryArgs.begin(), "--dry-run");
+    const Outcome dryRun = RunDivider(space.dir, dryArgs, setup);
+    EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+    EXPECT_TRUE(space.Pieces().empty());
+    const Outcome outcome = RunDivider(space.dir, space.Args(args), setup);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::map<std::string, std::string> pieces = space.Pieces();
+    EXPECT_EQ(outcome.out, std::to_string(pieces.size()) + "\n");
+
+    std::istringstream list(dryRun.out);
+    std::map<std::string, std::size_t> listed;
+    for (std::string line; std::getline(list, line);) {
+        const std::string name = Unescaped(line.substr(0, line.find('\t')));
+        EXPECT_TRUE(name.starts_with(space.out + "/")) << line;
+        listed[name.substr(space.out.size() + 1)] = std::stoul(line.substr(line.rfind('\t') + 1));
+    }
+    std::map<std::string, std::size_t> made;
+    for (const auto& [name, bytes] : pieces)
+        made[name] = bytes.size();
+    EXPECT_EQ(listed, made);
+    return pieces;
+}
+
+// A GBK novel with eleven chapters; the titles of the tenth and eleventh hold
+// a "/", which no file name holds.
+std::string ElevenChapters() {
+    const char* numbers[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一"};
+    std::string novel;
+    for (const char* number : numbers)
+        novel += std::string("第") + number + "章 " + (number[0] == '\xE5' ? "风/起" : "风起") +
+                 "\n\t他来了。\n";
+    return Gb18030(novel);
+}
+
+TEST(TarnuDivide, NamesPiecesByTitleTenChaptersToAFile) {
+    const std::map<std::string, std::string> pieces =
+        DivideAsListed(ElevenChapters(), {"--chapters", "-g", "10", "--title-names", "-n", "3",
+                                          "--additional-suffix=.txt", "SRC", "OUT"});
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : pieces)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"p001 第一章 风起.txt", "p002 第十一章 风_起.txt"}));
+    EXPECT_EQ(pieces.at("p002 第十一章 风_起.txt"), Gb18030("第十一章 风/起\r\n\t他来了。\r\n"));
+}
+
+struct ListedCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const ListedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDividePieceShapes : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(TarnuDividePieceShapes, DryRunListsTheFilesMade) {
+    const std::map<std::string, std::string> pieces =
+        DivideAsListed(Gb18030(ChapterNovel), GetParam().args);
+    std::string joined;
+    for (const auto& [name, bytes] : pieces)
+        joined += bytes;
+    EXPECT_EQ(joined.size(), WithCrLf(Gb18030(ChapterNovel)).size() + 2); // the last line's end
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDividePieceShapes,
+    ::testing::Values(
+        ListedCase{"Titles", {"--chapters", "--title-names", "SRC", "OUT"}},
+        ListedCase{"Groups", {"--chapters", "--group=2", "SRC", "OUT"}},
+        ListedCase{"Sizes", {"--line-bytes=40", "-n", "2", "SRC", "OUT"}},
+        ListedCase{"SizeAloneWithTitles", {"-C", "40", "--title-names", "SRC", "OUT"}},
+        ListedCase{"AllThree",
+                   {"--chapters", "-g", "2", "-C", "50", "--title-names", "SRC", "OUT"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A title of nothing but characters a name must not hold, and sizes by
+// split's suffixes: 1K and 1KiB are 1024 bytes, 1KB is 1000.
+TEST(TarnuDivide, SizesTakeSplitsSuffixes) {
+    const std::string lines = std::string(500, 'a') + "\n" + std::string(500, 'b') + "\n";
+    for (const auto& [size, count] : std::vector<std::pair<std::string, std::size_t>>{
+             {"1K", 1}, {"1KiB", 1}, {"1KB", 2}, {"1004", 1}, {"1003", 2}}) {
+        EXPECT_EQ(DivideAsListed(lines, {"-C", size, "SRC", "OUT"}).size(), count) << size;
+    }
+}
+
+TEST(TarnuDivide, TitleOfReplacedCharactersStillNamesThePiece) {
+    const std::map<std::string, std::string> pieces =
+        DivideAsListed("\t/?*\n\\E /?*\n", {"--title-names", "-n", "3", "SRC", "OUT"});
+    EXPECT_EQ(pieces, (std::map<std::string, std::string>{{"p001 ___", "\t/?*\r\n"},
+                                                          {"p002 _E ___", "\\E /?*\r\n"}}));
+}
+
+TEST_F(TarnuDivideGb18030Terminal, TitlesAreNamedInTheTerminalsCharacterSet) {
+    const std::map<std::string, std::string> pieces =
+        DivideAsListed(ElevenChapters(),
+                       {"--chapters", "--group=10", "--title-names", "SRC", "OUT"}, InTheLocale());
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : pieces)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"p1 " + Gb18030("第一章 风起"),
+                                               "p2 " + Gb18030("第十一章 风_起")}));
+}
 
 } // namespace
