@@ -35,7 +35,8 @@ BUILD_TESTING := OFF
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: run test build deps bench install package check-format test-sanitized test-portable clean
+.PHONY: run test build deps bench install package check-format test-sanitized test-thread test-portable \
+        clean
 
 run: build
 	$(BUILD_DIR)/app/tarnu
@@ -87,6 +88,22 @@ test-sanitized: deps
 	build-sanitized/tests/engine/tarnu_engine_tests --gtest_brief=1
 	build-sanitized/tests/cli/tarnu_divide_tests --gtest_brief=1
 
+# The engine tests and the preview's background-work tests (the cut list's
+# scan, the find) under ThreadSanitizer, built alone in their own folder.
+# Qt's own libraries are not instrumented: tests/thread-sanitizer.supp names
+# them, and only them.
+THREAD_SANITIZE := -fsanitize=thread -O1 -fno-omit-frame-pointer
+TSAN_OPTIONS := halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/thread-sanitizer.supp
+test-thread: NEEDED_PACKAGES += $(TEST_PACKAGES)
+test-thread: deps
+	cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) \
+	      -DCMAKE_CXX_FLAGS="$(THREAD_SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+	cmake --build build-thread -j$(JOBS) --target tarnu_engine_tests tst_PreviewCuts tst_PreviewFind
+	TSAN_OPTIONS="$(TSAN_OPTIONS)" build-thread/tests/engine/tarnu_engine_tests --gtest_brief=1
+	cd build-thread/tests/ui && for test in tst_PreviewCuts tst_PreviewFind; do \
+	    QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS)" ./$$test -silent || exit 1; \
+	done
+
 # The engine tests on the portable line-feed index that non-x86 builds use.
 test-portable: NEEDED_PACKAGES += $(TEST_PACKAGES)
 test-portable: deps
@@ -107,4 +124,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitized build-portable build-bench build-package
+	rm -rf $(BUILD_DIR) build-sanitized build-thread build-portable build-bench build-package

@@ -16,13 +16,15 @@ int main(int argc, char** argv) {
     const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
     const std::string_view kind = argc == 4 ? argv[1] : "";
     if (error != std::errc() || end != size.data() + size.size() ||
-        (kind != "short-lines" && kind != "novel" && kind != "headings")) {
-        std::fputs("Usage: tarnu-bench-source short-lines|novel|headings BYTES PATH\n", stderr);
+        (kind != "short-lines" && kind != "novel" && kind != "paragraphs" && kind != "headings")) {
+        std::fputs("Usage: tarnu-bench-source short-lines|novel|paragraphs|headings BYTES PATH\n",
+                   stderr);
         return 2;
     }
     try {
         using namespace tarnu::bench;
-        const TSourceStats stats = kind == "novel"      ? GenerateNovelSource(argv[3], bytes)
+        const TSourceStats stats = kind == "novel"        ? GenerateNovelSource(argv[3], bytes)
+                                   : kind == "paragraphs" ? GenerateParagraphSource(argv[3], bytes)
                                    : kind == "headings" ? GenerateHeadingNovelSource(argv[3], bytes)
                                                         : GenerateShortLineSource(argv[3], bytes);
         std::printf("%llu %llu %llu", static_cast<unsigned long long>(stats.Bytes),

@@ -170,6 +170,35 @@ TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBy
     });
 }
 
+TSourceStats GenerateParagraphSource(const std::string& path, std::uint64_t targetBytes) {
+    constexpr std::string_view IdeographicSpaces = "\xA1\xA1\xA1\xA1";
+    constexpr std::string_view OpeningQuote = "\xA1\xB0"; // “
+    constexpr std::string_view ClosingQuote = "\xA1\xB1"; // ”
+    TRandom random(Seed + 4);
+    std::uint64_t chapter = 0;
+    std::size_t linesUntilMarker = random.Between(80, 120);
+    return WriteLines(path, targetBytes, [&](std::string& line) {
+        if (linesUntilMarker-- == 0) {
+            line += "\xB5\xDA"; // 第
+            line += std::to_string(++chapter);
+            line += "\xD5\xC2\xA1\xA1"; // 章 and an ideographic space before the title
+            AppendDoubleByteChars(line, random.Between(2, 10), random);
+            linesUntilMarker = random.Between(80, 120);
+            return true;
+        }
+        line += IdeographicSpaces;
+        if (random.Between(0, 2) == 0) {
+            // Dialogue: 40 to 299 bytes with the CR LF.
+            line += OpeningQuote;
+            AppendParagraph(line, random.Between(38, 297) - ClosingQuote.size(), random);
+            line += ClosingQuote;
+        } else {
+            AppendParagraph(line, random.Between(298, 2998), random);
+        }
+        return false;
+    });
+}
+
 namespace {
 
 // n in Chinese numerals, as headings write it: 一, 十二, 一百零八, 三千零五十.

@@ -30,6 +30,14 @@ TSourceStats GenerateShortLineSource(const std::string& path, std::uint64_t targ
 // bytes B5 DA; the file opens with a paragraph.
 TSourceStats GenerateNovelSource(const std::string& path, std::uint64_t targetBytes);
 
+// A GB18030 novel of prose paragraphs as they come in books: a third of the
+// lines are dialogue of 40 to 299 bytes including CR LF (indented, in “”),
+// the rest paragraphs of 300 to 3000 bytes; every line opens with two
+// ideographic spaces, and about every 100th line is a chapter line "第N章"
+// and a title. Too few lines a block for the reader to index them. The
+// marker 第 is the bytes B5 DA; the file opens with a paragraph.
+TSourceStats GenerateParagraphSource(const std::string& path, std::uint64_t targetBytes);
+
 // A GB18030 novel with the headings of real ones, for the chapter rule and
 // patterns: a title page, a table of contents of the first volume, a 序章, a
 // volume heading (第一卷 …) before every 30th chapter, chapter headings in

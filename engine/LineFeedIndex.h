@@ -18,9 +18,8 @@ public:
     static_assert(Capacity >= FileBlockSize && Capacity % 64 == 0,
                   "a whole block must fit the index, in whole words");
 
-    // Indexes the first `count` bytes (at most Capacity) and tells whether
-    // they hold a NUL byte.
-    bool Build(const char* bytes, std::size_t count);
+    // Indexes the LFs of the first `count` bytes (at most Capacity).
+    void Build(const char* bytes, std::size_t count);
 
     // The position of the first LF in [from, limit), or limit when there is none.
     // Contract: from < limit <= bytes indexed <= Capacity, so the search never

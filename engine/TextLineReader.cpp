@@ -99,7 +99,8 @@ bool TTextLineReader::ReadBlock() {
         return false;
     } else {
         if (!block_) {
-            block_.reset(new (std::nothrow) char[FileBlockSize]);
+            // One byte more for the NUL that ends the block for CutAtEndOfText.
+            block_.reset(new (std::nothrow) char[FileBlockSize + 1]);
             if (!block_) {
                 errorCode_ = ENOMEM;
                 return false;
@@ -116,12 +117,10 @@ bool TTextLineReader::ReadBlock() {
         if (got <= 0)
             return false;
         count = static_cast<std::size_t>(got);
+        block_[count] = '\0';
         blockBytes_ = block_.get();
     }
-    if (const void* stop = std::memchr(blockBytes_, EndOfText, count)) {
-        count = static_cast<std::size_t>(static_cast<const char*>(stop) - blockBytes_);
-        textEnded_ = true;
-    }
+    const bool hasNul = CutAtEndOfText(count, blockBytes_ == block_.get());
     bytesBeforeBlock_ += blockCount_;
     blockPosition_ = 0;
     blockCount_ = count;
@@ -130,13 +129,43 @@ bool TTextLineReader::ReadBlock() {
     // long, memchr finds their ends sooner.
     blockIndexed_ = linesInBlock_ >= ManyLines;
     linesInBlock_ = 0;
-    blockHasNul_ = blockIndexed_ ? lineFeeds_.Build(blockBytes_, count)
-                                 : std::memchr(blockBytes_, '\0', count) != nullptr;
+    if (blockIndexed_)
+        lineFeeds_.Build(blockBytes_, count);
+    blockHasNul_ = hasNul;
     if (count == 0)
         return false;
     if (blockRead_)
         blockRead_();
     return true;
+}
+
+// Cuts the `count` bytes at blockBytes_ before their first 0x1A, which ends
+// the text, and tells whether the bytes kept hold a NUL. Both are looked for
+// in one pass when a NUL follows the bytes (`terminated`): strchrnul stops
+// at the first 0x1A or NUL, and only a NUL inside sends it on to a 0x1A.
+bool TTextLineReader::CutAtEndOfText(std::size_t& count, bool terminated) {
+    const char* const bytes = blockBytes_;
+    const char* stop = nullptr;
+    bool hasNul = false;
+    if (terminated) {
+        const char* const first = ::strchrnul(bytes, EndOfText);
+        if (first < bytes + count && *first == EndOfText) {
+            stop = first;
+        } else if (first < bytes + count) {
+            hasNul = true;
+            stop = static_cast<const char*>(
+                std::memchr(first, EndOfText, count - static_cast<std::size_t>(first - bytes)));
+        }
+    } else {
+        stop = static_cast<const char*>(std::memchr(bytes, EndOfText, count));
+        const std::size_t kept = stop ? static_cast<std::size_t>(stop - bytes) : count;
+        hasNul = std::memchr(bytes, '\0', kept) != nullptr;
+    }
+    if (stop) {
+        count = static_cast<std::size_t>(stop - bytes);
+        textEnded_ = true;
+    }
+    return hasNul;
 }
 
 // What AnyRun gives once the block is used up and no further one comes: the
@@ -159,12 +188,7 @@ TLineRun TTextLineReader::NoFurtherBlock() {
 // without one, to the end of the block, where a last CR waits for the next
 // block to show whether an LF follows it.
 inline TLineRun TTextLineReader::TakeRun(const char* run, std::size_t available) {
-    std::size_t lf = available;
-    if (blockIndexed_) {
-        lf = LineFeedWithin(available);
-    } else if (const void* lineFeed = std::memchr(run, LF, available)) {
-        lf = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - run);
-    }
+    const std::size_t lf = LineFeedWithin(run, available);
     std::size_t length = lf;
     if (lf < available) {
         ++linesInBlock_;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -64,14 +65,13 @@ public:
     // bytes are consumed all the same. At the end of the text every call
     // gives an empty run with EndOfText; after a failed read, with ReadFailed.
     [[nodiscard]] TLineRun ReadRun() {
-        // Most lines lie whole in a block that is indexed and holds no NUL:
-        // those are taken here, inline, and all others by AnyRun.
-        if (blockPosition_ < blockCount_ && blockIndexed_ && !blockHasNul_ && !pendingCR_ &&
-            !skippingLine_) {
+        // Most lines lie whole in a block that holds no NUL: those are taken
+        // here, inline, and all others by AnyRun.
+        if (blockPosition_ < blockCount_ && !blockHasNul_ && !pendingCR_ && !skippingLine_) {
+            const char* const run = blockBytes_ + blockPosition_;
             const std::size_t available = blockCount_ - blockPosition_;
-            const std::size_t lf = lineFeeds_.Find(blockPosition_, blockCount_) - blockPosition_;
+            const std::size_t lf = LineFeedWithin(run, available);
             if (lf < available) {
-                const char* const run = blockBytes_ + blockPosition_;
                 ++linesInBlock_;
                 blockPosition_ += lf + 1;
                 // The CR of a CR LF belongs to the line end.
@@ -119,8 +119,12 @@ private:
     // or a read failed.
     [[nodiscard]] bool ReadBlock();
 
+    // Cuts a block's `count` bytes at the end of the text and tells whether
+    // the bytes kept hold a NUL.
+    [[nodiscard]] bool CutAtEndOfText(std::size_t& count, bool terminated);
+
     // ReadRun in every case: a line that crosses a block end, a NUL, a CR
-    // left over from the last block, a block not yet indexed, the end.
+    // left over from the last block, the end.
     [[nodiscard]] TLineRun AnyRun();
 
     // AnyRun's steps: the run when no block follows the used-up one, the
@@ -129,14 +133,15 @@ private:
     [[nodiscard]] TLineRun TakeRun(const char* run, std::size_t available);
     [[nodiscard]] std::string_view TextBeforeNul(const TLineRun& taken);
 
-    // Where the next LF is among the `window` bytes from the block position,
-    // counted from that position; `window` when there is none.
-    std::size_t LineFeedWithin(std::size_t window) {
-        if (!blockIndexed_) {
-            lineFeeds_.Build(blockBytes_, blockCount_);
-            blockIndexed_ = true;
-        }
-        return lineFeeds_.Find(blockPosition_, blockPosition_ + window) - blockPosition_;
+    // Where the first LF is among the `available` bytes at `run`, the rest
+    // of the block from the block position, counted from there; `available`
+    // when there is none. An indexed block answers from its index, any
+    // other by memchr.
+    std::size_t LineFeedWithin(const char* run, std::size_t available) const {
+        if (blockIndexed_)
+            return lineFeeds_.Find(blockPosition_, blockCount_) - blockPosition_;
+        const void* const lf = std::memchr(run, '\n', available);
+        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - run) : available;
     }
 
     void NoteSource();
@@ -163,7 +168,7 @@ private:
     std::size_t blockCount_ = 0;       // bytes of text in the block
     bool blockHasNul_ = false;         // so only then a line's text needs measuring
     TLineFeedIndex lineFeeds_;         // where the block's LFs are, when indexed
-    bool blockIndexed_ = false;        // AnyRun indexes a block when it first needs to
+    bool blockIndexed_ = false;        // ReadBlock indexed the block: its lines are short
     std::size_t linesInBlock_ = 0;     // lines ReadRun ended in the block
 
     // ReadRun's place within a line.

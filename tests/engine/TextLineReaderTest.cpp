@@ -107,6 +107,9 @@ const std::vector<ReadCase> ReadCases = {
     {"LastLineWithoutLineEnd", 0, "a\nlast", {{"a", LF}, {"last", End}, TextEnded}},
     {"LoneLf", 0, "\n", {{"", LF}, TextEnded}},
     {"NulEndsText", 0, "a\0b\nc\n"s, {{"a", LF}, {"c", LF}, TextEnded}},
+    // The block's 0x1A and NUL are looked for together: either may come first.
+    {"NulBeforeEndOfTextByte", 0, "a\0b\nc\x1A\0d\n"s, {{"a", LF}, {"c", End}, TextEnded}},
+    {"EndOfTextByteBeforeNul", 0, "ab\x1A\0c\n"s, {{"ab", End}, TextEnded}},
     {"HighBytes", 0, HighBytes() + "\r\n", {{HighBytes(), LF}, TextEnded}},
     {"LongLine", 0, Line300 + "\n", {{Line300, LF}, TextEnded}},
     {"LongLineAtEnd", 0, Line300, {{Line300, End}, TextEnded}},
@@ -128,6 +131,13 @@ const std::vector<ReadCase> ReadCases = {
      "\x1A"
      "more\n",
      {TextEnded, TextEnded}},
+    // After a block of short lines the next one is indexed.
+    {"NulInIndexedBlock", Block, "a\0b\r\nc\n"s, {{"a", LF}, {"c", LF}, TextEnded}},
+    {"EndOfTextByteInIndexedBlock",
+     Block,
+     "a\r\nb\x1A"
+     "c\n",
+     {{"a", LF}, {"b", End}, TextEnded}},
     {"LfFirstInNextBlock",
      Block - 96,
      std::string(96, 'y') + "\nz\n",
