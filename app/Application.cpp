@@ -32,9 +32,12 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         // A bug, not a failure the tool reports: the box goes to the window
-        // whose handler threw, when it can own one.
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        ShowException(error, widget ? widget->window() : nullptr);
+        // whose handler threw (the receiver, or the widget it belongs to),
+        // when it can own one.
+        QObject* owner = receiver;
+        while (owner && !owner->isWidgetType())
+            owner = owner->parent();
+        ShowException(error, owner ? static_cast<QWidget*>(owner)->window() : nullptr);
     }
     return false;
 }

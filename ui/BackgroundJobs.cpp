@@ -3,30 +3,56 @@
 #include <algorithm>
 #include <utility>
 
+void TJobMailbox::Post(std::uint64_t number, bool ends, std::function<void()> action) {
+    bool ask = false;
+    {
+        const std::lock_guard lock(mutex_);
+        posts_.push_back({number, ends, std::move(action)});
+        ask = !std::exchange(deliveryAsked_, true);
+    }
+    if (ask)
+        QMetaObject::invokeMethod(this, "DeliverPosts", Qt::QueuedConnection);
+}
+
+void TJobMailbox::DeliverPosts() {
+    // One post at a time, taken out before it is acted on: an action may
+    // start or stop jobs, or open a box whose event loop comes back here.
+    for (;;) {
+        TPost post;
+        {
+            const std::lock_guard lock(mutex_);
+            if (posts_.empty()) {
+                deliveryAsked_ = false;
+                return;
+            }
+            post = std::move(posts_.front());
+            posts_.pop_front();
+        }
+        try {
+            jobs_.Deliver(post.Number, post.Ends, post.Action);
+        } catch (...) {
+            // The posts after one whose action threw still arrive.
+            QMetaObject::invokeMethod(this, "DeliverPosts", Qt::QueuedConnection);
+            throw;
+        }
+    }
+}
+
 void TJob::Post(std::function<void()> action) const {
-    TBackgroundJobs* jobs = jobs_;
-    QMetaObject::invokeMethod(
-        jobs->owner_,
-        [jobs, number = number_, action = std::move(action)] {
-            jobs->Deliver(number, false, action);
-        },
-        Qt::QueuedConnection);
+    jobs_->mailbox_->Post(number_, false, std::move(action));
 }
 
 void TJob::PostEnd(std::function<void()> action) const {
-    TBackgroundJobs* jobs = jobs_;
-    QMetaObject::invokeMethod(
-        jobs->owner_,
-        [jobs, number = number_, action = std::move(action)] {
-            jobs->Deliver(number, true, action);
-        },
-        Qt::QueuedConnection);
+    jobs_->mailbox_->Post(number_, true, std::move(action));
 }
+
+TBackgroundJobs::TBackgroundJobs(QObject* owner)
+    : mailbox_(std::make_unique<TJobMailbox>(*this, owner)) {}
 
 void TBackgroundJobs::Deliver(std::uint64_t number, bool ends,
                               const std::function<void()>& action) {
-    // Calls queued to the owner are dropped with it, and this object goes
-    // with the owner: here both still live.
+    // The mailbox, and the calls queued to it, go with this object: here it
+    // still lives.
     if (number != current_)
         return;
     if (ends) {

@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,36 @@
 using tarnu::TStopFlag;
 
 class TBackgroundJobs;
+
+// Where a job's posts wait for the owner's thread. They are handed over under
+// a std::mutex and fetched by a queued call by name, so that nothing made on
+// a worker is read on the owner's thread without that lock: the order stays
+// plain C++ (and visible to ThreadSanitizer, which cannot see Qt's own locks).
+class TJobMailbox : public QObject {
+    Q_OBJECT
+
+public:
+    // A child of the owner, on its thread; the jobs delete it first.
+    TJobMailbox(TBackgroundJobs& jobs, QObject* owner) : QObject(owner), jobs_(jobs) {}
+
+    // From any thread: the action is delivered on this object's thread.
+    void Post(std::uint64_t number, bool ends, std::function<void()> action);
+
+private:
+    struct TPost {
+        std::uint64_t Number = 0;
+        bool Ends = false;
+        std::function<void()> Action{};
+    };
+
+    // Hands every waiting post to the jobs, in the order they came.
+    Q_INVOKABLE void DeliverPosts();
+
+    TBackgroundJobs& jobs_;
+    std::mutex mutex_;
+    std::deque<TPost> posts_;    // under mutex_
+    bool deliveryAsked_ = false; // under mutex_: a DeliverPosts call is queued
+};
 
 // What a job's work is given: its stop flag, and the way back to the owner.
 class TJob {
@@ -49,8 +81,9 @@ private:
 
 class TBackgroundJobs {
 public:
-    // Results go to the owner's thread; this object lives no longer than the owner.
-    explicit TBackgroundJobs(QObject* owner) : owner_(owner) {}
+    // Results go to the owner's thread, which this object is made on; it
+    // lives no longer than the owner.
+    explicit TBackgroundJobs(QObject* owner);
     // Asks every job to stop and waits for each: the work obeys a stop quickly.
     ~TBackgroundJobs();
     TBackgroundJobs(const TBackgroundJobs&) = delete;
@@ -73,6 +106,7 @@ public:
 
 private:
     friend class TJob;
+    friend class TJobMailbox;
     struct TThread {
         std::thread Thread;
         std::unique_ptr<TStopFlag> Stop;
@@ -83,7 +117,7 @@ private:
     void JoinEnded();
     void Deliver(std::uint64_t number, bool ends, const std::function<void()>& action);
 
-    QObject* owner_;
+    std::unique_ptr<TJobMailbox> mailbox_; // a child of the owner
     std::vector<TThread> threads_;
     std::uint64_t lastNumber_ = 0;
     std::uint64_t current_ = 0; // the job that counts; 0: none
