@@ -36,12 +36,58 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
     }
 }
 
-bool TCutList::Add(const TPieceFound& piece) {
-    if (lineNumber_ > 0) {
-        shown_.swap(line_);
-        if (!Print(shown_))
-            return false;
+namespace {
+
+// Why a heading-like line is prose, in words: the reason and what it names.
+std::string ProseReasonWords(TProseReason reason, std::string_view detail) {
+    std::string named;
+    AppendEscaped(named, detail);
+    switch (reason) {
+    case TProseReason::ContinuesChapter:
+        return "continues " + named;
+    case TProseReason::ProseWord:
+        return "prose word " + named;
+    case TProseReason::EndsWithMark:
+        return "ends with " + named;
+    case TProseReason::TooLong:
+        return "longer than 40 characters";
+    case TProseReason::UnitUsedOnce:
+        return "unit " + named + " used once";
+    case TProseReason::None:
+        break;
     }
+    return {};
+}
+
+} // namespace
+
+// Prints the entry that waits, if any.
+bool TCutList::PrintWaiting() {
+    if (lineNumber_ == 0 && proseLine_ == 0)
+        return writeError_ == 0;
+    lineNumber_ = proseLine_ = 0;
+    shown_.swap(line_);
+    return Print(shown_);
+}
+
+bool TCutList::AddProse(const TProseHeading& line) {
+    if (!PrintWaiting())
+        return false;
+    const std::string reason = ProseReasonWords(line.Reason, decoder_.Decode(line.Detail));
+    proseLine_ = line.LineNumber;
+    line_.assign(1, '\t');
+    line_ += std::to_string(line.LineNumber);
+    line_ += '\t';
+    AppendEscaped(line_, decoder_.Decode(line.Head));
+    line_ += '\t';
+    line_ += reason;
+    line_ += '\n';
+    return writeError_ == 0;
+}
+
+bool TCutList::Add(const TPieceFound& piece) {
+    if (!PrintWaiting())
+        return false;
     lineNumber_ = piece.Number;
     line_.clear();
     AppendEscaped(line_, piece.Name);
@@ -53,9 +99,10 @@ bool TCutList::Add(const TPieceFound& piece) {
     return writeError_ == 0;
 }
 
-bool TCutList::Finish(std::int64_t pieceCount) {
-    const bool left = lineNumber_ > 0 && lineNumber_ <= pieceCount;
-    lineNumber_ = 0;
+bool TCutList::Finish(std::int64_t pieceCount, std::int64_t lineCount) {
+    const bool left = (lineNumber_ > 0 && lineNumber_ <= pieceCount) ||
+                      (proseLine_ > 0 && proseLine_ <= lineCount);
+    lineNumber_ = proseLine_ = 0;
     return left ? Print(line_) : writeError_ == 0;
 }
 

@@ -2,7 +2,9 @@
 
 // The list --dry-run prints: one line per piece the division would make,
 // with its name, its first line's number and that line's text as UTF-8,
-// separated by tabs.
+// separated by tabs. With --verbose, by chapters, a line that looks like a
+// heading but is prose is listed too, in its place: an empty name, its line
+// number, its text and why it begins no piece.
 
 #include "DivideFile.h"
 #include "TextDecoder.h"
@@ -30,21 +32,28 @@ public:
     // and WriteError says why.
     [[nodiscard]] bool Add(const TPieceFound& piece);
 
-    // Prints the line taken last when its piece is among the `pieceCount`
-    // the division left. False when a write failed.
-    [[nodiscard]] bool Finish(std::int64_t pieceCount);
+    // Takes a line that looks like a heading but is prose, as Add takes a
+    // piece: it is printed once the next entry comes, or at Finish.
+    [[nodiscard]] bool AddProse(const TProseHeading& line);
+
+    // Prints the entry taken last when its piece is among the `pieceCount`
+    // the division left, or its prose line among the `lineCount` whole
+    // lines it read. False when a write failed.
+    [[nodiscard]] bool Finish(std::int64_t pieceCount, std::int64_t lineCount);
 
     // Why a write of the list failed (errno); 0 while none has.
     int WriteError() const { return writeError_; }
 
 private:
     [[nodiscard]] bool Print(const std::string& line);
+    [[nodiscard]] bool PrintWaiting();
 
     TTextDecoder decoder_;
     std::FILE* stream_;
     std::string line_;            // the line taken last; kept for its room
     std::string shown_;           // the line printed last; kept for its room
     std::int64_t lineNumber_ = 0; // the piece of line_; 0 when none waits
+    std::int64_t proseLine_ = 0;  // the source line of line_ when it is prose; 0 when not
     int writeError_ = 0;
 };
 

@@ -404,9 +404,17 @@ private:
                 if (!cutList.Add(piece))
                     RequestStop();
             } : std::function<void(const TPieceFound&)>{},
+            .Book = nullptr,
+            .BookLearned = {},
+            // With --dry-run, --verbose also lists the heading-like lines
+            // taken as prose, and why.
+            .ProseHeadingFound = line_.DryRun && line_.Verbose ? [&cutList](const TProseHeading& prose) {
+                if (!cutList.AddProse(prose))
+                    RequestStop();
+            } : std::function<void(const TProseHeading&)>{},
         });
-        if (line_.DryRun)
-            static_cast<void>(cutList.Finish(result.PieceCount)); // a failure is in WriteError
+        if (line_.DryRun) // a failure is in WriteError
+            static_cast<void>(cutList.Finish(result.PieceCount, result.LineNumber));
         listWriteError_ = cutList.WriteError();
         if (progress)
             progress->Finish();

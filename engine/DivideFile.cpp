@@ -100,6 +100,26 @@ std::string PieceName(const std::string& targetBase, std::int64_t n, const TPiec
 
 namespace {
 
+// What the chapter rule learns of the book before the division: given, or
+// from a first look at the source. Nothing for the other ways.
+TBookHeadings LookAtBook(const TDivisionRequest& request) {
+    if (request.Way != TPieceWay::Chapters)
+        return {};
+    TBookHeadings book;
+    if (request.Book)
+        book = *request.Book;
+    else if (request.SourceDescriptor < 0)
+        book = SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
+    else if (request.SourceStartReadError != 0) // the text ends after SourceStart
+        book = SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested);
+    else
+        book = SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
+                          request.StopRequested);
+    if (request.BookLearned)
+        request.BookLearned(book);
+    return book;
+}
+
 // One run of DivideFile: the open source, the piece being written and how
 // the job has gone so far. result_.LineNumber counts the whole lines handed
 // to the pieces.
@@ -110,9 +130,11 @@ public:
                                       .Marker = request.Marker,
                                       .Pattern = request.Pattern,
                                       .Encoding = request.Encoding,
-                                      .PatternOnBytes = request.PatternOnBytes}),
-          headBytes_(request.PieceFound ? std::max(starts_.HeadBytes(), HeadShownBytes)
-                                        : starts_.HeadBytes()),
+                                      .PatternOnBytes = request.PatternOnBytes,
+                                      .Book = LookAtBook(request)}),
+          headBytes_(request.PieceFound || request.ProseHeadingFound
+                         ? std::max(starts_.HeadBytes(), HeadShownBytes)
+                         : starts_.HeadBytes()),
           head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
         if (request_.Progress) {
             lastProgress_ = CoarseMilliseconds();
@@ -200,6 +222,12 @@ private:
             return false;
         if (announcing_)
             Announce(head, lineGoesOn, result_.LineNumber + 1);
+        if (request_.ProseHeadingFound && starts_.LastProseReason() != TProseReason::None)
+            request_.ProseHeadingFound({.LineNumber = result_.LineNumber + 1,
+                                        .Head = head.substr(0, HeadShownBytes),
+                                        .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes,
+                                        .Reason = starts_.LastProseReason(),
+                                        .Detail = starts_.LastProseDetail()});
         return true;
     }
 

@@ -31,6 +31,16 @@ struct TPieceFound {
     std::uint64_t FirstLineOffset = 0; // where the first line starts in the source, in bytes
 };
 
+// A line that begins with a heading form and is prose all the same, as the
+// division by chapters comes to it.
+struct TProseHeading {
+    std::int64_t LineNumber = 0; // from 1
+    std::string_view Head;       // the line's text, or its first HeadShownBytes
+    bool LineGoesOn = false;     // the text is longer than Head
+    TProseReason Reason = TProseReason::None;
+    std::string_view Detail; // what the reason names (see TPieceStarts::LastProseDetail)
+};
+
 // The most of a piece's first line that TPieceFound shows.
 inline constexpr std::size_t HeadShownBytes = PatternHeadBytes;
 
@@ -102,6 +112,16 @@ struct TDivisionRequest {
     bool NamePieces = true;
     // Called as each piece comes to its first line, on the job's thread.
     std::function<void(const TPieceFound&)> PieceFound{};
+
+    // Chapters: what a first look at the book learned already. Without it
+    // the job looks first (SurveyBook): at the file, or at SourceStart and,
+    // when SourceDescriptor is a regular file, the rest of it.
+    const TBookHeadings* Book = nullptr;
+    // Chapters: told what the first look learned, before the first piece.
+    std::function<void(const TBookHeadings&)> BookLearned{};
+    // Chapters: called at each line that begins with a heading form and is
+    // prose all the same, after the piece it goes into was reported.
+    std::function<void(const TProseHeading&)> ProseHeadingFound{};
 };
 
 // How a division ended.
