@@ -297,12 +297,19 @@ bool TChapterHeadings::ReadHeadingForm(std::string_view text, std::size_t at,
         return true;
     const std::string_view rest = text.substr(at);
     for (std::size_t word = 0; word < words_.size(); ++word) {
-        if (rest.starts_with(words_[word])) {
-            line.Unit = THeadingUnit::Word;
-            line.Number = word;
-            line.Form = rest.substr(0, words_[word].size());
+        if (!rest.starts_with(words_[word]))
+            continue;
+        // 正文 第一章 counts as 第一章; 番外二 as the second 番外.
+        const std::size_t afterWord = SkipSpace(text, at + words_[word].size());
+        if (ReadNumbered(text, afterWord, line) || ReadVolume(text, afterWord, line))
             return true;
-        }
+        const std::size_t numberEnd = SkipNumber(text, afterWord);
+        line.Unit = THeadingUnit::Word;
+        line.Word = static_cast<std::uint8_t>(word);
+        line.Number = NumberValue(text, afterWord, numberEnd);
+        line.Form =
+            text.substr(at, (numberEnd > afterWord ? numberEnd : at + words_[word].size()) - at);
+        return true;
     }
     for (const std::string_view word : ChapterWords) {
         if (!rest.starts_with(word))

@@ -71,7 +71,7 @@ enum class THeadingUnit : std::uint8_t {
     Ji,    // 集
     Bu,    // 部
     Pian,  // 篇
-    Word,  // 序章 … 番外: the number is the word's place in the list
+    Word,  // 序章 … 番外, and the number after the word if any (番外二)
     Chapter,
 };
 inline constexpr std::size_t NumberedUnitCount = 7; // 章 … 篇
@@ -94,6 +94,7 @@ struct THeadingLine {
     bool HeadingForm = false;
     TProseReason Reason = TProseReason::None;
     THeadingUnit Unit = THeadingUnit::Word;
+    std::uint8_t Word = 0;    // Word: the word's place in the list of words
     std::uint64_t Number = 0; // the number's value (第一零零回 100, 第01回 1); saturates
     std::string_view Form;    // 第…章, 卷…, the word, or Chapter and its number, as written
     std::string_view

@@ -65,12 +65,14 @@ TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
     }
     const bool wasHeading = lastWasHeading_;
     lastWasHeading_ = true;
-    if (openUnit_ == static_cast<int>(line.Unit) && openNumber_ == line.Number) {
+    if (openUnit_ == static_cast<int>(line.Unit) && openWord_ == line.Word &&
+        openNumber_ == line.Number) {
         lastReason_ = TProseReason::ContinuesChapter;
         lastDetail_ = {openForm_.data(), openFormLength_};
         return TLineStart::Within;
     }
     openUnit_ = static_cast<int>(line.Unit);
+    openWord_ = line.Word;
     openNumber_ = line.Number;
     openFormLength_ = std::min(line.Form.size(), openForm_.size());
     std::copy_n(line.Form.data(), openFormLength_, openForm_.data());

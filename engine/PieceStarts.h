@@ -106,6 +106,7 @@ private:
     bool lastWasHeading_ = false;                // the last non-blank line was a heading
     TBookHeadings book_;                         // Chapters: the first look's findings
     int openUnit_ = NoChapter;                   // the open chapter's THeadingUnit
+    std::uint8_t openWord_ = 0;                  // its word, for THeadingUnit::Word
     std::uint64_t openNumber_ = 0;               // and its number
     std::array<char, 192> openForm_{};           // its form as written, cut to fit
     std::size_t openFormLength_ = 0;
