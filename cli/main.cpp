@@ -354,12 +354,16 @@ private:
     [[nodiscard]] std::optional<TOutcome> DetectEncoding() {
         if (!NeedsEncoding(line_, markerBytes_))
             return std::nullopt;
+        // By chapters, a pipe's first MiB is held for the book's first look.
+        const bool chapters = line_.Way == TPieceWay::Chapters;
         if (line_.Encoding)
             encoding_ = *line_.Encoding;
         else if (!fromStandardInput_)
             encoding_ = DetectFileEncoding(sourceDescriptor_);
         else
-            standardInput_.DetectEncoding(encoding_, StopSignal());
+            standardInput_.DetectEncoding(encoding_, StopSignal(), chapters);
+        if (line_.Encoding && fromStandardInput_ && chapters)
+            standardInput_.HoldStart(StopSignal());
         if (byMarker_ && !line_.RawMarker)
             markerBytes_ = MarkerBytes(markerBytes_, encoding_);
         return std::nullopt;
@@ -387,6 +391,7 @@ private:
             // Bytes held to tell the encoding are the start of the source.
             .SourceStart = standardInput_.Held(),
             .SourceStartReadError = standardInput_.HeldReadError(),
+            .SourceStartIsWhole = standardInput_.HeldWhole(),
             // A stop that came while the bytes were held is told by their
             // read error: the lines they hold are divided first.
             .StopRequested = standardInput_.HeldReadError() == EINTR ? nullptr : StopSignal(),

@@ -203,11 +203,11 @@ bool Stopped(const TStopFlag* stop) {
 } // namespace
 
 TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encoding,
-                         const TStopFlag* stop) {
+                         const TStopFlag* stop, bool startIsWhole) {
     THeadingSurvey survey(encoding);
     TSurveyLines lines(survey);
     std::size_t count = start.size();
-    if (EndsText(start.data(), count)) {
+    if (EndsText(start.data(), count) || startIsWhole) {
         lines.Take(start.data(), count);
         lines.Finish();
         return survey.Result(true);

@@ -81,8 +81,9 @@ private:
 // stays. A descriptor that is no regular file (a pipe) gives only `start`,
 // and the result is not Whole. Stops early, not Whole, when *stop is set or a
 // read fails; the division meets that failure itself.
+// startIsWhole: `start` is all of the source; the descriptor is not read.
 [[nodiscard]] TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encoding,
-                                       const TStopFlag* stop);
+                                       const TStopFlag* stop, bool startIsWhole = false);
 
 // The same for a file named by path; nothing learned when it cannot be opened.
 [[nodiscard]] TBookHeadings SurveyBook(const char* path, TSourceEncoding encoding,

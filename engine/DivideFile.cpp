@@ -110,8 +110,10 @@ TBookHeadings LookAtBook(const TDivisionRequest& request) {
         book = *request.Book;
     else if (request.SourceDescriptor < 0)
         book = SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
-    else if (request.SourceStartReadError != 0) // the text ends after SourceStart
-        book = SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested);
+    else if (request.SourceStartReadError != 0 || request.SourceStartIsWhole)
+        // The text ends after SourceStart: the end of it, or a failing read.
+        book = SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested,
+                          request.SourceStartIsWhole);
     else
         book = SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
                           request.StopRequested);

@@ -80,6 +80,9 @@ struct TDivisionRequest {
     // the descriptor is not read. EINTR: a stop was asked for while that
     // read waited; the job divides SourceStart and ends as Interrupted.
     int SourceStartReadError = 0;
+    // SourceStart is all of the text: the descriptor was read to its end.
+    // The first look by chapters then knows it saw the whole book.
+    bool SourceStartIsWhole = false;
 
     // When set and nonzero (a signal handler or another thread sets it), the
     // job stops: between two lines, or inside a line of any length at the
