@@ -67,6 +67,13 @@ void TForm2::ConnectControls() {
             [this](int percent) { Label1->setText(QStringLiteral("%1%").arg(percent)); });
     connect(RichEdit1, &TPreviewView::FileChanged, StatusBar1,
             [this](const QString& notice) { StatusBar1->showMessage(notice); });
+    connect(RichEdit1, &TPreviewView::MarksNotice, StatusBar1, [this](const QString& notice) {
+        if (!notice.isEmpty())
+            StatusBar1->showMessage(notice);
+        else if (StatusBar1->currentMessage() == marksNotice_)
+            StatusBar1->clearMessage(); // a notice of the file's that came since stays
+        marksNotice_ = notice;
+    });
     connect(RichEdit1, &TPreviewView::FindRequested, FindBar1, &TFindBar::Open);
     connect(RichEdit1, &TPreviewView::CutListRequested, this, &TForm2::ToggleCutList);
     connect(Panel1, &TCutListPanel::EntryChosen, RichEdit1, &TPreviewView::ScrollTo);

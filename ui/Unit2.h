@@ -57,6 +57,8 @@ private:
     // Runs on every close of the window, by its close box, Alt+F4 or the
     // preview command: the preview button offers to open it again.
     void FormClose();
+
+    QString marksNotice_; // what the status bar says of the marks, if anything
 };
 
 extern TForm2* Form2;

@@ -30,21 +30,53 @@ TLineHead ReadLineHead(const TPreviewSource& source, qint64 lineStart, qsizetype
 
 } // namespace
 
-TCutMarks::TCutMarks() = default;
-TCutMarks::~TCutMarks() = default;
+TCutMarks::TCutMarks() {
+    QObject::connect(&scan_, &TCutScan::Found, &scan_, [this](const QList<TCutEntry>& batch) {
+        for (const TCutEntry& entry : batch)
+            cuts_.push_back(entry.FirstLineOffset);
+    });
+    QObject::connect(&scan_, &TCutScan::Finished, &scan_, [this](const TCutScanEnd& end) {
+        // A read that failed leaves the rest unknown: the rule alone marks it.
+        learnedUpTo_ = end.ReadFailed ? 0 : sizeAtLearning_;
+        if (learned_)
+            learned_();
+    });
+}
+
+TCutMarks::~TCutMarks() {
+    scan_.Stop();
+}
+
+void TCutMarks::Forget() {
+    scan_.Stop();
+    cuts_.clear();
+    cuts_.shrink_to_fit();
+    learnedUpTo_ = 0;
+}
+
+void TCutMarks::Learn(const TPreviewSource& source) {
+    Forget();
+    if (!starts_ || way_ != tarnu::TPieceWay::Chapters)
+        return;
+    sizeAtLearning_ = source.Size();
+    static_cast<void>(scan_.Start(source.Descriptor(), rule_)); // none learned: the rule marks
+}
 
 void TCutMarks::SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding) {
+    Forget();
     if (!NamesPieceStarts(choice)) {
         starts_.reset();
         return;
     }
-    starts_ = std::make_unique<tarnu::TPieceStarts>(PieceRule(choice, encoding));
+    rule_ = PieceRule(choice, encoding);
+    starts_ = std::make_unique<tarnu::TPieceStarts>(rule_);
     way_ = choice.Way;
     if (starts_->PatternError() || (way_ == tarnu::TPieceWay::Marker && starts_->HeadBytes() == 0))
         starts_.reset();
 }
 
 void TCutMarks::Clear() {
+    Forget();
     starts_.reset();
 }
 
@@ -89,6 +121,9 @@ void TCutMarks::StartAt(const TPreviewSource& source, qint64 top) {
 bool TCutMarks::Begins(const TPreviewSource& source, qint64 lineStart) {
     if (!starts_)
         return false;
+    // The first line begins piece 1 whatever it is: the rule says whether it cuts.
+    if (lineStart > 0 && lineStart < learnedUpTo_)
+        return std::binary_search(cuts_.begin(), cuts_.end(), lineStart);
     const TLineHead head =
         ReadLineHead(source, lineStart, static_cast<qsizetype>(starts_->HeadBytes()));
     return starts_->Test(std::string_view(head.Bytes.constData(),
