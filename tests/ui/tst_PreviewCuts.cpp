@@ -220,22 +220,24 @@ void TestPreviewCuts::marksLearnTheBook() {
     WorkerReads::Hold();
     Open(EncodeText(book, encoding));
     Form2->SetDivisionChoice({.Way = TPieceWay::Chapters, .Text = {}});
-    QVERIFY(Form2->RichEdit1->MarksLearning());
+    QVERIFY(Form2->Panel1->IsListing());
+    QVERIFY(!Form2->Panel1->isVisible());
     QCOMPARE(MarkedRows(),
              (QStringList{QStringLiteral("第二回（二）"), QStringLiteral("第一部手机是他送的？")}));
     QVERIFY(!Form2->StatusBar1->currentMessage().isEmpty());
 
     WorkerReads::Release();
-    QVERIFY(QTest::qWaitFor([] { return !Form2->RichEdit1->MarksLearning(); }, 20000));
+    QVERIFY(QTest::qWaitFor([] { return Form2->RichEdit1->CutsLearned(); }, 20000));
     const QStringList learned = {QStringLiteral("《》目录 第一回　灵根育孕源流出"),
                                  QStringLiteral("《》目录 第二回　悟彻菩提真妙理"),
                                  QStringLiteral("《》目录 第三回　四海千山"),
                                  QStringLiteral("《》目录 第四回　官封弼马")};
     QCOMPARE(MarkedRows(), learned);
     QVERIFY(Form2->StatusBar1->currentMessage().isEmpty());
-    // The list of the pieces has the same cuts, after the title page.
+    // The list of the pieces has the same cuts, after the title page: the
+    // list the marks learned from, shown at once.
     Form2->ToggleCutList();
-    QVERIFY(WaitForList());
+    QVERIFY(!Form2->Panel1->IsListing());
     QStringList listed;
     for (int row = 1; row < Form2->Panel1->EntryCount(); ++row)
         listed.append(Form2->Panel1->Entry(row).Text);

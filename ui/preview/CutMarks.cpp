@@ -30,53 +30,34 @@ TLineHead ReadLineHead(const TPreviewSource& source, qint64 lineStart, qsizetype
 
 } // namespace
 
-TCutMarks::TCutMarks() {
-    QObject::connect(&scan_, &TCutScan::Found, &scan_, [this](const QList<TCutEntry>& batch) {
-        for (const TCutEntry& entry : batch)
-            cuts_.push_back(entry.FirstLineOffset);
-    });
-    QObject::connect(&scan_, &TCutScan::Finished, &scan_, [this](const TCutScanEnd& end) {
-        // A read that failed leaves the rest unknown: the rule alone marks it.
-        learnedUpTo_ = end.ReadFailed ? 0 : sizeAtLearning_;
-        if (learned_)
-            learned_();
-    });
-}
+TCutMarks::TCutMarks() = default;
+TCutMarks::~TCutMarks() = default;
 
-TCutMarks::~TCutMarks() {
-    scan_.Stop();
-}
-
-void TCutMarks::Forget() {
-    scan_.Stop();
+void TCutMarks::ForgetCuts() {
     cuts_.clear();
     cuts_.shrink_to_fit();
     learnedUpTo_ = 0;
 }
 
-void TCutMarks::Learn(const TPreviewSource& source) {
-    Forget();
-    if (!starts_ || way_ != tarnu::TPieceWay::Chapters)
-        return;
-    sizeAtLearning_ = source.Size();
-    static_cast<void>(scan_.Start(source.Descriptor(), rule_)); // none learned: the rule marks
+void TCutMarks::LearnCuts(std::vector<qint64> cuts, qint64 upTo) {
+    cuts_ = std::move(cuts);
+    learnedUpTo_ = starts_ ? upTo : 0;
 }
 
 void TCutMarks::SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding) {
-    Forget();
+    ForgetCuts();
     if (!NamesPieceStarts(choice)) {
         starts_.reset();
         return;
     }
-    rule_ = PieceRule(choice, encoding);
-    starts_ = std::make_unique<tarnu::TPieceStarts>(rule_);
+    starts_ = std::make_unique<tarnu::TPieceStarts>(PieceRule(choice, encoding));
     way_ = choice.Way;
     if (starts_->PatternError() || (way_ == tarnu::TPieceWay::Marker && starts_->HeadBytes() == 0))
         starts_.reset();
 }
 
 void TCutMarks::Clear() {
-    Forget();
+    ForgetCuts();
     starts_.reset();
 }
 

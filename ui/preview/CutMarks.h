@@ -6,16 +6,14 @@
 //
 // By chapters, what the whole book teaches (the mark its headings carry, a
 // heading out of place, the chapter a page continues) takes a look at all of
-// it: a dry run in the background learns the division's own cuts. Until it
-// ends, the lines are marked by the rule without it (Learning says so).
+// it: the cuts of the division's dry run are learned (LearnCuts), and until
+// then the lines are marked by the rule without that knowledge.
 
-#include "CutScan.h"
 #include "DivisionChoice.h"
 #include "PreviewSource.h"
 
 #include <QByteArray>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,14 +33,11 @@ public:
     void SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding);
     void Clear();
 
-    // By chapters, starts learning the book's cuts from the source, which
-    // must outlive it (Clear, or SetChoice anew); nothing for the other ways.
-    void Learn(const TPreviewSource& source);
-    // Whether the cuts are being learned: the marks follow the rule without
-    // the book's own knowledge until then.
-    bool Learning() const { return scan_.IsRunning(); }
-    // Called on the owner's thread once the cuts are learned.
-    void OnLearned(std::function<void()> learned) { learned_ = std::move(learned); }
+    // The division's cuts under the choice in force, in order: the lines
+    // that start before upTo are marked where they are, whatever the rule
+    // alone says. A new choice or source forgets them.
+    void LearnCuts(std::vector<qint64> cuts, qint64 upTo);
+    bool CutsLearned() const { return learnedUpTo_ > 0; }
 
     // Readies the test for the lines from the row at top on, given in order.
     void StartAt(const TPreviewSource& source, qint64 top);
@@ -52,14 +47,10 @@ public:
 private:
     void Feed(QByteArrayView text);
 
-    void Forget();
+    void ForgetCuts();
 
     std::unique_ptr<tarnu::TPieceStarts> starts_; // empty: no marks
     tarnu::TPieceWay way_ = tarnu::TPieceWay::Marker;
-    tarnu::TPieceRule rule_;
-    TCutScan scan_;             // the dry run that learns the cuts
-    std::vector<qint64> cuts_;  // where the learned pieces begin, in order
-    qint64 learnedUpTo_ = 0;    // the cuts are known for lines that start before this
-    qint64 sizeAtLearning_ = 0; // the file's size when the learning began
-    std::function<void()> learned_;
+    std::vector<qint64> cuts_; // where the learned pieces begin, in order
+    qint64 learnedUpTo_ = 0;   // the cuts are known for lines that start before this
 };

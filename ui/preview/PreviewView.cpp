@@ -46,7 +46,6 @@ TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent), layou
     text.setFamilies(ChineseFamilies);
     setFont(text); // only the families: the size follows the window's
     layout_.SetFont(font());
-    marks_.OnLearned([this] { MarksLearned(); });
 }
 
 TPreviewView::~TPreviewView() = default;
@@ -62,7 +61,7 @@ void TPreviewView::SetSource(std::unique_ptr<TPreviewSource> source) {
     size_ = source_ ? source_->Size() : 0;
     notice_.clear();
     if (source_)
-        MarkAnew();
+        marks_.SetChoice(choice_, source_->Encoding());
     else
         marks_.Clear();
     FindEndOfText();
@@ -76,22 +75,16 @@ void TPreviewView::SetDivisionChoice(const TDivisionChoice& choice) {
     choice_ = choice;
     if (!source_)
         return;
-    MarkAnew();
+    marks_.SetChoice(choice_, source_->Encoding());
     if (Remark())
         viewport()->update();
 }
 
-void TPreviewView::MarkAnew() {
-    marks_.SetChoice(choice_, source_->Encoding());
-    marks_.Learn(*source_);
-    emit MarksNotice(marks_.Learning()
-                         ? QStringLiteral("分割点暂按基本规则标出，正在通读全书学习它的标题……")
-                         : QString());
-}
-
-void TPreviewView::MarksLearned() {
-    emit MarksNotice(QString());
-    if (source_ && Remark())
+void TPreviewView::LearnCuts(std::vector<qint64> cuts, qint64 upTo) {
+    if (!source_)
+        return;
+    marks_.LearnCuts(std::move(cuts), upTo);
+    if (Remark())
         viewport()->update();
 }
 

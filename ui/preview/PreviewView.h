@@ -62,8 +62,10 @@ public:
     // first row bold, with a bar beside it in the left margin.
     void SetDivisionChoice(const TDivisionChoice& choice);
     const TDivisionChoice& DivisionChoice() const { return choice_; }
-    // Whether the book's cuts are being learned for the marks (see TCutMarks).
-    bool MarksLearning() const { return marks_.Learning(); }
+    // Marks the lines at the division's cuts under the choice in force, for
+    // the lines that start before upTo (see TCutMarks::LearnCuts).
+    void LearnCuts(std::vector<qint64> cuts, qint64 upTo);
+    bool CutsLearned() const { return marks_.CutsLearned(); }
 
     // Where a search starts: the caret when it is on screen (the end of the
     // selection forward, its start backward), else the top row.
@@ -110,10 +112,6 @@ signals:
     void FindRequested();
     // The user asked for the list of the pieces, from the context menu.
     void CutListRequested();
-    // What the marks are based on, when it is to be said: while the book's
-    // cuts are learned, the marks follow the rule without them. Empty once
-    // they are learned.
-    void MarksNotice(const QString& notice);
 
 private:
     // One row on screen.
@@ -137,10 +135,6 @@ private:
     qint64 TopShowingEnd();
     // Lays out the rows from top_ down to the bottom of the view.
     void Rebuild();
-    // Takes the choice for the source's marks, and starts learning its cuts.
-    void MarkAnew();
-    // The cuts are learned: the marks on screen follow them.
-    void MarksLearned();
     // Marks the runs on screen anew under a new choice; whether a mark changed.
     bool Remark();
     // Whether two layouts of one text break it into the same rows.
