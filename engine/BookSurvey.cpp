@@ -189,6 +189,8 @@ private:
 
 // Whether the text ends in the bytes (a 0x1A byte): they are cut there.
 bool EndsText(const char* bytes, std::size_t& count) {
+    if (count == 0) // no bytes, maybe no buffer either
+        return false;
     const void* end = std::memchr(bytes, 0x1A, count);
     if (!end)
         return false;
