@@ -1,5 +1,7 @@
 #include "BookSurvey.h"
 
+#include "LineFeedIndex.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,8 +17,8 @@ namespace {
 // at least three in four of their numbers follow the one before.
 constexpr std::uint64_t MarkLinesAtLeast = 3;
 
-// The block the look reads at a time.
-constexpr std::size_t SurveyBlockBytes = 256 * 1024;
+// The block the look reads at a time: one its line-feed index holds.
+constexpr std::size_t SurveyBlockBytes = TLineFeedIndex::Capacity;
 
 // Whether a heading numbered `number` follows one numbered `last`: the next,
 // the same again (a page, a repeat) or 1 (a new volume, or the text after
@@ -116,32 +118,19 @@ namespace {
 
 // Cuts a stream of text bytes into lines as the division reads them (see
 // TTextLineReader): LF ends a line, the CR of a CR LF is no text, a NUL ends
-// a line's text, and gives each line's head to the survey.
+// a line's text, and gives each line's head to the survey. The LFs of each
+// block are indexed at once, as the reader does, so a line costs a bit search.
 class TSurveyLines {
 public:
     explicit TSurveyLines(THeadingSurvey& survey) : survey_(survey) {}
 
     // Bytes of text, in order.
     void Take(const char* bytes, std::size_t count) {
-        const char* const end = bytes + count;
-        while (bytes < end) {
-            const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
-            const char* const lineEnd = lf ? lf : end;
-            if (length_ == 0 && lf) {
-                // The whole line in the block, as most lines are.
-                std::size_t text = static_cast<std::size_t>(lf - bytes);
-                if (text > 0 && bytes[text - 1] == '\r')
-                    --text;
-                const std::size_t seen = std::min(text, ChapterHeadBytes + 1);
-                if (const void* nul = std::memchr(bytes, '\0', seen))
-                    text = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
-                survey_.Add({bytes, std::min(text, ChapterHeadBytes)}, text > ChapterHeadBytes);
-            } else {
-                Gather(bytes, static_cast<std::size_t>(lineEnd - bytes));
-                if (lf)
-                    EndLine();
-            }
-            bytes = lf ? lf + 1 : end;
+        while (count > 0) {
+            const std::size_t chunk = std::min(count, TLineFeedIndex::Capacity);
+            TakeIndexed(bytes, chunk);
+            bytes += chunk;
+            count -= chunk;
         }
     }
 
@@ -152,15 +141,42 @@ public:
     }
 
 private:
+    void TakeIndexed(const char* bytes, std::size_t count) {
+        const bool holdsNul = lineFeeds_->Build(bytes, count);
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t lf = lineFeeds_->Find(at, count);
+            if (length_ == 0 && lf < count) {
+                // The whole line in the block, as most lines are.
+                std::size_t text = lf - at;
+                if (text > 0 && bytes[lf - 1] == '\r')
+                    --text;
+                if (holdsNul) {
+                    const std::size_t seen = std::min(text, ChapterHeadBytes + 1);
+                    if (const void* nul = std::memchr(bytes + at, '\0', seen))
+                        text =
+                            static_cast<std::size_t>(static_cast<const char*>(nul) - (bytes + at));
+                }
+                survey_.Add({bytes + at, std::min(text, ChapterHeadBytes)},
+                            text > ChapterHeadBytes);
+            } else {
+                Gather(bytes + at, lf - at, holdsNul);
+                if (lf < count)
+                    EndLine();
+            }
+            at = lf + 1;
+        }
+    }
+
     // Part of a line that crosses a block's end: its head is kept.
-    void Gather(const char* bytes, std::size_t count) {
+    void Gather(const char* bytes, std::size_t count, bool mayHoldNul) {
         if (count == 0)
             return;
         if (!cut_) {
             const std::size_t room = head_.size() - std::min(length_, head_.size());
             const std::size_t taken = std::min(room, count);
             std::memcpy(head_.data() + std::min(length_, head_.size()), bytes, taken);
-            if (const void* nul = std::memchr(bytes, '\0', taken)) {
+            const void* nul = mayHoldNul ? std::memchr(bytes, '\0', taken) : nullptr;
+            if (nul) {
                 cut_ = true;
                 textLength_ =
                     length_ + static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
@@ -180,6 +196,7 @@ private:
     }
 
     THeadingSurvey& survey_;
+    std::unique_ptr<TLineFeedIndex> lineFeeds_ = std::make_unique<TLineFeedIndex>();
     std::array<char, ChapterHeadBytes + 1> head_{};
     std::size_t length_ = 0;     // bytes of the line so far
     bool cut_ = false;           // a NUL ended its text

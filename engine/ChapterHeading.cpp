@@ -157,6 +157,17 @@ void TChapterHeadings::AddClass(std::string_view utf8Characters, std::uint8_t cl
     }
 }
 
+// The length of the character at the bytes, by its structure; 0 for a
+// byte that begins no character. Cheaper than NextChar: no key is made.
+std::size_t TChapterHeadings::CharacterLength(const unsigned char* bytes, std::size_t left) const {
+    if (bytes[0] < 0x80)
+        return 1;
+    if (encoding_ == TSourceEncoding::Gb18030)
+        return Gb18030Length(bytes, left);
+    const std::ptrdiff_t length = Utf8SequenceLength(bytes, left);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
 TChapterHeadings::TChar TChapterHeadings::NextChar(std::string_view text, std::size_t at) const {
     const unsigned char* bytes = Bytes(text) + at;
     const std::size_t left = text.size() - at;
@@ -232,7 +243,10 @@ TLineKind TChapterHeadings::Classify(std::string_view head, bool lineGoesOn) {
 
 // Where the line's text begins: after a byte order mark and the indentation.
 std::size_t TChapterHeadings::LineStart(std::string_view head) const {
-    return SkipSpace(head, head.starts_with(byteOrderMark_) ? byteOrderMark_.size() : 0);
+    // Its first byte first: this runs for every line.
+    const bool byteOrderMark =
+        !head.empty() && head.front() == byteOrderMark_.front() && head.starts_with(byteOrderMark_);
+    return SkipSpace(head, byteOrderMark ? byteOrderMark_.size() : 0);
 }
 
 THeadingLine TChapterHeadings::Examine(std::string_view head, bool lineGoesOn) {
@@ -263,25 +277,36 @@ std::size_t TChapterHeadings::FindPrefixedHeading(std::string_view head, bool li
     if (lineGoesOn || start == head.size() ||
         (MayStartHeading(head, start) && ReadHeadingForm(head, start, line)))
         return std::string_view::npos;
+    // Every line of the book comes here: a character is looked up in the
+    // table of first bytes, and only a hit is read further.
+    const unsigned char* bytes = Bytes(head);
+    const std::size_t window = std::min(head.size(), start + MaxBookMarkBytes);
     std::size_t prefixEnd = start;
+    const unsigned char spaceLead = Bytes(ideographicSpace_)[0];
     for (std::size_t characters = 0; characters < MaxBookMarkCharacters; ++characters) {
-        const TChar character = NextChar(head, prefixEnd);
-        if (character.key == InvalidKey)
+        const std::size_t length = CharacterLength(bytes + prefixEnd, head.size() - prefixEnd);
+        if (length == 0)
             return std::string_view::npos;
-        prefixEnd += character.length;
-        const std::size_t at = SkipSpace(head, prefixEnd);
-        if (at == head.size())
+        prefixEnd += length;
+        if (prefixEnd >= window)
             return std::string_view::npos;
-        if (MayStartHeading(head, at) && ReadHeadingForm(head, at, line)) {
-            JudgeTitle(head, at, false, line);
-            if (line.Kind != TLineKind::Heading)
+        std::size_t at = prefixEnd;
+        if (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == spaceLead) {
+            at = SkipSpace(head, at);
+            if (at == head.size())
                 return std::string_view::npos;
-            prefix = head.substr(start, prefixEnd - start);
-            return at;
         }
-        prefixEnd = at;
-        if (at - start > MaxBookMarkBytes)
+        const unsigned pair = bytes[at] * 256u + (at + 1 < head.size() ? bytes[at + 1] : 0u);
+        if (!(startPairs_[pair / 64] >> pair % 64 & 1) || !MayStartHeading(head, at) ||
+            !ReadHeadingForm(head, at, line)) {
+            prefixEnd = at;
+            continue;
+        }
+        JudgeTitle(head, at, false, line);
+        if (line.Kind != TLineKind::Heading)
             return std::string_view::npos;
+        prefix = head.substr(start, prefixEnd - start);
+        return at;
     }
     return std::string_view::npos;
 }

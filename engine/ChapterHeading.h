@@ -143,6 +143,7 @@ private:
 
     void AddClass(std::string_view utf8Characters, std::uint8_t classBits);
     TChar NextChar(std::string_view text, std::size_t at) const;
+    std::size_t CharacterLength(const unsigned char* bytes, std::size_t left) const;
     std::uint8_t ClassAt(std::string_view text, std::size_t at) const;
     std::uint8_t ClassOf(std::uint32_t key) const;
     std::size_t SkipSpace(std::string_view text, std::size_t at) const;
