@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -248,6 +249,36 @@ TEST(ChapterBooks, FirstLookAtStandardInput) {
     EXPECT_EQ(CutsOf({.SourcePath = "-", .TargetBase = {}, .SourceDescriptor = fd}).cuts, cuts);
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(8 + text.size()));
     ::close(fd);
+}
+
+// The first look reads a file in blocks: a heading line across a block's
+// end, with its CR LF split by it or after it, and a heading whose line a NUL
+// ends before a long tail across the next block's end, are read as the
+// division reads them: the three marked headings, no fewer, teach their mark.
+TEST(ChapterBooks, FirstLookReadsLinesAcrossBlocks) {
+    const std::string filler = "文字文字文字文字文字。\r\n";
+    const std::string second = "某站 第二回 乙";
+    for (const std::size_t start :
+         {FileBlockSize - 5, FileBlockSize - 1 - second.size(), FileBlockSize - second.size()}) {
+        std::vector<std::int64_t> cuts = {1, 2};
+        std::string text = "书\r\n某站 第一回 甲\r\n";
+        // Lines up to the offset, the last one of x's to fit it exactly.
+        const auto padTo = [&](std::size_t offset) {
+            while (offset - text.size() > filler.size() + 8)
+                text += filler;
+            text += std::string(offset - text.size() - 2, 'x') + "\r\n";
+        };
+        const auto nextLine = [&] {
+            return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n') + 1);
+        };
+        padTo(start);
+        cuts.push_back(nextLine());
+        text += second + "\r\n文\r\n";
+        padTo(2 * FileBlockSize - 50);
+        cuts.push_back(nextLine());
+        text += "某站 第三回 丙" + std::string(1, '\0') + std::string(2000, 'z') + "\r\n文\r\n";
+        EXPECT_EQ(CutsOfText(text, TSourceEncoding::Utf8).cuts, cuts) << start;
+    }
 }
 
 // The first look learns a mark from headings that carry it and whose
