@@ -424,8 +424,6 @@ private:
                 if (!cutList.Add(piece))
                     RequestStop();
             } : std::function<void(const TPieceFound&)>{},
-            .Book = nullptr,
-            .BookLearned = {},
             // With --dry-run, --verbose also lists the heading-like lines
             // taken as prose, and why.
             .ProseHeadingFound = line_.DryRun && line_.Verbose ? [&cutList](const TProseHeading& prose) {

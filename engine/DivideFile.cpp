@@ -100,26 +100,21 @@ std::string PieceName(const std::string& targetBase, std::int64_t n, const TPiec
 
 namespace {
 
-// What the chapter rule learns of the book before the division: given, or
-// from a first look at the source. Nothing for the other ways.
+// What the chapter rule learns of the book before the division, from a
+// first look (SurveyBook) at the file, or at SourceStart and, when
+// SourceDescriptor is a regular file, the rest of it. Nothing for the other
+// ways.
 TBookHeadings LookAtBook(const TDivisionRequest& request) {
     if (request.Way != TPieceWay::Chapters)
         return {};
-    TBookHeadings book;
-    if (request.Book)
-        book = *request.Book;
-    else if (request.SourceDescriptor < 0)
-        book = SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
-    else if (request.SourceStartReadError != 0 || request.SourceStartIsWhole)
+    if (request.SourceDescriptor < 0)
+        return SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
+    if (request.SourceStartReadError != 0 || request.SourceStartIsWhole)
         // The text ends after SourceStart: the end of it, or a failing read.
-        book = SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested,
+        return SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested,
                           request.SourceStartIsWhole);
-    else
-        book = SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
-                          request.StopRequested);
-    if (request.BookLearned)
-        request.BookLearned(book);
-    return book;
+    return SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
+                      request.StopRequested);
 }
 
 // One run of DivideFile: the open source, the piece being written and how

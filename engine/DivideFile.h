@@ -116,12 +116,6 @@ struct TDivisionRequest {
     // Called as each piece comes to its first line, on the job's thread.
     std::function<void(const TPieceFound&)> PieceFound{};
 
-    // Chapters: what a first look at the book learned already. Without it
-    // the job looks first (SurveyBook): at the file, or at SourceStart and,
-    // when SourceDescriptor is a regular file, the rest of it.
-    const TBookHeadings* Book = nullptr;
-    // Chapters: told what the first look learned, before the first piece.
-    std::function<void(const TBookHeadings&)> BookLearned{};
     // Chapters: called at each line that begins with a heading form and is
     // prose all the same, after the piece it goes into was reported.
     std::function<void(const TProseHeading&)> ProseHeadingFound{};
@@ -176,7 +170,9 @@ std::string PieceName(const std::string& targetBase, std::int64_t n,
                       const TPieceNaming& naming = {});
 
 // Divides the source. Piece 1 begins with the source's first line; every
-// later piece begins with a line that begins a piece (see TPieceStarts).
+// later piece begins with a line that begins a piece (see TPieceStarts). By
+// chapters the job first looks the book over once (SurveyBook), so a regular
+// file is read twice.
 // Every line is written with CR LF. A line of any length is copied whole.
 // A last line without line end is a line even when its text is empty (it
 // begins with a NUL); an empty text makes one empty piece. The job ends at
