@@ -36,6 +36,42 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
     }
 }
 
+namespace {
+
+// Why a heading-like line is prose, in words: the reason and what it names.
+std::string ProseReasonWords(TProseReason reason, std::string_view detail) {
+    std::string named;
+    AppendEscaped(named, detail);
+    switch (reason) {
+    case TProseReason::ContinuesChapter:
+        return "continues " + named;
+    case TProseReason::ProseWord:
+        return "prose word " + named;
+    case TProseReason::EndsWithMark:
+        return "ends with " + named;
+    case TProseReason::TooLong:
+        return "longer than 40 characters";
+    case TProseReason::UnitUsedOnce:
+        return "unit " + named + " used once";
+    case TProseReason::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+void TCutList::AddProse(const TProseHeading& line) {
+    const std::string reason = ProseReasonWords(line.Reason, decoder_.Decode(line.Detail));
+    prose_ += '\t';
+    prose_ += std::to_string(line.LineNumber);
+    prose_ += '\t';
+    AppendEscaped(prose_, decoder_.Decode(line.Head));
+    prose_ += '\t';
+    prose_ += reason;
+    prose_ += '\n';
+}
+
 void TCutList::Add(const TPieceFound& piece) {
     line_.clear();
     AppendEscaped(line_, piece.Name);
@@ -49,6 +85,8 @@ bool TCutList::Close(std::uint64_t bytes) {
     line_ += '\t';
     line_ += std::to_string(bytes);
     line_ += '\n';
+    line_ += prose_;
+    prose_.clear();
     return Print(line_);
 }
 

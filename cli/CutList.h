@@ -2,7 +2,10 @@
 
 // The list --dry-run prints: one line per piece the division would make,
 // with its name, its first line's number, that line's text as UTF-8 and the
-// piece's size in bytes, separated by tabs.
+// piece's size in bytes, separated by tabs. With --verbose, by chapters, a
+// line that looks like a heading but is prose is listed too, in its place
+// after its piece: an empty name, its line number, its text and why it
+// begins no piece.
 
 #include "DivideFile.h"
 #include "TextDecoder.h"
@@ -34,6 +37,10 @@ public:
     // why.
     [[nodiscard]] bool Close(std::uint64_t bytes);
 
+    // Takes a line that looks like a heading but is prose: it is printed
+    // after the line of its piece, when that piece closes.
+    void AddProse(const TProseHeading& line);
+
     // Why a write of the list failed (errno); 0 while none has.
     int WriteError() const { return writeError_; }
 
@@ -42,7 +49,8 @@ private:
 
     TTextDecoder decoder_;
     std::FILE* stream_;
-    std::string line_; // the line of the piece taken last; kept for its room
+    std::string line_;  // the line of the piece taken last; kept for its room
+    std::string prose_; // the prose lines within that piece, as they will print
     int writeError_ = 0;
 };
 

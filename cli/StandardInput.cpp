@@ -20,13 +20,27 @@ std::string TStandardInput::Refusal() {
     return {};
 }
 
-void TStandardInput::DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested) {
+void TStandardInput::DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested,
+                                    bool holdWhole) {
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
         encoding = DetectFileEncoding(STDIN_FILENO, position < 0 ? 0 : position);
         return;
     }
+    if (!Hold(stopRequested, !holdWhole))
+        encoding = TSourceEncoding::Gb18030;
+    else
+        encoding = tarnu::DetectEncoding({held_.get(), heldSize_});
+}
+
+void TStandardInput::HoldStart(const TStopFlag* stopRequested) {
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) == 0 && !S_ISREG(status.st_mode))
+        static_cast<void>(Hold(stopRequested, false));
+}
+
+bool TStandardInput::Hold(const TStopFlag* stopRequested, bool untilNotUtf8) {
     // Not filled in advance: only the pages that bytes arrive in take memory.
     held_.reset(new char[EncodingSampleSize]);
     std::size_t& got = heldSize_;
@@ -40,18 +54,20 @@ void TStandardInput::DetectEncoding(TSourceEncoding& encoding, const TStopFlag* 
             heldReadError_ = errno;
             break;
         }
-        if (count == 0)
+        if (count == 0) {
+            heldWhole_ = true;
             break;
+        }
         got += static_cast<std::size_t>(count);
+        if (!untilNotUtf8)
+            continue;
         // A byte that cannot be UTF-8 decides at once: no need to hold more.
         const TUtf8Prefix prefix = ValidUtf8Prefix({held_.get() + checked, got - checked});
         checked += prefix.Length;
-        if (checked < got && !prefix.CutAtEnd) {
-            encoding = TSourceEncoding::Gb18030;
-            return;
-        }
+        if (checked < got && !prefix.CutAtEnd)
+            return false;
     }
-    encoding = tarnu::DetectEncoding({held_.get(), got});
+    return true;
 }
 
 } // namespace tarnu::cli

@@ -27,7 +27,18 @@ public:
     // while they are taken in: the encoding is told from the bytes held
     // then, which the division divides before it stops (HeldReadError
     // gives EINTR), for nothing read is thrown away.
-    void DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested);
+    // holdWhole: the first MiB is held all the same (or all of a shorter
+    // input), for the first look of a division by chapters.
+    void DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested,
+                        bool holdWhole = false);
+
+    // Holds the first MiB of a pipe (or all of a shorter one) for the first
+    // look of a division by chapters, when the encoding is known already.
+    // A redirected file is looked at in place.
+    void HoldStart(const TStopFlag* stopRequested);
+
+    // Whether the held bytes are all of the input: it ended within them.
+    bool HeldWhole() const { return heldWhole_; }
 
     // The bytes taken from standard input to tell its encoding: the
     // division reads them before the rest. Valid while this object lives.
@@ -38,9 +49,14 @@ public:
     int HeldReadError() const { return heldReadError_; }
 
 private:
+    // Takes in up to a MiB, as DetectEncoding says; false when untilNotUtf8
+    // and a byte showed the input is not UTF-8, which ends the reads.
+    bool Hold(const TStopFlag* stopRequested, bool untilNotUtf8);
+
     std::unique_ptr<char[]> held_; // the first bytes of a pipe, taken to tell the encoding
     std::size_t heldSize_ = 0;
     int heldReadError_ = 0;
+    bool heldWhole_ = false;
 };
 
 } // namespace tarnu::cli

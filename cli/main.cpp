@@ -49,17 +49,27 @@ redirected file, never a terminal.
 
 Where pieces begin, one way per division:
   MARKER (default: \E)  a line that begins with MARKER, byte for byte
-  --chapters            a chapter heading: after spaces, tabs and U+3000, a
-                          line that begins (after at most one of 【〖[［「『)
-                          with 第, a number and one of 章回节卷集部篇 (第12章,
-                          第一百零八回, 第壹卷), with one of the words 序章 序言 序
-                          楔子 引子 前言 正文 终章 尾声 后记 番外, or with Chapter or
+  --chapters            a chapter heading that opens a new chapter: after
+                          spaces, tabs and U+3000, a line that begins (after
+                          at most one of 【〖[［「『 or ●○◆◇■□★☆※◎) with 第,
+                          a number and one of 章回节卷集部篇 (第12章,
+                          第一百零八回, 第壹卷), with 卷 and a number (卷一,
+                          卷之三), with one of the words 序章 序言 序 楔子 引子
+                          前言 正文 终章 尾声 后记 番外, or with Chapter or
                           CHAPTER and a number; of at most 40 characters, not
-                          ending in 。，；or 、. A heading whose last non-blank
-                          line before it is a heading too (a volume and its
-                          first chapter, a table of contents and chapter 1)
-                          begins no piece of its own. Only the first 1024
-                          bytes of a line are looked at.
+                          ending in 。，；or 、; a unit that makes a word with
+                          the next character (第六回合, 第一部分) is prose. A
+                          first look over the book learns the mark its
+                          headings carry (a prefix of up to 8 characters:
+                          《》目录 第一回 …), and takes a heading of a unit
+                          used nowhere else, standing alone, for prose. A
+                          heading with the unit and number of the open
+                          chapter (a page 第一章（二）, a repeat; 第01回 is
+                          第一回) begins no piece, nor does one whose last
+                          non-blank line before it is a heading too (a
+                          volume and its first chapter, a table of contents
+                          and chapter 1). Only the first 1024 bytes of a
+                          line are looked at.
   --regex=PATTERN       a line whose text PATTERN matches, as grep -P does
                           in a UTF-8 locale: PCRE2 syntax in UTF mode, with
                           \d \s \w \b following Unicode (U+3000 is a space,
@@ -96,8 +106,9 @@ taken in that encoding: UTF-8 when the source's first MiB is valid UTF-8 (a
 character cut at the end of that MiB counts as valid), GB18030 (which holds
 GBK) otherwise. From standard input, up to that first MiB is held before the
 first piece is written: less when an early byte shows the input is not UTF-8,
-and none for an ASCII MARKER or with --encoding. A stop signal while it is held
-divides the whole lines held so far before it stops. A MARKER that is no text
+and none for an ASCII MARKER or with --encoding (by chapters, all of it, for
+the first look). A stop signal while it is held divides the whole lines held
+so far before it stops. A MARKER that is no text
 in the terminal's character set is refused; an ASCII marker is the same in
 either encoding. A MARKER that begins with '-' needs '--' before the operands.
 
@@ -151,7 +162,11 @@ either encoding. A MARKER that begins with '-' needs '--' before the operands.
                         holds; with --regex, match PATTERN against a line's
                         bytes, undecoded and not in UTF mode
       --verbose       list each piece on standard error as it is closed: its
-                        name and its size in bytes
+                        name and its size in bytes; with --dry-run and
+                        --chapters, list in its place each line that begins
+                        as a heading but is prose, with an empty name and
+                        why (continues 第一章, prose word 回合, ends with 。,
+                        longer than 40 characters, unit 部 used once)
       --progress      show on standard error how far the division has come:
                         the bytes read and, from a file, its size, the
                         percentage and the time left; the pieces so far and
@@ -420,12 +435,16 @@ private:
     [[nodiscard]] std::optional<TOutcome> DetectEncoding() {
         if (!NeedsEncoding(line_, markerBytes_))
             return std::nullopt;
+        // By chapters, a pipe's first MiB is held for the book's first look.
+        const bool chapters = line_.Way == TPieceWay::Chapters;
         if (line_.Encoding)
             encoding_ = *line_.Encoding;
         else if (!fromStandardInput_)
             encoding_ = DetectFileEncoding(sourceDescriptor_);
         else
-            standardInput_.DetectEncoding(encoding_, StopSignal());
+            standardInput_.DetectEncoding(encoding_, StopSignal(), chapters);
+        if (line_.Encoding && fromStandardInput_ && chapters)
+            standardInput_.HoldStart(StopSignal());
         if (std::optional<TOutcome> end = CheckConversion())
             return end;
         if (byMarker_ && !line_.RawMarker)
@@ -483,6 +502,7 @@ private:
             // Bytes held to tell the encoding are the start of the source.
             .SourceStart = standardInput_.Held(),
             .SourceStartReadError = standardInput_.HeldReadError(),
+            .SourceStartIsWhole = standardInput_.HeldWhole(),
             // A stop that came while the bytes were held is told by their
             // read error: the lines they hold are divided first.
             .StopRequested = standardInput_.HeldReadError() == EINTR ? nullptr : StopSignal(),
@@ -500,6 +520,12 @@ private:
             .PieceFound = line_.DryRun
                               ? [&cutList](const TPieceFound& piece) { cutList.Add(piece); }
                               : std::function<void(const TPieceFound&)>{},
+            // With --dry-run, --verbose also lists the heading-like lines
+            // taken as prose, and why.
+            .ProseHeadingFound =
+                line_.DryRun && line_.Verbose
+                    ? [&cutList](const TProseHeading& prose) { cutList.AddProse(prose); }
+                    : std::function<void(const TProseHeading&)>{},
         });
         listWriteError_ = cutList.WriteError();
         if (progress)

@@ -120,6 +120,23 @@ constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
     return static_cast<std::uint64_t>(length) + 2;
 }
 
+// What the chapter rule learns of the book before the division, from a
+// first look (SurveyBook) at the file, or at SourceStart and, when
+// SourceDescriptor is a regular file, the rest of it. Nothing for the other
+// ways.
+TBookHeadings LookAtBook(const TDivisionRequest& request) {
+    if (request.Way != TPieceWay::Chapters)
+        return {};
+    if (request.SourceDescriptor < 0)
+        return SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
+    if (request.SourceStartReadError != 0 || request.SourceStartIsWhole)
+        // The text ends after SourceStart: the end of it, or a failing read.
+        return SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested,
+                          request.SourceStartIsWhole);
+    return SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
+                      request.StopRequested);
+}
+
 // One run of DivideFile: the open source, the piece being written and how
 // the job has gone so far. result_.LineNumber counts the whole lines handed
 // to the pieces, held ones among them.
@@ -130,7 +147,8 @@ public:
                                       .Marker = request.Marker,
                                       .Pattern = request.Pattern,
                                       .Encoding = request.Encoding,
-                                      .PatternOnBytes = request.PatternOnBytes}),
+                                      .PatternOnBytes = request.PatternOnBytes,
+                                      .Book = LookAtBook(request)}),
           titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
           sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
           headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
@@ -223,7 +241,7 @@ private:
     static std::size_t HeadBytesFor(const TDivisionRequest& request, std::size_t testBytes,
                                     bool titles) {
         std::size_t bytes = testBytes;
-        if (request.PieceFound)
+        if (request.PieceFound || request.ProseHeadingFound)
             bytes = std::max(bytes, HeadShownBytes);
         if (titles)
             bytes = std::max(bytes, TitleSearchBytes);
@@ -269,6 +287,12 @@ private:
             return SeekTitle(head, lineGoesOn, lineBytes);
         if (announcing_)
             Announce(head, lineGoesOn, result_.LineNumber + 1);
+        if (request_.ProseHeadingFound && starts_.LastProseReason() != TProseReason::None)
+            request_.ProseHeadingFound({.LineNumber = result_.LineNumber + 1,
+                                        .Head = head.substr(0, HeadShownBytes),
+                                        .LineGoesOn = lineGoesOn || head.size() > HeadShownBytes,
+                                        .Reason = starts_.LastProseReason(),
+                                        .Detail = starts_.LastProseDetail()});
         return TLineFate::Write;
     }
 
@@ -423,7 +447,8 @@ private:
     // Whether a line within the piece needs nothing but writing: no size to
     // keep, no title to look for, no piece to report.
     void NoteWhetherLinesArePlain() {
-        plainLines_ = !sizeLimited_ && !titlePending_ && !announcing_;
+        plainLines_ =
+            !sizeLimited_ && !titlePending_ && !announcing_ && !request_.ProseHeadingFound;
     }
 
     // Counts a line handed to the piece, of `bytes` as written, unless the

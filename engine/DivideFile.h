@@ -35,6 +35,16 @@ struct TPieceFound {
     std::uint64_t FirstLineOffset = 0; // where the first line starts in the source, in bytes
 };
 
+// A line that begins with a heading form and is prose all the same, as the
+// division by chapters comes to it.
+struct TProseHeading {
+    std::int64_t LineNumber = 0; // from 1
+    std::string_view Head;       // the line's text, or its first HeadShownBytes
+    bool LineGoesOn = false;     // the text is longer than Head
+    TProseReason Reason = TProseReason::None;
+    std::string_view Detail; // what the reason names (see TPieceStarts::LastProseDetail)
+};
+
 // The most of a piece's first line that TPieceFound shows.
 inline constexpr std::size_t HeadShownBytes = PatternHeadBytes;
 
@@ -74,6 +84,9 @@ struct TDivisionRequest {
     // the descriptor is not read. EINTR: a stop was asked for while that
     // read waited; the job divides SourceStart and ends as Interrupted.
     int SourceStartReadError = 0;
+    // SourceStart is all of the text: the descriptor was read to its end.
+    // The first look by chapters then knows it saw the whole book.
+    bool SourceStartIsWhole = false;
 
     // When set and nonzero (a signal handler or another thread sets it), the
     // job stops: between two lines, or inside a line of any length at the
@@ -124,6 +137,10 @@ struct TDivisionRequest {
     // with Naming.Titles, once its name is known, at the line that gives its
     // title or at the end of its title's search.
     std::function<void(const TPieceFound&)> PieceFound{};
+
+    // Chapters: called at each line that begins with a heading form and is
+    // prose all the same, after the piece it goes into was reported.
+    std::function<void(const TProseHeading&)> ProseHeadingFound{};
 };
 
 // How a division ended.
@@ -193,7 +210,9 @@ std::string PieceName(const std::string& targetBase, std::int64_t n,
                       const TPieceNaming& naming = {}, std::string_view title = {});
 
 // Divides the source. Piece 1 begins with the source's first line; every
-// later piece begins with a line that begins a piece (see TPieceStarts).
+// later piece begins with a line that begins a piece (see TPieceStarts). By
+// chapters the job first looks the book over once (SurveyBook), so a regular
+// file is read twice.
 // Every line is written with CR LF. A line of any length is copied whole.
 // A last line without line end is a line even when its text is empty (it
 // begins with a NUL); an empty text makes one empty piece. The job ends at

@@ -31,6 +31,8 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule)
         break;
     case TPieceWay::Chapters:
         headings_ = std::make_unique<TChapterHeadings>(rule.Encoding);
+        headings_->LearnMarks(rule.Book.Marks);
+        book_ = rule.Book;
         headBytes_ = ChapterHeadBytes;
         encodingError_ = headings_->EncodingError();
         break;
@@ -47,6 +49,7 @@ std::optional<TPatternError> TPieceStarts::PatternError() const {
 }
 
 TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
+    lastReason_ = TProseReason::None;
     if (head.size() > headBytes_) {
         head = head.substr(0, headBytes_);
         lineGoesOn = true;
@@ -61,15 +64,38 @@ TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
             return TLineStart::PatternFailed;
         }
     }
-    const TLineKind kind = headings_->Classify(head, lineGoesOn, atSourceStart_);
+    const THeadingLine line = headings_->Examine(head, lineGoesOn, atSourceStart_);
     atSourceStart_ = false;
-    if (kind == TLineKind::Blank)
+    lastReason_ = line.Reason;
+    lastDetail_ = line.Detail;
+    if (line.Kind == TLineKind::Blank)
         return TLineStart::Within;
+    if (line.Kind == TLineKind::Text) {
+        lastWasHeading_ = false;
+        return TLineStart::Within;
+    }
+    if (book_.OutOfPlace(line.Unit)) {
+        lastReason_ = TProseReason::UnitUsedOnce;
+        lastDetail_ = line.UnitText;
+        lastWasHeading_ = false;
+        return TLineStart::Within;
+    }
+    const bool wasHeading = lastWasHeading_;
+    lastWasHeading_ = true;
+    if (openUnit_ == static_cast<int>(line.Unit) && openWord_ == line.Word &&
+        openNumber_ == line.Number) {
+        lastReason_ = TProseReason::ContinuesChapter;
+        lastDetail_ = {openForm_.data(), openFormLength_};
+        return TLineStart::Within;
+    }
+    openUnit_ = static_cast<int>(line.Unit);
+    openWord_ = line.Word;
+    openNumber_ = line.Number;
+    openFormLength_ = std::min(line.Form.size(), openForm_.size());
+    std::copy_n(line.Form.data(), openFormLength_, openForm_.data());
     // A volume heading and its first chapter, or a table of contents and
     // the first chapter, begin one piece together.
-    const bool begins = kind == TLineKind::Heading && !lastWasHeading_;
-    lastWasHeading_ = kind == TLineKind::Heading;
-    return begins ? TLineStart::Begins : TLineStart::Within;
+    return wasHeading ? TLineStart::Within : TLineStart::Begins;
 }
 
 } // namespace tarnu

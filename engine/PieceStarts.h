@@ -4,11 +4,14 @@
 // told where its pieces begin. The division asks for every line in order;
 // the preview can ask the same for the lines it shows.
 
+#include "BookSurvey.h"
 #include "ChapterHeading.h"
 #include "LinePattern.h"
 #include "SourceEncoding.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +21,8 @@ namespace tarnu {
 
 enum class TPieceWay {
     Marker,   // a line that begins with the marker's bytes
-    Chapters, // a chapter heading, unless the last non-blank line before it is one too
+    Chapters, // a chapter heading that opens a new chapter, unless the last non-blank
+              // line before it is a heading too (see TPieceStarts::Test)
     Pattern,  // a line whose decoded text a regular expression matches
 };
 
@@ -28,6 +32,7 @@ struct TPieceRule {
     std::string Pattern{}; // Pattern: PCRE2 syntax, UTF-8; see CheckPattern
     TSourceEncoding Encoding = TSourceEncoding::Utf8; // Chapters and Pattern: the source's
     bool PatternOnBytes = false; // Pattern: match the line's bytes, undecoded, not in UTF mode
+    TBookHeadings Book{};        // Chapters: what the book's first look learned, if any
 };
 
 // The answer for one line.
@@ -67,6 +72,14 @@ public:
     // text is longer than head. A head longer than HeadBytes() is cut there.
     // The first line of a source may answer Begins, though it begins piece 1
     // in any case.
+    //
+    // By chapters, a heading begins a piece unless
+    // - its unit and number are those of the open chapter (the heading taken
+    //   last): a page of that chapter, or the heading repeated;
+    // - the book's first look found it out of place (TBookHeadings::OutOfPlace);
+    // - the last non-blank line before it is a heading too.
+    // A line that begins with a heading form but is prose says why in
+    // LastProseReason.
     [[nodiscard]] TLineStart Test(std::string_view head, bool lineGoesOn) {
         if (way_ == TPieceWay::Marker)
             // Looking at the first byte before all of them spares most lines
@@ -83,9 +96,20 @@ public:
     void Restart() {
         lastWasHeading_ = false;
         atSourceStart_ = true;
+        openUnit_ = NoChapter;
     }
 
+    // By chapters: why the line last tested begins with a heading form and
+    // is prose all the same; None for any other line.
+    TProseReason LastProseReason() const { return lastReason_; }
+    // What the reason names, in the source's encoding: the open chapter's
+    // form (第一章), the word (回合), the mark (。) or the unit (部). Valid
+    // until the next call.
+    std::string_view LastProseDetail() const { return lastDetail_; }
+
 private:
+    static constexpr int NoChapter = -1;
+
     [[nodiscard]] TLineStart TestDecoded(std::string_view head, bool lineGoesOn);
 
     const TPieceWay way_;
@@ -96,7 +120,15 @@ private:
     std::unique_ptr<TChapterHeadings> headings_; // Chapters only
     bool lastWasHeading_ = false;                // the last non-blank line was a heading
     bool atSourceStart_ = true;                  // no line was given yet
-    std::unique_ptr<TLinePattern> pattern_;      // Pattern only
+    TBookHeadings book_;                         // Chapters: the first look's findings
+    int openUnit_ = NoChapter;                   // the open chapter's THeadingUnit
+    std::uint8_t openWord_ = 0;                  // its word, for THeadingUnit::Word
+    std::uint64_t openNumber_ = 0;               // and its number
+    std::array<char, 192> openForm_{};           // its form as written, cut to fit
+    std::size_t openFormLength_ = 0;
+    TProseReason lastReason_ = TProseReason::None;
+    std::string_view lastDetail_;
+    std::unique_ptr<TLinePattern> pattern_; // Pattern only
 };
 
 } // namespace tarnu

@@ -67,6 +67,8 @@ void TForm2::ConnectControls() {
             [this](int percent) { Label1->setText(QStringLiteral("%1%").arg(percent)); });
     connect(RichEdit1, &TPreviewView::FileChanged, StatusBar1,
             [this](const QString& notice) { StatusBar1->showMessage(notice); });
+    // By chapters, the marks learn the book's cuts from the list.
+    connect(Panel1, &TCutListPanel::Listed, this, &TForm2::CutsListed);
     connect(RichEdit1, &TPreviewView::FindRequested, FindBar1, &TFindBar::Open);
     connect(RichEdit1, &TPreviewView::CutListRequested, this, &TForm2::ToggleCutList);
     connect(Panel1, &TCutListPanel::EntryChosen, RichEdit1, &TPreviewView::ScrollTo);
@@ -89,8 +91,7 @@ QString TForm2::LoadFile(const QByteArray& path) {
     StatusBar1->clearMessage();
     Panel1->Clear(); // it lists the file shown before
     RichEdit1->SetSource(std::move(opening.Source));
-    if (Panel1->isVisible())
-        Panel1->List(RichEdit1->Source(), RichEdit1->DivisionChoice());
+    ListCuts();
     return {};
 }
 
@@ -98,20 +99,46 @@ void TForm2::SetDivisionChoice(const TDivisionChoice& choice) {
     if (choice == RichEdit1->DivisionChoice())
         return;
     RichEdit1->SetDivisionChoice(choice);
-    if (Panel1->isVisible())
-        Panel1->List(RichEdit1->Source(), choice);
+    ListCuts();
 }
 
 void TForm2::ToggleCutList() {
     if (Panel1->isVisible()) {
-        Panel1->Clear();
         Panel1->hide();
+        ListCuts(); // stopped, unless the marks learn from it
         return;
     }
     Panel1->show();
     if (Splitter1->sizes().value(1) <= 0)
         Splitter1->setSizes({width() * 2 / 3, width() / 3});
-    Panel1->List(RichEdit1->Source(), RichEdit1->DivisionChoice());
+    ListCuts();
+}
+
+void TForm2::ListCuts() {
+    const TDivisionChoice& choice = RichEdit1->DivisionChoice();
+    const bool marksLearn = choice.Way == tarnu::TPieceWay::Chapters && RichEdit1->Source();
+    if (Panel1->isVisible() || marksLearn)
+        Panel1->List(RichEdit1->Source(), choice);
+    else
+        Panel1->Clear();
+    ShowMarksNotice(marksLearn && Panel1->IsListing()
+                        ? QStringLiteral("分割点暂按基本规则标出，正在通读全书学习它的标题……")
+                        : QString());
+}
+
+void TForm2::CutsListed() {
+    if (Panel1->ListedChoice() == RichEdit1->DivisionChoice() &&
+        Panel1->ListedChoice().Way == tarnu::TPieceWay::Chapters)
+        RichEdit1->LearnCuts(Panel1->CutOffsets(), Panel1->ListedUpTo());
+    ShowMarksNotice({});
+}
+
+void TForm2::ShowMarksNotice(const QString& notice) {
+    if (!notice.isEmpty())
+        StatusBar1->showMessage(notice);
+    else if (!marksNotice_.isEmpty() && StatusBar1->currentMessage() == marksNotice_)
+        StatusBar1->clearMessage(); // a notice of the file's that came since stays
+    marksNotice_ = notice;
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

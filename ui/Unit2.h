@@ -57,6 +57,14 @@ private:
     // Runs on every close of the window, by its close box, Alt+F4 or the
     // preview command: the preview button offers to open it again.
     void FormClose();
+
+    // Lists the pieces when the list is shown, and by chapters always: the
+    // marks learn the book's cuts from the list, and say so until then.
+    void ListCuts();
+    void CutsListed();
+    void ShowMarksNotice(const QString& notice);
+
+    QString marksNotice_; // what the status bar says of the marks, if anything
 };
 
 extern TForm2* Form2;

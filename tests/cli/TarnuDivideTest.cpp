@@ -1493,6 +1493,65 @@ TEST(TarnuDivide, DryRunListsTheCutsAndWritesNothing) {
     EXPECT_EQ(ReadBytes(space.source), source);
 }
 
+// With --verbose, a dry run by chapters also lists each heading-like line
+// it takes for prose, in its place, with why; from a GB18030 file and from a
+// pipe alike. Without --dry-run, --verbose lists the pieces as it did.
+TEST(TarnuDivide, DryRunVerboseListsTheLinesTakenForProse) {
+    const std::string book = "第一章 开始\n"
+                             "第一章（二）\n"
+                             "第六回合，他输了\n"
+                             "第二章 他走了。\n"
+                             "第二章 " +
+                             std::string(41, 'x') +
+                             "\n"
+                             "第二章 再来\n"
+                             "他想了想\n"
+                             "第一部手机是他送的？\n"
+                             "她没说\n"
+                             "第三章\n";
+    const std::string source = Gb18030(book);
+    Workspace space(source);
+    const std::string base = space.base;
+    // Each piece's size, as written: its lines in GB18030, each with CR LF.
+    const auto written = [](const std::string& lines) {
+        return "\t" + std::to_string(Gb18030(lines).size() +
+                                     static_cast<std::size_t>(std::ranges::count(lines, '\n')));
+    };
+    const std::string piece1 = book.substr(0, book.find("第二章 再来"));
+    const std::string piece2 = book.substr(piece1.size(), book.find("第三章") - piece1.size());
+    const std::string expected = base + "1\t1\t第一章 开始" + written(piece1) +
+                                 "\n"
+                                 "\t2\t第一章（二）\tcontinues 第一章\n"
+                                 "\t3\t第六回合，他输了\tprose word 回合\n"
+                                 "\t4\t第二章 他走了。\tends with 。\n"
+                                 "\t5\t第二章 " +
+                                 std::string(41, 'x') + "\tlonger than 40 characters\n" + base +
+                                 "2\t6\t第二章 再来" + written(piece2) +
+                                 "\n"
+                                 "\t8\t第一部手机是他送的？\tunit 部 used once\n" +
+                                 base + "3\t10\t第三章" + written("第三章\n") + "\n";
+    const Outcome fromFile =
+        RunDivider(space.dir, space.Args({"--dry-run", "--verbose", "--chapters", "SRC", "OUT"}));
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, expected);
+    EXPECT_EQ(fromFile.err, "");
+
+    FedPipe pipe(source);
+    const Outcome fromPipe =
+        RunDivider(space.dir, {"--dry-run", "--verbose", "--chapters", "-", base}, pipe.AsInput());
+    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+    // A pipe that ends within the first MiB is looked at whole.
+    EXPECT_EQ(fromPipe.out, expected);
+    EXPECT_TRUE(space.Pieces().empty());
+
+    const Outcome divided =
+        RunDivider(space.dir, space.Args({"--verbose", "--chapters", "SRC", "OUT"}));
+    EXPECT_EQ(divided.status, 0) << divided.err;
+    EXPECT_EQ(divided.out, "3\n");
+    EXPECT_EQ(divided.err.find("continues"), std::string::npos) << divided.err;
+    EXPECT_NE(divided.err.find(base + "1"), std::string::npos) << divided.err;
+}
+
 // Each piece is one line of the list: control bytes, backslashes and bytes
 // that are not UTF-8 are escaped, and a taken name shows its "@". (Told to
 // be UTF-8, as its bad byte would make it GB18030.)

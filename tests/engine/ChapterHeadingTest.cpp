@@ -113,6 +113,32 @@ const HeadingCase HeadingCases[] = {
     {"SpaceAfterBracket", "【 第一章】", TLineKind::Text},
     {"ClosingBracketFirst", "】第一章", TLineKind::Text},
     {"Parenthesis", "（第一章）", TLineKind::Text},
+    // A decoration where a bracket goes, and only one.
+    {"BlackCircle", "●第一章", TLineKind::Heading},
+    {"WhiteCircle", "○第一章", TLineKind::Heading},
+    {"BlackDiamond", "◆第一章", TLineKind::Heading},
+    {"WhiteDiamond", "◇第一章", TLineKind::Heading},
+    {"BlackSquare", "■第一章", TLineKind::Heading},
+    {"WhiteSquare", "□第一章", TLineKind::Heading},
+    {"BlackStar", "★第一章", TLineKind::Heading},
+    {"WhiteStar", "☆第一章", TLineKind::Heading},
+    {"ReferenceMark", "※第一章", TLineKind::Heading},
+    {"Bullseye", "◎楔子", TLineKind::Heading},
+    {"DecorationAndBracket", "●【第一章】", TLineKind::Text},
+    {"TwoDecorations", "★★第一章", TLineKind::Text},
+    // A volume without 第.
+    {"JuanNumber", "卷一", TLineKind::Heading},
+    {"JuanNumberAndTitle", "●卷一·五帝本纪第一", TLineKind::Heading},
+    {"JuanLongNumber", "卷一百三十·太史公自序第七十", TLineKind::Heading},
+    {"JuanZhi", "卷之三", TLineKind::Heading},
+    {"JuanSpaceNumber", "卷 12 风起", TLineKind::Heading},
+    {"JuanWithoutNumber", "卷起袖子就干", TLineKind::Text},
+    {"JuanZhiWithoutNumber", "卷之", TLineKind::Text},
+    // A unit that makes a word with the character after it.
+    {"ProseWordHuiHe", "第六回合，他输了", TLineKind::Text},
+    {"ProseWordBuFen", "第一部分", TLineKind::Text},
+    {"ProseWordAfterSpace", "第一 部分", TLineKind::Text},
+    {"UnitThenSpaceThenWordCharacter", "第一部 分离", TLineKind::Heading},
     // Each word.
     {"XuZhang", "序章 命运的开始", TLineKind::Heading},
     {"XuYan", "序言", TLineKind::Heading},
@@ -239,6 +265,67 @@ TEST(ChapterHeadingTest, ByteOrderMarkOnlyOpensTheSource) {
         EXPECT_EQ(ClassifyLine(headings, InEncoding("\uFEFF", encoding), false), TLineKind::Text);
         EXPECT_EQ(ClassifyLine(headings, InEncoding("第一章", encoding), false),
                   TLineKind::Heading);
+    }
+}
+
+// What a heading counts in and its number's value, whichever way the
+// number is written.
+TEST(ChapterHeadingTest, UnitAndNumberValue) {
+    struct Case {
+        const char* utf8;
+        THeadingUnit unit;
+        std::uint64_t number;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"第一零零回 甲", THeadingUnit::Hui, 100, "第一零零回"},
+        {"第01回", THeadingUnit::Hui, 1, "第01回"},
+        {"第壹佰零贰章", THeadingUnit::Zhang, 102, "第壹佰零贰章"},
+        {"第一百零八回", THeadingUnit::Hui, 108, "第一百零八回"},
+        {"第十二章", THeadingUnit::Zhang, 12, "第十二章"},
+        {"第二十章", THeadingUnit::Zhang, 20, "第二十章"},
+        {"第两千零一节", THeadingUnit::Jie, 2001, "第两千零一节"},
+        {"第三万五千章", THeadingUnit::Zhang, 35000, "第三万五千章"},
+        {"【第 １２ 集】", THeadingUnit::Ji, 12, "第 １２ 集"},
+        {"第二部 风", THeadingUnit::Bu, 2, "第二部"},
+        {"第三篇", THeadingUnit::Pian, 3, "第三篇"},
+        {"卷之三 殷本纪", THeadingUnit::Juan, 3, "卷之三"},
+        {"●卷一百三十·自序", THeadingUnit::Juan, 130, "卷一百三十"},
+        {"Chapter 7 Storm", THeadingUnit::Chapter, 7, "Chapter 7"},
+        {"楔子", THeadingUnit::Word, 0, "楔子"},
+        {"番外二 少年游", THeadingUnit::Word, 2, "番外二"},
+        {"正文 第三章 风", THeadingUnit::Zhang, 3, "第三章"},
+    };
+    for (const TSourceEncoding encoding : {TSourceEncoding::Utf8, TSourceEncoding::Gb18030}) {
+        TChapterHeadings headings(encoding);
+        for (const Case& c : cases) {
+            const std::string line = InEncoding(c.utf8, encoding);
+            const THeadingLine found = headings.Examine(line, false);
+            EXPECT_EQ(found.Kind, TLineKind::Heading) << c.utf8;
+            EXPECT_EQ(found.Unit, c.unit) << c.utf8;
+            EXPECT_EQ(found.Number, c.number) << c.utf8;
+            EXPECT_EQ(found.Form, InEncoding(c.form, encoding)) << c.utf8;
+        }
+    }
+}
+
+// A learned mark: a line that begins with it and then a heading is one.
+TEST(ChapterHeadingTest, LearnedMarksBeforeHeadings) {
+    for (const TSourceEncoding encoding : {TSourceEncoding::Utf8, TSourceEncoding::Gb18030}) {
+        TChapterHeadings headings(encoding);
+        const std::string marked = InEncoding("《》目录 第一回　灵根育孕源流出", encoding);
+        EXPECT_EQ(ClassifyLine(headings, marked), TLineKind::Text);
+        TBookMarks marks;
+        marks.Add(InEncoding("《》目录", encoding));
+        headings.LearnMarks(marks);
+        EXPECT_EQ(ClassifyLine(headings, marked), TLineKind::Heading);
+        EXPECT_EQ(ClassifyLine(headings, InEncoding("　《》目录第二回", encoding)),
+                  TLineKind::Heading);
+        EXPECT_EQ(ClassifyLine(headings, InEncoding("《》目录 他走了", encoding)), TLineKind::Text);
+        EXPECT_EQ(ClassifyLine(headings, InEncoding("《》目录 第六回合，他输了", encoding)),
+                  TLineKind::Text);
+        EXPECT_EQ(ClassifyLine(headings, InEncoding("他说《》目录 第一回", encoding)),
+                  TLineKind::Text);
     }
 }
 

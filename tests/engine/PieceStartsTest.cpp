@@ -75,7 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
                            {"第一章", "第二天，他走了。", "第一部手机是他的。", "第二章"},
                            "B--B"},
             ChapterRunCase{
-                "BlankLinesBetweenProseAndHeading", {"他来了。", "", "", "第二章"}, "---B"}),
+                "BlankLinesBetweenProseAndHeading", {"他来了。", "", "", "第二章"}, "---B"},
+            ChapterRunCase{"PagesOfTheOpenChapter",
+                           {"第一章（一）", "文。", "第一章（二）", "文。", "第二章", "文。"},
+                           "B---B-"},
+            ChapterRunCase{"SameNumberWrittenOtherwise",
+                           {"第1回", "文。", "第一回 续", "文。", "第01回", "文。", "第２回"},
+                           "B-----B"},
+            ChapterRunCase{"SameNumberOtherUnit",
+                           {"第一章", "文。", "第一节", "文。", "第一章", "文。"},
+                           "B-B-B-"},
+            ChapterRunCase{"ProseWordKeepsTheChapterOpen",
+                           {"第一章", "文。", "第六回合，他输了", "文。", "第一章（二）"},
+                           "B----"}),
         ::testing::Values(TSourceEncoding::Utf8, TSourceEncoding::Gb18030)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
@@ -105,6 +117,10 @@ TEST(ChapterRuns, RestartForgetsTheLinesBefore) {
     starts.Restart();
     EXPECT_EQ(starts.Test("第一卷", false), TLineStart::Begins);
     EXPECT_EQ(Starts(starts, {"", "第二章", "他来了。", "第三章"}), "---B");
+    // The open chapter is forgotten too: its page begins a piece after a restart.
+    EXPECT_EQ(Starts(starts, {"他来了。", "第三章（二）"}), "--");
+    starts.Restart();
+    EXPECT_EQ(Starts(starts, {"他来了。", "第三章（二）"}), "-B");
 }
 
 // A head longer than HeadBytes is cut there and the line goes on: a heading

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -63,6 +64,8 @@ private slots:
     void chapterMarksLookBackBeforeTheTop_data();
     void chapterMarksLookBackBeforeTheTop();
     void marksFollowTheMarkerField();
+    void marksLearnTheBook_data();
+    void marksLearnTheBook();
     void listFillsAndCounts();
     void clickOnAnEntryShowsItsLine();
     void newChoiceRestartsTheList();
@@ -186,6 +189,60 @@ void TestPreviewCuts::marksFollowTheMarkerField() {
     QCOMPARE(MarkedRows(), QStringList{QStringLiteral("三")});
     Form1->Edit1->setText(QStringLiteral("第四"));
     QCOMPARE(MarkedRows(), QStringList{QStringLiteral("第四")});
+}
+
+void TestPreviewCuts::marksLearnTheBook_data() {
+    QTest::addColumn<TSourceEncoding>("encoding");
+    QTest::newRow("UTF-8") << TSourceEncoding::Utf8;
+    QTest::newRow("GB18030") << TSourceEncoding::Gb18030;
+}
+
+// By chapters, the marks first follow the rule alone, and say so; once the
+// book is learned in the background, they are the cuts of the division: the
+// site's mark before each heading, a page that continues its chapter, a
+// heading out of place.
+void TestPreviewCuts::marksLearnTheBook() {
+    QFETCH(TSourceEncoding, encoding);
+    const QString book = QStringLiteral("西游记\n"
+                                        "《》目录 第一回　灵根育孕源流出\n"
+                                        "　　诗曰。\n"
+                                        "《》目录 第二回　悟彻菩提真妙理\n"
+                                        "　　话表。\n"
+                                        "第二回（二）\n"
+                                        "　　却说。\n"
+                                        "《》目录 第三回　四海千山\n"
+                                        "他想了想\n"
+                                        "第一部手机是他送的？\n"
+                                        "　　她没说。\n"
+                                        "《》目录 第四回　官封弼马\n"
+                                        "　　完。\n");
+    WorkerReads::Watch(Path(QStringLiteral("a.txt")));
+    WorkerReads::Hold();
+    Open(EncodeText(book, encoding));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Chapters, .Text = {}});
+    QVERIFY(Form2->Panel1->IsListing());
+    QVERIFY(!Form2->Panel1->isVisible());
+    QCOMPARE(MarkedRows(),
+             (QStringList{QStringLiteral("第二回（二）"), QStringLiteral("第一部手机是他送的？")}));
+    QVERIFY(!Form2->StatusBar1->currentMessage().isEmpty());
+
+    WorkerReads::Release();
+    QVERIFY(QTest::qWaitFor([] { return Form2->RichEdit1->CutsLearned(); }, 20000));
+    const QStringList learned = {QStringLiteral("《》目录 第一回　灵根育孕源流出"),
+                                 QStringLiteral("《》目录 第二回　悟彻菩提真妙理"),
+                                 QStringLiteral("《》目录 第三回　四海千山"),
+                                 QStringLiteral("《》目录 第四回　官封弼马")};
+    QCOMPARE(MarkedRows(), learned);
+    QVERIFY(Form2->StatusBar1->currentMessage().isEmpty());
+    // The list of the pieces has the same cuts, after the title page: the
+    // list the marks learned from, shown at once.
+    Form2->ToggleCutList();
+    QVERIFY(!Form2->Panel1->IsListing());
+    QStringList listed;
+    for (int row = 1; row < Form2->Panel1->EntryCount(); ++row)
+        listed.append(Form2->Panel1->Entry(row).Text);
+    QCOMPARE(listed, learned);
+    WorkerReads::Forget();
 }
 
 void TestPreviewCuts::listFillsAndCounts() {

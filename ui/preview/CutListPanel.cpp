@@ -102,14 +102,27 @@ const TCutEntry& TCutListPanel::Entry(int row) const {
     return model_->Entries[row];
 }
 
+std::vector<qint64> TCutListPanel::CutOffsets() const {
+    std::vector<qint64> offsets;
+    offsets.reserve(static_cast<std::size_t>(model_->Entries.size()));
+    for (const TCutEntry& entry : model_->Entries)
+        offsets.push_back(entry.FirstLineOffset);
+    return offsets;
+}
+
 void TCutListPanel::Clear() {
     scan_.Stop();
     source_ = nullptr;
+    choice_ = {};
+    listedUpTo_ = 0;
     model_->Clear();
     Label1->clear();
 }
 
 void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& choice) {
+    if (source && source == source_ && choice == choice_ &&
+        (IsListing() || (listedUpTo_ > 0 && source->Size() == listedUpTo_)))
+        return; // made already, or being made
     Clear();
     if (!source || !NamesPieceStarts(choice))
         return; // nothing to list
@@ -123,6 +136,7 @@ void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& ch
         }
     }
     source_ = source;
+    choice_ = choice;
     sizeAtStart_ = source->Size();
     if (const int error = scan_.Start(source->Descriptor(), rule)) {
         Label1->setText(QStringLiteral("无法读取文件：%1").arg(FailureReason(error)));
@@ -143,6 +157,7 @@ void TCutListPanel::ShowCount(bool finished) {
 
 void TCutListPanel::Finish(const TCutScanEnd& end) {
     ShowCount(true);
+    listedUpTo_ = end.ReadFailed || end.PatternFailed ? 0 : sizeAtStart_;
     QString notice;
     if (end.ReadFailed)
         notice = QStringLiteral("读取文件时出错（%1），只列出了前%2行。")

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QTreeView;
 class TCutListModel;
@@ -26,7 +28,8 @@ public:
 
     // Lists the pieces of the source under the choice, in place of the list
     // shown, none for a choice with an empty field; the source must outlive
-    // the scan (Stop, or List anew).
+    // the scan (Stop, or List anew). A list of the same source and choice
+    // that is being made, or was made of the file as it stands, is kept.
     void List(const TPreviewSource* source, const TDivisionChoice& choice);
     // Stops a scan that runs and empties the list.
     void Clear();
@@ -34,6 +37,14 @@ public:
     bool IsListing() const { return scan_.IsRunning(); }
     int EntryCount() const;
     const TCutEntry& Entry(int row) const;
+
+    // The choice of the list shown, and where its pieces begin, in order.
+    const TDivisionChoice& ListedChoice() const { return choice_; }
+    std::vector<qint64> CutOffsets() const;
+    // The list holds every piece that begins before this offset: the file's
+    // size when a scan that read all of it began; 0 while it runs, or when
+    // a read or the pattern stopped it.
+    qint64 ListedUpTo() const { return listedUpTo_; }
 
 signals:
     // The user chose the piece whose first line starts at the offset.
@@ -49,5 +60,7 @@ private:
     TCutListModel* model_;
     TCutScan scan_;
     const TPreviewSource* source_ = nullptr;
+    TDivisionChoice choice_;
     qint64 sizeAtStart_ = 0;
+    qint64 listedUpTo_ = 0;
 };

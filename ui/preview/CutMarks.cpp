@@ -33,7 +33,19 @@ TLineHead ReadLineHead(const TPreviewSource& source, qint64 lineStart, qsizetype
 TCutMarks::TCutMarks() = default;
 TCutMarks::~TCutMarks() = default;
 
+void TCutMarks::ForgetCuts() {
+    cuts_.clear();
+    cuts_.shrink_to_fit();
+    learnedUpTo_ = 0;
+}
+
+void TCutMarks::LearnCuts(std::vector<qint64> cuts, qint64 upTo) {
+    cuts_ = std::move(cuts);
+    learnedUpTo_ = starts_ ? upTo : 0;
+}
+
 void TCutMarks::SetChoice(const TDivisionChoice& choice, TSourceEncoding encoding) {
+    ForgetCuts();
     if (!NamesPieceStarts(choice)) {
         starts_.reset();
         return;
@@ -45,6 +57,7 @@ void TCutMarks::SetChoice(const TDivisionChoice& choice, TSourceEncoding encodin
 }
 
 void TCutMarks::Clear() {
+    ForgetCuts();
     starts_.reset();
 }
 
@@ -89,6 +102,9 @@ void TCutMarks::StartAt(const TPreviewSource& source, qint64 top) {
 bool TCutMarks::Begins(const TPreviewSource& source, qint64 lineStart) {
     if (!starts_)
         return false;
+    // The first line begins piece 1 whatever it is: the rule says whether it cuts.
+    if (lineStart > 0 && lineStart < learnedUpTo_)
+        return std::binary_search(cuts_.begin(), cuts_.end(), lineStart);
     const TLineHead head =
         ReadLineHead(source, lineStart, static_cast<qsizetype>(starts_->HeadBytes()));
     return starts_->Test(std::string_view(head.Bytes.constData(),

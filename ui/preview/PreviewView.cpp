@@ -80,6 +80,14 @@ void TPreviewView::SetDivisionChoice(const TDivisionChoice& choice) {
         viewport()->update();
 }
 
+void TPreviewView::LearnCuts(std::vector<qint64> cuts, qint64 upTo) {
+    if (!source_)
+        return;
+    marks_.LearnCuts(std::move(cuts), upTo);
+    if (Remark())
+        viewport()->update();
+}
+
 bool TPreviewView::Remark() {
     // Typing in the marker field comes here at every keystroke: only the
     // runs whose mark changes are laid out anew, and the rows stay where

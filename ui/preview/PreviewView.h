@@ -62,6 +62,10 @@ public:
     // first row bold, with a bar beside it in the left margin.
     void SetDivisionChoice(const TDivisionChoice& choice);
     const TDivisionChoice& DivisionChoice() const { return choice_; }
+    // Marks the lines at the division's cuts under the choice in force, for
+    // the lines that start before upTo (see TCutMarks::LearnCuts).
+    void LearnCuts(std::vector<qint64> cuts, qint64 upTo);
+    bool CutsLearned() const { return marks_.CutsLearned(); }
 
     // Where a search starts: the caret when it is on screen (the end of the
     // selection forward, its start backward), else the top row.

@@ -1,0 +1,275 @@
+#include "BookSurvey.h"
+
+#include "LineFeedIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnu {
+
+namespace {
+
+// A prefix is a mark of the book once this many headings carry it, and when
+// at least three in four of their numbers follow the one before.
+constexpr std::uint64_t MarkLinesAtLeast = 3;
+
+// The block the look reads at a time: one its line-feed index holds.
+constexpr std::size_t SurveyBlockBytes = TLineFeedIndex::Capacity;
+
+// Whether a heading numbered `number` follows one numbered `last`: the next,
+// the same again (a page, a repeat) or 1 (a new volume, or the text after
+// its table of contents).
+bool Follows(std::uint64_t last, std::uint64_t number) {
+    return number == last + 1 || number == last || number == 1;
+}
+
+} // namespace
+
+THeadingSurvey::THeadingSurvey(TSourceEncoding encoding) : headings_(encoding) {}
+
+void THeadingSurvey::Add(std::string_view head, bool lineGoesOn) {
+    THeadingLine line = headings_.Examine(head, lineGoesOn);
+    if (line.Kind == TLineKind::Blank)
+        return;
+    bool heading = line.Kind == TLineKind::Heading;
+    if (!line.HeadingForm) {
+        std::string_view prefix;
+        heading =
+            headings_.FindPrefixedHeading(head, lineGoesOn, prefix, line) != std::string_view::npos;
+        if (heading)
+            CountPrefix(prefix, line.Number);
+    }
+    if (awaitingNext_ >= 0) {
+        firstLineAlone_[static_cast<std::size_t>(awaitingNext_)] &= !heading;
+        awaitingNext_ = -1;
+    }
+    if (heading)
+        CountHeading(line.Unit);
+    lastWasHeading_ = heading;
+}
+
+void THeadingSurvey::CountHeading(THeadingUnit unit) {
+    const auto i = static_cast<std::size_t>(unit);
+    if (i < NumberedUnitCount && unitLines_[i]++ == 0) {
+        firstLineAlone_[i] = !lastWasHeading_;
+        headingsBeforeFirst_[i] = headingLines_;
+        awaitingNext_ = static_cast<int>(i);
+    }
+    ++headingLines_;
+}
+
+// Counts a heading after the prefix. Memory stays flat: when every place
+// is taken, a prefix seen only once so far gives its place up.
+void THeadingSurvey::CountPrefix(std::string_view prefix, std::uint64_t number) {
+    TPrefixCount* const end = prefixes_.data() + prefixCount_;
+    TPrefixCount* entry = std::find_if(prefixes_.data(), end,
+                                       [&](const TPrefixCount& p) { return p.View() == prefix; });
+    if (entry != end) {
+        ++entry->Lines;
+        entry->InOrder += Follows(entry->LastNumber, number) ? 1 : 0;
+        entry->LastNumber = number;
+        return;
+    }
+    if (prefixCount_ < TrackedPrefixes) {
+        entry = &prefixes_[prefixCount_++];
+    } else {
+        entry = std::min_element(
+            prefixes_.begin(), prefixes_.end(),
+            [](const TPrefixCount& a, const TPrefixCount& b) { return a.Lines < b.Lines; });
+        if (entry->Lines > 1)
+            return;
+    }
+    *entry = {};
+    std::copy(prefix.begin(), prefix.end(), entry->Bytes.begin());
+    entry->Length = static_cast<std::uint8_t>(prefix.size());
+    entry->Lines = 1;
+    entry->LastNumber = number;
+}
+
+TBookHeadings THeadingSurvey::Result(bool whole) const {
+    TBookHeadings book;
+    book.Whole = whole;
+    book.UnitLines = unitLines_;
+    for (std::size_t i = 0; i < NumberedUnitCount; ++i) {
+        const std::uint64_t after = headingLines_ - headingsBeforeFirst_[i] - 1;
+        book.LoneLineAlone[i] = unitLines_[i] == 1 && firstLineAlone_[i] &&
+                                awaitingNext_ != static_cast<int>(i) &&
+                                headingsBeforeFirst_[i] > 0 && after > 0;
+    }
+    // The prefixes most headings carry come first.
+    std::array<const TPrefixCount*, TrackedPrefixes> order{};
+    for (std::size_t i = 0; i < prefixCount_; ++i)
+        order[i] = &prefixes_[i];
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(prefixCount_),
+              [](const TPrefixCount* a, const TPrefixCount* b) { return a->Lines > b->Lines; });
+    for (std::size_t i = 0; i < prefixCount_; ++i) {
+        const TPrefixCount& p = *order[i];
+        if (p.Lines >= MarkLinesAtLeast && p.InOrder * 4 >= (p.Lines - 1) * 3)
+            book.Marks.Add(p.View());
+    }
+    return book;
+}
+
+namespace {
+
+// Cuts a stream of text bytes into lines as the division reads them (see
+// TTextLineReader): LF ends a line, the CR of a CR LF is no text, a NUL ends
+// a line's text, and gives each line's head to the survey. The LFs of each
+// block are indexed at once, as the reader does, so a line costs a bit search.
+class TSurveyLines {
+public:
+    explicit TSurveyLines(THeadingSurvey& survey) : survey_(survey) {}
+
+    // Bytes of text, in order.
+    void Take(const char* bytes, std::size_t count) {
+        while (count > 0) {
+            const std::size_t chunk = std::min(count, TLineFeedIndex::Capacity);
+            TakeIndexed(bytes, chunk);
+            bytes += chunk;
+            count -= chunk;
+        }
+    }
+
+    // The text ended: a last line without line end is a line.
+    void Finish() {
+        if (length_ > 0)
+            EndLine();
+    }
+
+private:
+    void TakeIndexed(const char* bytes, std::size_t count) {
+        // The index finds LFs only; a NUL is looked for once a block.
+        const bool holdsNul = std::memchr(bytes, '\0', count) != nullptr;
+        lineFeeds_->Build(bytes, count);
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t lf = lineFeeds_->Find(at, count);
+            if (length_ == 0 && lf < count) {
+                // The whole line in the block, as most lines are.
+                std::size_t text = lf - at;
+                if (text > 0 && bytes[lf - 1] == '\r')
+                    --text;
+                if (holdsNul) {
+                    const std::size_t seen = std::min(text, ChapterHeadBytes + 1);
+                    if (const void* nul = std::memchr(bytes + at, '\0', seen))
+                        text =
+                            static_cast<std::size_t>(static_cast<const char*>(nul) - (bytes + at));
+                }
+                survey_.Add({bytes + at, std::min(text, ChapterHeadBytes)},
+                            text > ChapterHeadBytes);
+            } else {
+                Gather(bytes + at, lf - at, holdsNul);
+                if (lf < count)
+                    EndLine();
+            }
+            at = lf + 1;
+        }
+    }
+
+    // Part of a line that crosses a block's end: its head is kept.
+    void Gather(const char* bytes, std::size_t count, bool mayHoldNul) {
+        if (count == 0)
+            return;
+        if (!cut_) {
+            const std::size_t room = head_.size() - std::min(length_, head_.size());
+            const std::size_t taken = std::min(room, count);
+            std::memcpy(head_.data() + std::min(length_, head_.size()), bytes, taken);
+            const void* nul = mayHoldNul ? std::memchr(bytes, '\0', taken) : nullptr;
+            if (nul) {
+                cut_ = true;
+                textLength_ =
+                    length_ + static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+            }
+        }
+        length_ += count;
+        lastByte_ = bytes[count - 1];
+    }
+
+    void EndLine() {
+        std::size_t text = cut_ ? textLength_ : length_;
+        if (!cut_ && text > 0 && lastByte_ == '\r')
+            --text;
+        survey_.Add({head_.data(), std::min(text, ChapterHeadBytes)}, text > ChapterHeadBytes);
+        length_ = 0;
+        cut_ = false;
+    }
+
+    THeadingSurvey& survey_;
+    std::unique_ptr<TLineFeedIndex> lineFeeds_ = std::make_unique<TLineFeedIndex>();
+    std::array<char, ChapterHeadBytes + 1> head_{};
+    std::size_t length_ = 0;     // bytes of the line so far
+    bool cut_ = false;           // a NUL ended its text
+    std::size_t textLength_ = 0; // its text's length when cut_
+    char lastByte_ = 0;
+};
+
+// Whether the text ends in the bytes (a 0x1A byte): they are cut there.
+bool EndsText(const char* bytes, std::size_t& count) {
+    if (count == 0) // no bytes, maybe no buffer either
+        return false;
+    const void* end = std::memchr(bytes, 0x1A, count);
+    if (!end)
+        return false;
+    count = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
+    return true;
+}
+
+bool Stopped(const TStopFlag* stop) {
+    return stop && stop->load(std::memory_order_relaxed) != 0;
+}
+
+} // namespace
+
+TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encoding,
+                         const TStopFlag* stop, bool startIsWhole) {
+    THeadingSurvey survey(encoding);
+    TSurveyLines lines(survey);
+    std::size_t count = start.size();
+    if (EndsText(start.data(), count) || startIsWhole) {
+        lines.Take(start.data(), count);
+        lines.Finish();
+        return survey.Result(true);
+    }
+    lines.Take(start.data(), count);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return survey.Result(false);
+    off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset < 0)
+        return survey.Result(false);
+    ::posix_fadvise(fd, offset, 0, POSIX_FADV_SEQUENTIAL);
+    const std::unique_ptr<char[]> block(new char[SurveyBlockBytes]);
+    for (;;) {
+        if (Stopped(stop))
+            return survey.Result(false);
+        const ssize_t got = ::pread(fd, block.get(), SurveyBlockBytes, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return survey.Result(false);
+        if (got == 0)
+            break;
+        offset += got;
+        count = static_cast<std::size_t>(got);
+        const bool ended = EndsText(block.get(), count);
+        lines.Take(block.get(), count);
+        if (ended)
+            break;
+    }
+    lines.Finish();
+    return survey.Result(true);
+}
+
+TBookHeadings SurveyBook(const char* path, TSourceEncoding encoding, const TStopFlag* stop) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    TBookHeadings book = SurveyBook(fd, {}, encoding, stop);
+    ::close(fd);
+    return book;
+}
+
+} // namespace tarnu
