@@ -93,6 +93,9 @@ void TestPreviewCuts::Open(const QByteArray& bytes) {
     QVERIFY(Form2->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     Form2->resize(900, 700);
+    // The search for the text's end reads the file on a worker too: done
+    // first, so that the reads a test holds are its scans' alone.
+    QTRY_VERIFY(!Form2->RichEdit1->IsLookingForEndOfText());
 }
 
 void TestPreviewCuts::marksUnderEachWay_data() {
