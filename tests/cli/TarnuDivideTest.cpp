@@ -1027,7 +1027,9 @@ std::string ReadUntil(int fd, const std::string& ending) {
     return text;
 }
 
-class TarnuDivideSignals : public ::testing::TestWithParam<SignalCase> {
+// Cases that write to a divider which may be gone: a write to its closed
+// pipe fails instead of ending the test program.
+template <typename Case> class SigpipeIgnoredTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { savedPipeHandler_ = std::signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { std::signal(SIGPIPE, savedPipeHandler_); }
@@ -1035,6 +1037,8 @@ protected:
 private:
     void (*savedPipeHandler_)(int) = nullptr;
 };
+
+class TarnuDivideSignals : public SigpipeIgnoredTest<SignalCase> {};
 
 TEST_P(TarnuDivideSignals, StopBetweenLinesWithTheirStatus) {
     const SignalCase& c = GetParam();
@@ -1780,14 +1784,7 @@ void PrintTo(const HeldCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TarnuDivideStopWhileHeld : public ::testing::TestWithParam<HeldCase> {
-protected:
-    void SetUp() override { savedPipeHandler_ = std::signal(SIGPIPE, SIG_IGN); }
-    void TearDown() override { std::signal(SIGPIPE, savedPipeHandler_); }
-
-private:
-    void (*savedPipeHandler_)(int) = nullptr;
-};
+class TarnuDivideStopWhileHeld : public SigpipeIgnoredTest<HeldCase> {};
 
 // Every whole line that came is divided, in the encoding the bytes that came
 // tell, however much of the first MiB the divider held when the stop came.
