@@ -35,7 +35,7 @@ BUILD_TESTING := OFF
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: run test build deps bench install package check-format test-sanitized test-thread test-portable \
+.PHONY: run test build deps bench install package check-format check-layout test-sanitized test-thread test-portable \
         clean
 
 run: build
@@ -76,6 +76,10 @@ build: deps
 check-format: NEEDED_PACKAGES += $(TEST_PACKAGES)
 check-format: deps
 	clang-format --dry-run --Werror $(SOURCES)
+
+# The layers as the folders show them (.ci/check-layout says what it checks).
+check-layout:
+	.ci/check-layout
 
 # The engine and divider tests once more, under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "MessageBox.h"
+#include "ui/qt/MessageBox.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

@@ -2,7 +2,7 @@
 // prints its bytes, lines and marker lines, and for headings the pieces the
 // chapter rule makes.
 
-#include "SourceGenerator.h"
+#include "bench/SourceGenerator.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "SourceGenerator.h"
+#include "bench/SourceGenerator.h"
 
-#include "PosixIO.h"
-#include "SourceEncoding.h"
+#include "engine/PosixIO.h"
+#include "engine/SourceEncoding.h"
 
 #include <algorithm>
 #include <cerrno>

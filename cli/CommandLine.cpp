@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "Diagnostics.h"
-#include "TerminalText.h"
+#include "cli/Diagnostics.h"
+#include "cli/TerminalText.h"
 
 #include <cctype>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // before or after the operands, `--` ends the options, and --help and
 // --version win wherever they stand.
 
-#include "DivideFile.h" // TPieceNaming
-#include "PieceStarts.h"
-#include "SourceEncoding.h"
+#include "engine/DivideFile.h" // TPieceNaming
+#include "engine/PieceStarts.h"
+#include "engine/SourceEncoding.h"
 
 #include <cstdint>
 #include <optional>

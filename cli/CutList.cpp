@@ -1,6 +1,6 @@
-#include "CutList.h"
+#include "cli/CutList.h"
 
-#include "SourceEncoding.h"
+#include "engine/SourceEncoding.h"
 
 #include <cerrno>
 

@@ -7,8 +7,8 @@
 // after its piece: an empty name, its line number, its text and why it
 // begins no piece.
 
-#include "DivideFile.h"
-#include "TextDecoder.h"
+#include "engine/DivideFile.h"
+#include "engine/TextDecoder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // The divider's diagnostics on standard error: one line each, names quoted,
 // the system's reasons in strerror's words.
 
-#include "QuoteName.h"
+#include "cli/QuoteName.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ProgressLine.h"
+#include "cli/ProgressLine.h"
 
-#include "Diagnostics.h"
-#include "PosixIO.h"
+#include "cli/Diagnostics.h"
+#include "engine/PosixIO.h"
 
 #include <cerrno>
 #include <cinttypes>

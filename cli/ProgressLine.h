@@ -3,7 +3,7 @@
 // --progress: how far a division has come, on standard error, in the manner
 // of dd status=progress.
 
-#include "DivideFile.h"
+#include "engine/DivideFile.h"
 
 #include <cstdint>
 #include <string>

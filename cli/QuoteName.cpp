@@ -1,6 +1,6 @@
-#include "QuoteName.h"
+#include "cli/QuoteName.h"
 
-#include "SourceEncoding.h"
+#include "engine/SourceEncoding.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "StandardInput.h"
+#include "cli/StandardInput.h"
 
-#include "PosixIO.h"
+#include "engine/PosixIO.h"
 
 #include <cerrno>
 #include <cstring>

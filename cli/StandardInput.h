@@ -3,9 +3,9 @@
 // Standard input as the source of a division: a pipe or a redirected file,
 // read as it streams in.
 
-#include "SourceEncoding.h"
+#include "engine/SourceEncoding.h"
 
-#include "PosixIO.h"
+#include "engine/PosixIO.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // flag that the division looks at between two lines and inside a long line,
 // so it closes its piece on a whole line instead of dying in the middle of one.
 
-#include "PosixIO.h"
+#include "engine/PosixIO.h"
 
 namespace tarnu::cli {
 

@@ -1,7 +1,7 @@
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
 
-#include "CharsetConverter.h"
-#include "SourceEncoding.h"
+#include "engine/CharsetConverter.h"
+#include "engine/SourceEncoding.h"
 
 #include <cctype>
 #include <langinfo.h>

@@ -1,17 +1,17 @@
 // tarnu-divide: divides a text file at its marker lines from the command line.
 
-#include "CharsetConverter.h"
-#include "CommandLine.h"
-#include "CutList.h"
-#include "Diagnostics.h"
-#include "DivideFile.h"
-#include "LinePattern.h"
-#include "ProgressLine.h"
-#include "SourceEncoding.h"
-#include "StandardInput.h"
-#include "StopSignals.h"
 #include "TarnuConfig.h"
-#include "TerminalText.h"
+#include "cli/CommandLine.h"
+#include "cli/CutList.h"
+#include "cli/Diagnostics.h"
+#include "cli/ProgressLine.h"
+#include "cli/StandardInput.h"
+#include "cli/StopSignals.h"
+#include "cli/TerminalText.h"
+#include "engine/CharsetConverter.h"
+#include "engine/DivideFile.h"
+#include "engine/LinePattern.h"
+#include "engine/SourceEncoding.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -1,6 +1,6 @@
-#include "BookSurvey.h"
+#include "engine/BookSurvey.h"
 
-#include "LineFeedIndex.h"
+#include "engine/LineFeedIndex.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,10 +6,10 @@
 // heading-like line of a unit used nowhere else can be taken for prose. The
 // look streams through the source once, in memory that does not grow with it.
 
-#include "BookMarks.h"
-#include "ChapterHeading.h"
-#include "PosixIO.h" // TStopFlag
-#include "SourceEncoding.h"
+#include "engine/BookMarks.h"
+#include "engine/ChapterHeading.h"
+#include "engine/PosixIO.h" // TStopFlag
+#include "engine/SourceEncoding.h"
 
 #include <array>
 #include <cstddef>

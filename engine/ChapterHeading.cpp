@@ -1,6 +1,6 @@
-#include "ChapterHeading.h"
+#include "engine/ChapterHeading.h"
 
-#include "CharsetConverter.h"
+#include "engine/CharsetConverter.h"
 
 #include <algorithm>
 #include <optional>

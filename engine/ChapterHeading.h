@@ -42,8 +42,8 @@
 // its headings carry, such as a site's name. A line that begins with one, then
 // optional spaces and a heading, is a heading too.
 
-#include "BookMarks.h"
-#include "SourceEncoding.h" // TSourceEncoding
+#include "engine/BookMarks.h"
+#include "engine/SourceEncoding.h" // TSourceEncoding
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "CharsetConverter.h"
+#include "engine/CharsetConverter.h"
 
 #include <cerrno>
 #include <utility>

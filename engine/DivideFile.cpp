@@ -1,8 +1,8 @@
-#include "DivideFile.h"
+#include "engine/DivideFile.h"
 
-#include "PieceTitle.h"
-#include "TextLineReader.h"
-#include "TextLineWriter.h"
+#include "engine/PieceTitle.h"
+#include "engine/TextLineReader.h"
+#include "engine/TextLineWriter.h"
 
 #include <algorithm>
 #include <cerrno>

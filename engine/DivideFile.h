@@ -4,8 +4,8 @@
 // piece files, starting a new piece at every line that begins one: a line that
 // begins with the marker, a chapter heading, or a line a pattern matches.
 
-#include "PieceStarts.h"
-#include "PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
+#include "engine/PieceStarts.h"
+#include "engine/PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LineFeedIndex.h"
+#include "engine/LineFeedIndex.h"
 
 #include <cstring>
 

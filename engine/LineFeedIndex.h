@@ -3,7 +3,7 @@
 // Where the LF bytes of a block are, found in one pass over the block, so
 // that finding the end of each line is a bit search rather than a scan.
 
-#include "PosixIO.h"
+#include "engine/PosixIO.h"
 
 #include <bit>
 #include <cassert>

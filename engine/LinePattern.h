@@ -5,8 +5,8 @@
 // compiled and JIT-compiled once, with one match data block for every line,
 // and limits that stop a pattern that backtracks without end.
 
-#include "SourceEncoding.h"
-#include "TextDecoder.h"
+#include "engine/SourceEncoding.h"
+#include "engine/TextDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "PieceStarts.h"
+#include "engine/PieceStarts.h"
 
-#include "CharsetConverter.h"
-#include "DivideFile.h" // MaxMarkerLength
+#include "engine/CharsetConverter.h"
+#include "engine/DivideFile.h" // MaxMarkerLength
 
 #include <algorithm>
 

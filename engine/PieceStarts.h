@@ -4,10 +4,10 @@
 // told where its pieces begin. The division asks for every line in order;
 // the preview can ask the same for the lines it shows.
 
-#include "BookSurvey.h"
-#include "ChapterHeading.h"
-#include "LinePattern.h"
-#include "SourceEncoding.h"
+#include "engine/BookSurvey.h"
+#include "engine/ChapterHeading.h"
+#include "engine/LinePattern.h"
+#include "engine/SourceEncoding.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "PieceTitle.h"
+#include "engine/PieceTitle.h"
 
 #include <optional>
 

@@ -3,8 +3,8 @@
 // A piece's title, made out of the head of its first line with text: what
 // --title-names puts into a piece's file name after its number.
 
-#include "SourceEncoding.h"
-#include "TextDecoder.h"
+#include "engine/SourceEncoding.h"
+#include "engine/TextDecoder.h"
 
 #include <cstddef>
 #include <string>

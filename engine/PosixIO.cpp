@@ -1,4 +1,4 @@
-#include "PosixIO.h"
+#include "engine/PosixIO.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,8 +1,8 @@
-#include "SourceEncoding.h"
+#include "engine/SourceEncoding.h"
 
-#include "CharsetConverter.h"
-#include "DivideFile.h" // MaxMarkerLength
-#include "PosixIO.h"
+#include "engine/CharsetConverter.h"
+#include "engine/DivideFile.h" // MaxMarkerLength
+#include "engine/PosixIO.h"
 
 #include <array>
 #include <cstdint>

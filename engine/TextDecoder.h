@@ -3,8 +3,8 @@
 // A line's text as UTF-8, decoded from the source's encoding into a buffer of
 // a fixed size, so that a long line costs no more memory than a short one.
 
-#include "CharsetConverter.h"
-#include "SourceEncoding.h"
+#include "engine/CharsetConverter.h"
+#include "engine/SourceEncoding.h"
 
 #include <cstddef>
 #include <memory>

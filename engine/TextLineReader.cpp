@@ -1,4 +1,4 @@
-#include "TextLineReader.h"
+#include "engine/TextLineReader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 // Reads a source file as text lines. Works on bytes only and reports trouble
 // through sticky flags.
 
-#include "LineFeedIndex.h"
-#include "PosixIO.h"
+#include "engine/LineFeedIndex.h"
+#include "engine/PosixIO.h"
 
 #include <cstddef>
 #include <cstdint>

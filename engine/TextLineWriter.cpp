@@ -1,4 +1,4 @@
-#include "TextLineWriter.h"
+#include "engine/TextLineWriter.h"
 
 #include <algorithm>
 #include <cerrno>

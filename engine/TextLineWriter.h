@@ -3,7 +3,7 @@
 // Writes text into piece files with CR LF line ends. Works on bytes only and
 // reports trouble through a sticky flag and the system's reason.
 
-#include "PosixIO.h"
+#include "engine/PosixIO.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,13 +4,13 @@
 // Each source is opened in a fresh child process of this program, so that
 // each peak is that source's own.
 
-#include "SourceGenerator.h"
+#include "bench/SourceGenerator.h"
 
-#include "Application.h"
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/Application.h"
+#include "app/Startup.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
+#include "ui/text/TextBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

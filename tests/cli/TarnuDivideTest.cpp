@@ -2,10 +2,10 @@
 // standard input, the marker rule, one-line messages that name the file and
 // the system's reason, and signals.
 
-#include "DivideFile.h"
-#include "SourceEncoding.h"
-#include "SourceText.h"
-#include "TempDir.h"
+#include "engine/DivideFile.h"
+#include "engine/SourceEncoding.h"
+#include "tests/support/SourceText.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

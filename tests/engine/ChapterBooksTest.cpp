@@ -4,10 +4,10 @@
 // of contents, numbers digit by digit and padded with zeros. The cuts must be
 // the chapters and nothing else, in UTF-8 and GB18030 alike.
 
-#include "BookSurvey.h"
-#include "DivideFile.h"
-#include "SourceText.h"
-#include "TempDir.h"
+#include "engine/BookSurvey.h"
+#include "engine/DivideFile.h"
+#include "tests/support/SourceText.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

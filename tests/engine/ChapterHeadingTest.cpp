@@ -1,7 +1,7 @@
 // Which lines of a novel are chapter headings, blank or text, in UTF-8 and in
 // GB18030 alike.
 
-#include "ChapterHeading.h"
+#include "engine/ChapterHeading.h"
 
 #include <gtest/gtest.h>
 

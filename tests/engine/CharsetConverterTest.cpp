@@ -1,6 +1,6 @@
 // Converting a whole text between charsets, all of it or nothing.
 
-#include "CharsetConverter.h"
+#include "engine/CharsetConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Random sources divided and checked line by line against what the text rules
 // say each piece must hold.
 
-#include "DivideFile.h"
-#include "TempDir.h"
+#include "engine/DivideFile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The division job: which lines go into which piece, how pieces are named,
 // and how a job that cannot go on ends.
 
-#include "DivideFile.h"
-#include "FileSizeLimit.h"
-#include "TempDir.h"
+#include "engine/DivideFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // digits and a suffix, and dry runs: what the pieces hold, what is reported,
 // and how a pattern that gives up ends the job.
 
-#include "DivideFile.h"
-#include "SourceText.h"
-#include "TempDir.h"
+#include "engine/DivideFile.h"
+#include "tests/support/SourceText.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

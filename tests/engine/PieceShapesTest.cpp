@@ -3,11 +3,11 @@
 // whose names and sizes must be the files'. Then the stops, failures, taken
 // names and the source at a name, with all three together.
 
-#include "DivideFile.h"
-#include "FileSizeLimit.h"
-#include "PieceTitle.h"
-#include "SourceText.h"
-#include "TempDir.h"
+#include "engine/DivideFile.h"
+#include "engine/PieceTitle.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SourceText.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Which lines begin a piece: the marker, the chapter rule's state across
 // lines, patterns (decoding, limits, errors) and the decoder under them.
 
-#include "PieceStarts.h"
-#include "DivideFile.h" // MaxMarkerLength
-#include "SourceText.h"
-#include "TextDecoder.h"
+#include "engine/PieceStarts.h"
+#include "engine/DivideFile.h" // MaxMarkerLength
+#include "engine/TextDecoder.h"
+#include "tests/support/SourceText.h"
 
 #include <gtest/gtest.h>
 

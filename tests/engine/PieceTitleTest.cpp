@@ -1,8 +1,8 @@
 // A piece's title out of its first line: each naming rule, on a UTF-8 and on
 // a GB18030 source, and names in either encoding.
 
-#include "PieceTitle.h"
-#include "SourceText.h"
+#include "engine/PieceTitle.h"
+#include "tests/support/SourceText.h"
 
 #include <gtest/gtest.h>
 

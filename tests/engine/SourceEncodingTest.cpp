@@ -1,7 +1,7 @@
 // Telling a source's encoding, and the bytes a marker stands for in it.
 
-#include "SourceEncoding.h"
-#include "TempDir.h"
+#include "engine/SourceEncoding.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

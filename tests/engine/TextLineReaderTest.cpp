@@ -1,7 +1,7 @@
 // The byte rules of reading a source as text lines.
 
-#include "TextLineReader.h"
-#include "TempDir.h"
+#include "engine/TextLineReader.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Writing text into piece files: the bytes, the moments they reach the file,
 // and the sticky failure.
 
-#include "TextLineWriter.h"
-#include "FileSizeLimit.h"
-#include "TempDir.h"
+#include "engine/TextLineWriter.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

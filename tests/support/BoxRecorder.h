@@ -3,7 +3,7 @@
 // Answers the tool's message boxes in place of a person and remembers each
 // box, so that a test can check what the user was shown.
 
-#include "MessageBox.h"
+#include "ui/qt/MessageBox.h"
 
 #include <QList>
 #include <functional>

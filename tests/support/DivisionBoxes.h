@@ -3,7 +3,7 @@
 // The boxes around a division in the main window: the check before it starts
 // and the count once it is done.
 
-#include "MessageBox.h"
+#include "ui/qt/MessageBox.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 // Texts for the sources and pieces of the engine and divider tests.
 
-#include "SourceEncoding.h"
+#include "engine/SourceEncoding.h"
 
 #include <string>
 

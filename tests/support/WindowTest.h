@@ -4,7 +4,7 @@
 // tool's own application object, the check that nothing was left open, and
 // writing and reading a test's files.
 
-#include "Application.h"
+#include "app/Application.h"
 
 #include <QFile>
 #include <QTest>

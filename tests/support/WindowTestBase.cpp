@@ -1,4 +1,4 @@
-#include "WindowTestBase.h"
+#include "tests/support/WindowTestBase.h"
 
 #include <QFile>
 

@@ -5,9 +5,9 @@
 // destroyed after it with no window left open; and a folder for the test's
 // files, emptied after each test function.
 
-#include "Startup.h"
-#include "Unit1.h"
-#include "WindowTest.h"
+#include "app/Startup.h"
+#include "tests/support/WindowTest.h"
+#include "ui/main/Unit1.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // Compiled without _FORTIFY_SOURCE, so that read and pread can be defined
 // here; calls to them from the program and its libraries come here first.
 
-#include "WorkerReads.h"
+#include "tests/support/WorkerReads.h"
 
 #include <QFile>
 

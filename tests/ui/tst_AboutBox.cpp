@@ -2,13 +2,13 @@
 // click on its background or in its notes, the mail link to the designer,
 // and how it looks.
 
-#include "BoxRecorder.h"
-#include "Startup.h"
 #include "TarnuConfig.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/about/Unit3.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -2,16 +2,16 @@
 // memory, files dropped on the main window, and the file named on the
 // command line.
 
-#include "BoxRecorder.h"
-#include "FileListModel.h"
-#include "ModalAnswer.h"
-#include "QtDialogInternals.h"
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/about/Unit3.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
+#include "ui/qt/FileListModel.h"
+#include "ui/qt/QtDialogInternals.h"
+#include "ui/text/TextBytes.h"
 
 #include <QComboBox>
 #include <QCompleter>

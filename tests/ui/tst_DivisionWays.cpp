@@ -3,15 +3,15 @@
 // each, the refusals, and divisions that match the command line's piece for
 // piece.
 
-#include "BoxRecorder.h"
-#include "DivisionBoxes.h"
-#include "DivisionProgress.h"
-#include "PieceNaming.h"
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/DivisionBoxes.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/main/PieceNaming.h"
+#include "ui/main/Unit1.h"
+#include "ui/text/DivisionProgress.h"
+#include "ui/text/TextBytes.h"
 
 #include <QAction>
 #include <QDir>

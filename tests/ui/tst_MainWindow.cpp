@@ -1,19 +1,19 @@
 // The main window as a user meets it: start-up, the caption rule, the close
 // command and the divide command with its checks, its stop and its reports.
 
-#include "BoxRecorder.h"
-#include "DivideFile.h" // MaxMarkerLength
-#include "DivisionBoxes.h"
-#include "DivisionRefusal.h"
-#include "ModalAnswer.h"
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "WindowFonts.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "engine/DivideFile.h" // MaxMarkerLength
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/DivisionBoxes.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/about/Unit3.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
+#include "ui/qt/WindowFonts.h"
+#include "ui/text/DivisionRefusal.h"
+#include "ui/text/TextBytes.h"
 
 #include <QAction>
 #include <QDir>

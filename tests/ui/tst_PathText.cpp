@@ -2,7 +2,7 @@
 // back from its text byte for byte, or a division would read or write
 // another file than the one shown.
 
-#include "TextBytes.h"
+#include "ui/text/TextBytes.h"
 
 #include <QRandomGenerator>
 #include <QTest>

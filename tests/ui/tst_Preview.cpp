@@ -2,15 +2,15 @@
 // menu item and the window's own close box, the boxes of an empty field and
 // of a file that cannot be loaded, and the file shown as plain text.
 
-#include "BoxRecorder.h"
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "WindowFonts.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/about/Unit3.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
+#include "ui/qt/WindowFonts.h"
+#include "ui/text/TextBytes.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -3,13 +3,13 @@
 // background fills, follows to a new choice and keeps through a file that
 // changes.
 
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
-#include "WorkerReads.h"
+#include "app/Startup.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
+#include "tests/support/WorkerReads.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
+#include "ui/text/TextBytes.h"
 
 #include <QFile>
 #include <QLabel>

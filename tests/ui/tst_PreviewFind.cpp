@@ -2,14 +2,14 @@
 // search in the file's bytes over block ends, the scroll bar and the
 // position, what is dimmed, and a file that changes under a search.
 
-#include "ByteSearch.h"
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
-#include "WorkerReads.h"
+#include "app/Startup.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
+#include "tests/support/WorkerReads.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/ByteSearch.h"
+#include "ui/preview/Unit2.h"
+#include "ui/text/TextBytes.h"
 
 #include <QFile>
 #include <QFontMetricsF>

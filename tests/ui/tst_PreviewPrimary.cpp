@@ -1,12 +1,12 @@
 // The preview's selection as the X primary selection, which a middle click
 // pastes elsewhere: set by each way of selecting. Runs on an X server.
 
-#include "Startup.h"
-#include "TextBytes.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
+#include "ui/text/TextBytes.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -2,8 +2,8 @@
 // whichever way they are reached, through lines of any length, and a bold
 // first row that stays one row.
 
-#include "RowLayout.h"
-#include "TextBytes.h"
+#include "ui/preview/RowLayout.h"
+#include "ui/text/TextBytes.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // Help on the help line, and hints, as the mouse moves over the main window.
 
-#include "Startup.h"
-#include "Unit1.h"
-#include "WindowTestBase.h"
+#include "app/Startup.h"
+#include "tests/support/WindowTestBase.h"
+#include "ui/main/Unit1.h"
 
 #include <QLabel>
 #include <QLineEdit>

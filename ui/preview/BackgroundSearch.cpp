@@ -1,6 +1,6 @@
-#include "BackgroundSearch.h"
+#include "ui/preview/BackgroundSearch.h"
 
-#include "ByteSearch.h"
+#include "ui/preview/ByteSearch.h"
 
 #include <cerrno>
 

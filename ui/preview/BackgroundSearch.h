@@ -3,7 +3,7 @@
 // A search of a file on a worker thread that never touches a widget: the
 // result comes back as a signal on the thread that owns this object.
 
-#include "BackgroundJobs.h"
+#include "ui/qt/BackgroundJobs.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ByteSearch.h"
+#include "ui/preview/ByteSearch.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "CutListPanel.h"
+#include "ui/preview/CutListPanel.h"
 
-#include "FailureReason.h"
-#include "PreviewSource.h"
+#include "ui/preview/PreviewSource.h"
+#include "ui/text/FailureReason.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 // make: number, first line number and first line's text, filled by a scan
 // in the background that counts them as it goes.
 
-#include "CutScan.h"
-#include "DivisionChoice.h"
+#include "ui/main/DivisionChoice.h"
+#include "ui/preview/CutScan.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "CutMarks.h"
+#include "ui/preview/CutMarks.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 // it: the cuts of the division's dry run are learned (LearnCuts), and until
 // then the lines are marked by the rule without that knowledge.
 
-#include "DivisionChoice.h"
-#include "PreviewSource.h"
+#include "ui/main/DivisionChoice.h"
+#include "ui/preview/PreviewSource.h"
 
 #include <QByteArray>
 

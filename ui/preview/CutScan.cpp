@@ -1,7 +1,7 @@
-#include "CutScan.h"
+#include "ui/preview/CutScan.h"
 
-#include "DivideFile.h"
-#include "TextDecoder.h"
+#include "engine/DivideFile.h"
+#include "engine/TextDecoder.h"
 
 #include <QElapsedTimer>
 

@@ -4,8 +4,8 @@
 // worker thread that never touches a widget: they come back in batches, as
 // queued signals on the thread that owns this object.
 
-#include "BackgroundJobs.h"
-#include "PieceStarts.h"
+#include "engine/PieceStarts.h"
+#include "ui/qt/BackgroundJobs.h"
 
 #include <QList>
 #include <QObject>

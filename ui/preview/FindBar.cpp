@@ -1,7 +1,7 @@
-#include "FindBar.h"
+#include "ui/preview/FindBar.h"
 
-#include "FailureReason.h"
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
+#include "ui/text/FailureReason.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // The preview's find bar: finds the typed text in the file's encoding, over
 // the whole file, on a worker thread, from where the view is.
 
-#include "BackgroundSearch.h"
+#include "ui/preview/BackgroundSearch.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 // The preview view's caret: where it lies on the screen, how it blinks and how the keys move it.
 
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
 
-#include "BusyCursor.h"
-#include "PreviewViewMetrics.h"
+#include "ui/preview/PreviewViewMetrics.h"
+#include "ui/qt/BusyCursor.h"
 
 #include <QApplication>
 #include <QKeyEvent>

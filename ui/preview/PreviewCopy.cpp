@@ -1,9 +1,9 @@
 // What the preview view selects, copies and offers as the primary selection, and the text it shows.
 
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
 
-#include "BusyCursor.h"
-#include "MessageBox.h"
+#include "ui/qt/BusyCursor.h"
+#include "ui/qt/MessageBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

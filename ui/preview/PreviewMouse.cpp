@@ -1,6 +1,6 @@
 // The preview view's mouse, focus and context menu.
 
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Painting the preview view: its rows, the dimmed text, the selection, piece marks and caret.
 
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
 
-#include "PreviewViewMetrics.h"
+#include "ui/preview/PreviewViewMetrics.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 // Scrolling the preview view: its scroll bar, the wheel, and keeping the caret in sight.
 
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
 
-#include "BusyCursor.h"
-#include "PreviewViewMetrics.h"
+#include "ui/preview/PreviewViewMetrics.h"
+#include "ui/qt/BusyCursor.h"
 
 #include <QApplication>
 #include <QScrollBar>

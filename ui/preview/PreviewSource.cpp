@@ -1,8 +1,8 @@
-#include "PreviewSource.h"
+#include "ui/preview/PreviewSource.h"
 
-#include "FailureReason.h"
-#include "PosixIO.h"
-#include "SourceEncoding.h"
+#include "engine/PosixIO.h"
+#include "engine/SourceEncoding.h"
+#include "ui/text/FailureReason.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // The file the preview shows, read where it is looked at: nothing of it is
 // held but what is on screen, so a file of any size opens at once.
 
-#include "TextBytes.h"
+#include "ui/text/TextBytes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // The preview view: its set-up, its source and cut marks, and the screen rows it lays out.
 
-#include "PreviewView.h"
+#include "ui/preview/PreviewView.h"
 
-#include "PreviewViewMetrics.h"
+#include "ui/preview/PreviewViewMetrics.h"
 
 #include <QFontMetricsF>
 #include <QResizeEvent>

@@ -3,10 +3,10 @@
 // A read-only view of a text file of any size, read as it is shown, the way
 // a pager reads: only the rows on screen are read, decoded and laid out.
 
-#include "BackgroundSearch.h"
-#include "CutMarks.h"
-#include "PreviewSource.h"
-#include "RowLayout.h"
+#include "ui/preview/BackgroundSearch.h"
+#include "ui/preview/CutMarks.h"
+#include "ui/preview/PreviewSource.h"
+#include "ui/preview/RowLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

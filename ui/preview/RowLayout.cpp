@@ -1,4 +1,4 @@
-#include "RowLayout.h"
+#include "ui/preview/RowLayout.h"
 
 #include <algorithm>
 

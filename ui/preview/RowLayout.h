@@ -7,7 +7,7 @@
 // inside a long line, that place is kept as a break, so that the rows around
 // it are the same whichever way they are reached.
 
-#include "PreviewSource.h"
+#include "ui/preview/PreviewSource.h"
 
 #include <QFont>
 #include <QTextLayout>

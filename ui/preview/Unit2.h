@@ -1,0 +1,70 @@
+#pragma once
+
+// The preview window: the source file, read-only, in a view that fills it,
+// with a find bar under it and the position in the file below.
+
+#include "ui/main/DivisionChoice.h"
+#include "ui/preview/CutListPanel.h"
+#include "ui/preview/FindBar.h"
+#include "ui/preview/PreviewView.h"
+
+#include <QWidget>
+
+class QLabel;
+class QSplitter;
+class QStatusBar;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* owner = nullptr);
+
+    QSplitter* Splitter1;    // the view, and room beside it for a side panel
+    TPreviewView* RichEdit1; // the file's text, filling the window
+    TCutListPanel* Panel1;   // Ctrl+L: the pieces the division would make; hidden until then
+    TFindBar* FindBar1;      // Ctrl+F; hidden until then
+    QStatusBar* StatusBar1;  // what changed in the file
+    QLabel* Label1;          // the position in the file, as a percentage
+
+    // Shows the file named by the bytes from its start, as plain text, in
+    // place of what the view showed. When the file cannot be opened the view
+    // stays as it was, and the result is the message for the user's error
+    // box; it is empty when the file is shown.
+    [[nodiscard]] QString LoadFile(const QByteArray& path);
+
+    // Shows the list of the pieces beside the view, listing them anew, or
+    // hides it when it is shown.
+    void ToggleCutList();
+
+public slots:
+    // Marks the lines that begin a piece under the main window's choice, and
+    // lists the pieces anew when the list is shown.
+    void SetDivisionChoice(const TDivisionChoice& choice);
+
+signals:
+    // The window was closed, by its close box, Alt+F4 or the preview command.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void NameComponents();
+    void ConnectControls();
+
+    // Runs on every close of the window, by its close box, Alt+F4 or the
+    // preview command: the preview button offers to open it again.
+    void FormClose();
+
+    // Lists the pieces when the list is shown, and by chapters always: the
+    // marks learn the book's cuts from the list, and say so until then.
+    void ListCuts();
+    void CutsListed();
+    void ShowMarksNotice(const QString& notice);
+
+    QString marksNotice_; // what the status bar says of the marks, if anything
+};
+
+extern TForm2* Form2;

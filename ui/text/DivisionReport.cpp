@@ -1,0 +1,98 @@
+#include "ui/text/DivisionReport.h"
+
+#include "engine/LinePattern.h"
+#include "ui/text/FailureReason.h"
+#include "ui/text/TextBytes.h"
+
+#include <cerrno>
+
+namespace {
+
+// The reason in full-width parentheses, as it follows a file name or a
+// phrase; nothing when the system gave no reason.
+QString InParentheses(const QString& reason) {
+    return reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason);
+}
+
+// Creating a piece fails with ENOENT only when a folder on its path is
+// missing; for the source it is the file itself that is missing.
+QString PieceReason(int errorCode) {
+    return errorCode == ENOENT ? QStringLiteral("文件夹不存在") : FailureReason(errorCode);
+}
+
+// Why the pattern failed on a line, by PCRE2's error code: only its limits
+// are told as backtracking; a code of no other kind gives PCRE2's message.
+QString PatternFailure(const tarnu::TDivisionResult& result, const QString& pieces) {
+    const QString line = QString::number(result.LineNumber + 1);
+    switch (tarnu::PatternFailureOf(result.ErrorCode)) {
+    case tarnu::TPatternFailure::Limit:
+        return QStringLiteral("正则表达式匹配第%1行时回溯过多，超出了匹配限制，分割在此停止，"
+                              "已分割成%2个文件！")
+            .arg(line, pieces);
+    case tarnu::TPatternFailure::InvalidUtf8:
+        return QStringLiteral("第%1行不是有效的UTF-8文本（正则表达式以(*UTF)要求UTF-8），"
+                              "分割在此停止，已分割成%2个文件！")
+            .arg(line, pieces);
+    case tarnu::TPatternFailure::Other:
+        break;
+    }
+    return QStringLiteral("正则表达式匹配第%1行时出错%2，分割在此停止，已分割成%3个文件！")
+        .arg(line,
+             InParentheses(QString::fromStdString(tarnu::PatternErrorMessage(result.ErrorCode))),
+             pieces);
+}
+
+} // namespace
+
+TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
+    using tarnu::TDivisionStatus;
+    const QString pieces = QString::number(result.PieceCount);
+    const QString pieceName = PathText(QByteArrayView(result.PieceName));
+    QString text;
+    switch (result.Status) {
+    case TDivisionStatus::Completed:
+        return {.Text = QStringLiteral("总共分割成%1个文件！").arg(pieces),
+                .Caption = QStringLiteral("分割成功！"),
+                .Buttons = TMessageButtons::Ok};
+    case TDivisionStatus::SourceUnreadable:
+        text = QStringLiteral("无法读取源文件%1！")
+                   .arg(InParentheses(SourceOpenFailure(result.ErrorCode)));
+        break;
+    case TDivisionStatus::SourceReadFailed:
+        text = QStringLiteral("读取源文件出错%1，分割在此停止，已分割成%2个文件！")
+                   .arg(InParentheses(FailureReason(result.ErrorCode)), pieces);
+        break;
+    case TDivisionStatus::PieceNotWritten:
+        // The pieces hold the whole lines before the one that failed.
+        text = QStringLiteral("无法写入文件“%1”%2，分割在第%3行停止，已分割成%4个文件！")
+                   .arg(pieceName, InParentheses(PieceReason(result.ErrorCode)),
+                        QString::number(result.LineNumber + 1), pieces);
+        if (result.CutErrorCode != 0)
+            text += QStringLiteral("该文件无法截回到最后一个完整行%1，末尾可能是半行！")
+                        .arg(InParentheses(FailureReason(result.CutErrorCode)));
+        break;
+    case TDivisionStatus::PieceIsSource:
+        text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);
+        break;
+    case TDivisionStatus::Interrupted:
+        // Only the user stops a division in the window.
+        text = QStringLiteral("分割已中止，已分割成%1个文件！").arg(pieces);
+        break;
+    case TDivisionStatus::PatternInvalid:
+        // The divide command refuses such a pattern first, saying where it is wrong.
+        text = QStringLiteral("正则表达式无效，没有分割出任何文件！");
+        break;
+    case TDivisionStatus::PatternFailed:
+        text = PatternFailure(result, pieces);
+        break;
+    case TDivisionStatus::EncodingUnavailable:
+        // iconv has no GB18030: nothing was divided rather than the undecoded bytes.
+        text = QStringLiteral("系统无法转换GB18030编码%1，没有分割出任何文件！")
+                   .arg(InParentheses(FailureReason(result.ErrorCode)));
+        break;
+    }
+    return {.Text = text,
+            .Caption = QStringLiteral("分割未完成！"),
+            .Buttons = TMessageButtons::Ok,
+            .Icon = TMessageIcon::Warning};
+}
