@@ -60,6 +60,103 @@ std::ptrdiff_t Utf8SequenceLength(const unsigned char* bytes, std::size_t availa
     return lead.Length;
 }
 
+std::size_t CodeUnitBytes(TSourceEncoding encoding) {
+    return encoding == TSourceEncoding::Utf16Le || encoding == TSourceEncoding::Utf16Be ? 2 : 1;
+}
+
+const char* IconvName(TSourceEncoding encoding) {
+    switch (encoding) {
+    case TSourceEncoding::Utf8:
+        return "UTF-8";
+    case TSourceEncoding::Gb18030:
+        return "GB18030";
+    case TSourceEncoding::Big5:
+        return "BIG5-HKSCS";
+    case TSourceEncoding::Utf16Le:
+        return "UTF-16LE";
+    case TSourceEncoding::Utf16Be:
+        return "UTF-16BE";
+    }
+    return "UTF-8";
+}
+
+namespace {
+
+bool Between(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
+
+// One, two or four bytes: 81–FE with 40–7E or 80–FE, or 81–FE 30–39 81–FE 30–39.
+std::ptrdiff_t Gb18030Length(const unsigned char* bytes, std::size_t available) {
+    if (bytes[0] < 0x80)
+        return 1;
+    if (!Between(bytes[0], 0x81, 0xFE))
+        return 0;
+    if (available < 2)
+        return -1;
+    if (Between(bytes[1], 0x40, 0x7E) || Between(bytes[1], 0x80, 0xFE))
+        return 2;
+    if (!Between(bytes[1], 0x30, 0x39))
+        return 0;
+    if (available < 3)
+        return -1;
+    if (!Between(bytes[2], 0x81, 0xFE))
+        return 0;
+    if (available < 4)
+        return -1;
+    return Between(bytes[3], 0x30, 0x39) ? 4 : 0;
+}
+
+// One byte, or a lead 81–FE (HKSCS uses leads from 0x87, and 0x81–0x86 in
+// its extensions) with a trail 40–7E or A1–FE.
+std::ptrdiff_t Big5Length(const unsigned char* bytes, std::size_t available) {
+    if (bytes[0] < 0x80)
+        return 1;
+    if (!Between(bytes[0], 0x81, 0xFE))
+        return 0;
+    if (available < 2)
+        return -1;
+    return Between(bytes[1], 0x40, 0x7E) || Between(bytes[1], 0xA1, 0xFE) ? 2 : 0;
+}
+
+// One code unit, or a high surrogate followed by a low one; a lone
+// surrogate begins no character.
+std::ptrdiff_t Utf16Length(const unsigned char* bytes, std::size_t available, bool bigEndian) {
+    const auto unit = [&](std::size_t at) {
+        return bigEndian ? bytes[at] << 8 | bytes[at + 1] : bytes[at + 1] << 8 | bytes[at];
+    };
+    if (available < 2)
+        return -1;
+    const unsigned first = unit(0);
+    if (first < 0xD800 || first > 0xDFFF)
+        return 2;
+    if (first >= 0xDC00)
+        return 0;
+    if (available < 4)
+        return -1;
+    const unsigned second = unit(2);
+    return second >= 0xDC00 && second <= 0xDFFF ? 4 : 0;
+}
+
+} // namespace
+
+std::ptrdiff_t CharacterLength(const unsigned char* bytes, std::size_t available,
+                               TSourceEncoding encoding) {
+    switch (encoding) {
+    case TSourceEncoding::Utf8:
+        return Utf8SequenceLength(bytes, available);
+    case TSourceEncoding::Gb18030:
+        return Gb18030Length(bytes, available);
+    case TSourceEncoding::Big5:
+        return Big5Length(bytes, available);
+    case TSourceEncoding::Utf16Le:
+        return Utf16Length(bytes, available, false);
+    case TSourceEncoding::Utf16Be:
+        return Utf16Length(bytes, available, true);
+    }
+    return 0;
+}
+
 TUtf8Prefix ValidUtf8Prefix(std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;

@@ -16,7 +16,25 @@ namespace tarnu {
 enum class TSourceEncoding {
     Utf8,    // its first MiB is valid UTF-8
     Gb18030, // anything else: GB18030, the superset of GBK
+    Big5,    // Big5 with the HKSCS additions
+    Utf16Le, // UTF-16, little-endian: each code unit two bytes, low byte first
+    Utf16Be, // UTF-16, big-endian
 };
+
+// The bytes of one code unit: 2 for UTF-16, 1 for the others. Line ends,
+// NUL and 0x1A are code units of this size, at offsets that are multiples
+// of it from the text's start.
+std::size_t CodeUnitBytes(TSourceEncoding encoding);
+
+// The encoding's name as iconv knows it.
+const char* IconvName(TSourceEncoding encoding);
+
+// The length of the character at the start of the bytes, by the encoding's
+// structure: its byte count; 0 when the bytes begin no character (such a
+// code unit stands for itself); -1 when they end inside one that more bytes
+// may complete. `available` is at least one code unit.
+std::ptrdiff_t CharacterLength(const unsigned char* bytes, std::size_t available,
+                               TSourceEncoding encoding);
 
 // The bytes looked at to tell a source's encoding.
 inline constexpr std::size_t EncodingSampleSize = 1024 * 1024;

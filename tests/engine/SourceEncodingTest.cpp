@@ -140,3 +140,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+struct CharacterCase {
+    const char* name;
+    std::string bytes;
+    TSourceEncoding encoding;
+    std::ptrdiff_t length;
+};
+
+void PrintTo(const CharacterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CharacterLengthTest : public ::testing::TestWithParam<CharacterCase> {};
+
+TEST_P(CharacterLengthTest, MeasuresTheCharacterAtTheStart) {
+    const std::string& bytes = GetParam().bytes;
+    EXPECT_EQ(CharacterLength(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                              GetParam().encoding),
+              GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, CharacterLengthTest,
+    ::testing::Values(
+        CharacterCase{"Utf8Ascii", "ab", TSourceEncoding::Utf8, 1},
+        CharacterCase{"Utf8Di", Di, TSourceEncoding::Utf8, 3},
+        CharacterCase{"Utf8Cut", Di.substr(0, 2), TSourceEncoding::Utf8, -1},
+        CharacterCase{"Utf8Stray", "\x80"s, TSourceEncoding::Utf8, 0},
+        CharacterCase{"GbAscii", "a", TSourceEncoding::Gb18030, 1},
+        CharacterCase{"GbTwoBytes", GbDi, TSourceEncoding::Gb18030, 2},
+        CharacterCase{"GbFourBytes", "\x81\x30\x81\x30", TSourceEncoding::Gb18030, 4},
+        CharacterCase{"GbFourBytesCut", "\x81\x30\x81", TSourceEncoding::Gb18030, -1},
+        CharacterCase{"GbLeadCut", "\xB5", TSourceEncoding::Gb18030, -1},
+        CharacterCase{"GbBadSecond", "\xB5\x20", TSourceEncoding::Gb18030, 0},
+        CharacterCase{"GbBadFourth", "\x81\x30\x81\x20", TSourceEncoding::Gb18030, 0},
+        CharacterCase{"GbLead80", "\x80\x40", TSourceEncoding::Gb18030, 0},
+        CharacterCase{"Big5Di", "\xB2\xC4", TSourceEncoding::Big5, 2},
+        CharacterCase{"Big5LowTrail", "\xA4\x40", TSourceEncoding::Big5, 2},
+        CharacterCase{"Big5BadTrail", "\xA4\x80", TSourceEncoding::Big5, 0},
+        CharacterCase{"Big5Cut", "\xA4", TSourceEncoding::Big5, -1},
+        CharacterCase{"Utf16LeDi", "\x2C\x7B"s, TSourceEncoding::Utf16Le, 2},
+        CharacterCase{"Utf16BeDi", "\x7B\x2C"s, TSourceEncoding::Utf16Be, 2},
+        CharacterCase{"Utf16LePair", "\x3D\xD8\x00\xDE"s, TSourceEncoding::Utf16Le, 4},
+        CharacterCase{"Utf16BePair", "\xD8\x3D\xDE\x00"s, TSourceEncoding::Utf16Be, 4},
+        CharacterCase{"Utf16PairCut", "\x3D\xD8"s, TSourceEncoding::Utf16Le, -1},
+        CharacterCase{"Utf16LoneHigh", "\x3D\xD8\x41\x00"s, TSourceEncoding::Utf16Le, 0},
+        CharacterCase{"Utf16LoneLow", "\x00\xDE"s, TSourceEncoding::Utf16Le, 0},
+        CharacterCase{"Utf16HalfUnit", "\x41"s, TSourceEncoding::Utf16Le, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
