@@ -493,24 +493,24 @@ private:
             pieceClosed = listPiece;
         const TDivisionResult result = DivideFile({
             .SourcePath = line_.Source,
+            .OpenSource = {.Descriptor = sourceDescriptor_,
+                           // Bytes held to tell the encoding are the start of the source.
+                           .Start = standardInput_.Held(),
+                           .StartReadError = standardInput_.HeldReadError(),
+                           .StartIsWhole = standardInput_.HeldWhole()},
             .TargetBase = line_.TargetBase,
-            .Marker = markerBytes_,
+            .Rule = {.Way = line_.Way,
+                     .Marker = markerBytes_,
+                     .Pattern = line_.Pattern,
+                     .Encoding = encoding_,
+                     .PatternOnBytes = line_.RawMarker},
             .Progress = progress
                             ? [&progress](const TDivisionProgress& now) { progress->Update(now); }
                             : std::function<void(const TDivisionProgress&)>{},
-            .SourceDescriptor = sourceDescriptor_,
-            // Bytes held to tell the encoding are the start of the source.
-            .SourceStart = standardInput_.Held(),
-            .SourceStartReadError = standardInput_.HeldReadError(),
-            .SourceStartIsWhole = standardInput_.HeldWhole(),
             // A stop that came while the bytes were held is told by their
             // read error: the lines they hold are divided first.
             .StopRequested = standardInput_.HeldReadError() == EINTR ? nullptr : StopSignal(),
             .PieceClosed = pieceClosed,
-            .Way = line_.Way,
-            .Pattern = line_.Pattern,
-            .Encoding = encoding_,
-            .PatternOnBytes = line_.RawMarker,
             .Naming = naming,
             .GroupSize = line_.GroupSize,
             .MaxPieceBytes = line_.MaxPieceBytes,

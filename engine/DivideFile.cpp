@@ -100,12 +100,6 @@ std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
     return NameOf(targetBase, n, naming, title, {});
 }
 
-std::string PieceName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming,
-                      std::string_view title) {
-    std::string name = NumberedPieceName(targetBase, n, naming, title);
-    return NameTaken(name) ? MarkedName(targetBase, n, naming, title) : name;
-}
-
 namespace {
 
 // What becomes of a line once the division has looked at its start.
@@ -125,16 +119,16 @@ constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
 // SourceDescriptor is a regular file, the rest of it. Nothing for the other
 // ways.
 TBookHeadings LookAtBook(const TDivisionRequest& request) {
-    if (request.Way != TPieceWay::Chapters)
+    const TOpenSource& source = request.OpenSource;
+    const TSourceEncoding encoding = request.Rule.Encoding;
+    if (request.Rule.Way != TPieceWay::Chapters)
         return {};
-    if (request.SourceDescriptor < 0)
-        return SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
-    if (request.SourceStartReadError != 0 || request.SourceStartIsWhole)
-        // The text ends after SourceStart: the end of it, or a failing read.
-        return SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested,
-                          request.SourceStartIsWhole);
-    return SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
-                      request.StopRequested);
+    if (source.Descriptor < 0)
+        return SurveyBook(request.SourcePath.c_str(), encoding, request.StopRequested);
+    if (source.StartReadError != 0 || source.StartIsWhole)
+        // The text ends after Start: the end of it, or a failing read.
+        return SurveyBook(-1, source.Start, encoding, request.StopRequested, source.StartIsWhole);
+    return SurveyBook(source.Descriptor, source.Start, encoding, request.StopRequested);
 }
 
 // One run of DivideFile: the open source, the piece being written and how
@@ -143,18 +137,13 @@ TBookHeadings LookAtBook(const TDivisionRequest& request) {
 class DivisionJob {
 public:
     explicit DivisionJob(const TDivisionRequest& request)
-        : request_(request), starts_({.Way = request.Way,
-                                      .Marker = request.Marker,
-                                      .Pattern = request.Pattern,
-                                      .Encoding = request.Encoding,
-                                      .PatternOnBytes = request.PatternOnBytes,
-                                      .Book = LookAtBook(request)}),
+        : request_(request), starts_(request.Rule, LookAtBook(request)),
           titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
           sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
           headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
           head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
         if (titles_) {
-            title_.emplace(request.Encoding, request.Naming.TitleEncoding);
+            title_.emplace(request.Rule.Encoding, request.Naming.TitleEncoding);
             held_.reset(new char[TitleSearchBytes]);
         }
         if (request_.Progress) {
@@ -183,9 +172,9 @@ public:
             return Stop(TDivisionStatus::EncodingUnavailable, error);
         if (const int code = starts_.PatternErrorCode()) // no match can be made
             return Stop(TDivisionStatus::PatternFailed, code);
-        if (request_.SourceDescriptor >= 0)
-            reader_.ReadFrom(request_.SourceDescriptor, request_.SourceStart,
-                             request_.SourceStartReadError);
+        const TOpenSource& source = request_.OpenSource;
+        if (source.Descriptor >= 0)
+            reader_.ReadFrom(source.Descriptor, source.Start, source.StartReadError);
         else
             reader_.Open(request_.SourcePath.c_str());
         reader_.StopWhen(request_.StopRequested);

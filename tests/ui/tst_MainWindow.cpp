@@ -515,7 +515,7 @@ void TestMainWindow::reportsAnUnreadableSource() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("missing").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     Form1->DivideAndReport(request);
     QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes().size(), 1);
@@ -894,8 +894,8 @@ void TestMainWindow::slowLinesLeaveTheWindowWithTheUser() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Way = tarnu::TPieceWay::Pattern;
-    request.Pattern = "(a+)+$";
+    request.Rule.Way = tarnu::TPieceWay::Pattern;
+    request.Rule.Pattern = "(a+)+$";
     BoxRecorder boxes;
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
@@ -995,7 +995,7 @@ void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     request.PieceClosed = [](const std::string&, std::uint64_t) {
         OnWindowThread([] {
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
@@ -1026,7 +1026,7 @@ void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     request.PieceClosed = [movedTo](const std::string&, std::uint64_t) {
         OnWindowThread([movedTo] {
             QWindowSystemInterface::handleGeometryChange<
@@ -1099,7 +1099,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     request.Progress = [closeMeanwhile](const tarnu::TDivisionProgress&) {
         if (closeMeanwhile)
             OnWindowThread([] { Form1->close(); }); // put off: a division runs

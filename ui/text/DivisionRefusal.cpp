@@ -1,10 +1,11 @@
 #include "ui/text/DivisionRefusal.h"
 
-#include "engine/DivideFile.h" // MaxMarkerLength
 #include "ui/text/FailureReason.h"
 #include "ui/text/TextBytes.h"
 
 #include "engine/LinePattern.h"
+
+#include <QList>
 
 #include <cerrno>
 
