@@ -50,8 +50,9 @@ void TForm1::BitBtn1Click() {
         return;
 
     const TPieceTarget target = PieceTarget(PathBytes(Edit3->text()), N10->isChecked());
+    const int descriptor = source.Get(); // before the argument takes it over
     DivideAndReport({.SourcePath = sourcePath.toStdString(),
-                     .OpenSource = {.Descriptor = source.Get()},
+                     .OpenSource = {.Descriptor = descriptor},
                      .TargetBase = target.Base.toStdString(),
                      .Rule = rule,
                      .Naming = target.Naming},
