@@ -5,6 +5,7 @@
 #include "cli/CutList.h"
 #include "cli/Diagnostics.h"
 #include "cli/ProgressLine.h"
+#include "cli/SourceRefusal.h"
 #include "cli/StandardInput.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
@@ -391,24 +392,10 @@ private:
         sourceDescriptor_ = OpenRegularFile(line_.Source);
         if (sourceDescriptor_ >= 0)
             return std::nullopt;
-        const int reason = errno;
-        const std::string name = QuoteName(line_.Source);
-        switch (reason) {
-        case EISDIR:
-            return Refuse(name + " is a folder, not a text file");
-        case ENOTSUP:
-            return Refuse(name + " is not a regular file (to read a pipe or a device, "
-                                 "give - and the text on standard input)");
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
-            return Refuse("cannot read " + name + ": " + SystemReason(reason));
-        default: // it is there, but cannot be read
-            return TOutcome{.Status = ExitStopped,
-                            .Reason = "cannot read " + name + ": " + SystemReason(reason),
-                            .PieceCount = 0};
-        }
+        const TSourceRefusal refusal = SourceRefusal(QuoteName(line_.Source), errno);
+        if (refusal.BadArgument)
+            return Refuse(refusal.Reason);
+        return TOutcome{.Status = ExitStopped, .Reason = refusal.Reason, .PieceCount = 0};
     }
 
     // The marker as typed: text in the terminal's character set, or bytes.

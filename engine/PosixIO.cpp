@@ -33,6 +33,27 @@ int OpenRegularFile(const std::string& path) {
     return -1;
 }
 
+TSourceOpenFault SourceOpenFaultOf(int errorCode) {
+    switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR:
+        return TSourceOpenFault::Missing;
+    case ELOOP:
+        return TSourceOpenFault::LinkLoop;
+    case ENAMETOOLONG:
+        return TSourceOpenFault::NameTooLong;
+    case EISDIR:
+        return TSourceOpenFault::Folder;
+    case ENOTSUP:
+        return TSourceOpenFault::NotRegular;
+    case EACCES:
+    case EPERM:
+        return TSourceOpenFault::NoPermission;
+    default:
+        return TSourceOpenFault::Unreadable;
+    }
+}
+
 TDescriptor& TDescriptor::operator=(TDescriptor&& other) noexcept {
     if (this != &other) {
         Close();

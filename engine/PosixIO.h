@@ -29,6 +29,21 @@ struct FileIdentity {
 // a socket, or the reason open(2) gave.
 [[nodiscard]] int OpenRegularFile(const std::string& path);
 
+// Why a source could not be opened for reading, as every front end tells it:
+// the classes of the errno values OpenRegularFile gives.
+enum class TSourceOpenFault {
+    Missing,      // nothing is at the name (ENOENT), or a part of its path is no folder (ENOTDIR)
+    LinkLoop,     // the name leads through symbolic links in a loop, or too many (ELOOP)
+    NameTooLong,  // the name, or a part of it, is longer than the system takes (ENAMETOOLONG)
+    Folder,       // a folder (EISDIR)
+    NotRegular,   // a FIFO, a device or a socket (ENOTSUP)
+    NoPermission, // the file is there, but may not be read (EACCES, EPERM)
+    Unreadable,   // the file is there, but cannot be read for another reason (errno says)
+};
+
+// The class of an errno value from OpenRegularFile (not 0).
+[[nodiscard]] TSourceOpenFault SourceOpenFaultOf(int errorCode);
+
 // An open descriptor, closed when its owner goes (or at Close); -1 for none.
 class TDescriptor {
 public:

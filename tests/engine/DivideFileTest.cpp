@@ -3,6 +3,7 @@
 
 #include "engine/DivideFile.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SourceOpenCases.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,11 @@ TEST(OpenRegularFile, OpensOnlyRegularFilesAndSaysWhy) {
             ::close(fd);
         }
     }
+}
+
+TEST(SourceOpenFaultOf, ClassesEachFailureAsTheFrontEndsTellIt) {
+    for (const TSourceOpenCase& c : SourceOpenCases)
+        EXPECT_EQ(SourceOpenFaultOf(c.ErrorCode), c.Fault) << c.Name;
 }
 
 // How a job ends when it cannot go on: nothing is written after the failure,

@@ -4,10 +4,9 @@
 #include "ui/text/TextBytes.h"
 
 #include "engine/LinePattern.h"
+#include "engine/PosixIO.h"
 
 #include <QList>
-
-#include <cerrno>
 
 namespace {
 
@@ -47,7 +46,7 @@ QString PatternPosition(const QByteArray& utf8, std::size_t offset) {
 } // namespace
 
 TMessageBox SourceRefusalBox(const QByteArray& path, int errorCode) {
-    if (path.isEmpty() || errorCode == ENOENT || errorCode == ENOTDIR)
+    if (path.isEmpty() || tarnu::SourceOpenFaultOf(errorCode) == tarnu::TSourceOpenFault::Missing)
         return {.Text = QStringLiteral("没源文件，叫我怎么分啊？"),
                 .Caption = QStringLiteral("请输入源文件名！"),
                 .Buttons = TMessageButtons::Ok};
