@@ -85,19 +85,25 @@ TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength
             .Buttons = TMessageButtons::Ok};
 }
 
-std::optional<TMessageBox> PatternRefusalBox(const QString& pattern) {
-    if (pattern.isEmpty())
-        return TMessageBox{.Text = QStringLiteral("请输入正则表达式！"),
-                           .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
-                           .Buttons = TMessageButtons::Ok};
+std::optional<QString> PatternFault(const QString& pattern) {
     const QByteArray utf8 = pattern.toUtf8();
     const std::optional<tarnu::TPatternError> error =
         tarnu::CheckPattern({utf8.constData(), static_cast<std::size_t>(utf8.size())});
     if (!error)
         return std::nullopt;
-    return TMessageBox{
-        .Text = QStringLiteral("正则表达式有误，错在%1：%2！")
-                    .arg(PatternPosition(utf8, error->Offset), PatternReason(error->Message)),
-        .Caption = QStringLiteral("正则表达式无效！"),
-        .Buttons = TMessageButtons::Ok};
+    return QStringLiteral("正则表达式有误，错在%1：%2！")
+        .arg(PatternPosition(utf8, error->Offset), PatternReason(error->Message));
+}
+
+std::optional<TMessageBox> PatternRefusalBox(const QString& pattern) {
+    if (pattern.isEmpty())
+        return TMessageBox{.Text = QStringLiteral("请输入正则表达式！"),
+                           .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
+                           .Buttons = TMessageButtons::Ok};
+    const std::optional<QString> fault = PatternFault(pattern);
+    if (!fault)
+        return std::nullopt;
+    return TMessageBox{.Text = *fault,
+                       .Caption = QStringLiteral("正则表达式无效！"),
+                       .Buttons = TMessageButtons::Ok};
 }
