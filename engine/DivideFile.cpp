@@ -130,8 +130,8 @@ constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
 }
 
 // What the chapter rule learns of the book before the division, from a
-// first look (SurveyBook) at the file, or at SourceStart and, when
-// SourceDescriptor is a regular file, the rest of it. Nothing for the other
+// first look (SurveyBook) at the file, or at OpenSource's Start and, when
+// its Descriptor is a regular file, the rest of it. Nothing for the other
 // ways.
 TBookHeadings LookAtBook(const TDivisionRequest& request) {
     const TOpenSource& source = request.OpenSource;

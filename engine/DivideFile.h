@@ -105,7 +105,7 @@ struct TDivisionRequest {
 
     TPieceNaming Naming{};
 
-    // Every GroupSize pieces in a row, as Way makes them, are written as one
+    // Every GroupSize pieces in a row, as the Rule makes them, are written as one
     // (piece 1, the lines before the first that begins one, counts among
     // them): a group. 1 or more; the numbers count what is written.
     std::int64_t GroupSize = 1;

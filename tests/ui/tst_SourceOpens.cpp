@@ -13,32 +13,20 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
-Q_DECLARE_METATYPE(tarnu::TPieceWay)
-
 namespace {
-
-QAction* WayItem(tarnu::TPieceWay way) {
-    switch (way) {
-    case tarnu::TPieceWay::Marker:
-        return Form1->N7;
-    case tarnu::TPieceWay::Chapters:
-        return Form1->N8;
-    case tarnu::TPieceWay::Pattern:
-        break;
-    }
-    return Form1->N9;
-}
 
 // How many of this program's descriptors are open on the file.
 int DescriptorsOn(const QString& path) {
     const QString file = QFileInfo(path).canonicalFilePath();
     int count = 0;
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+    for (const QFileInfo& fd :
+         descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         count += fd.symLinkTarget() == file ? 1 : 0;
     return count;
 }
@@ -55,22 +43,24 @@ private slots:
 };
 
 void TestSourceOpens::sourceIsOpenedOncePerDivision_data() {
-    QTest::addColumn<tarnu::TPieceWay>("way");
+    QTest::addColumn<QString>("item"); // the way's menu item
     QTest::addColumn<QString>("text"); // in the marker field; none for chapters
     QTest::addColumn<int>("pieces");
-    QTest::newRow("marker") << tarnu::TPieceWay::Marker << QStringLiteral("第") << 3;
-    QTest::newRow("chapters") << tarnu::TPieceWay::Chapters << QString() << 3;
-    QTest::newRow("pattern") << tarnu::TPieceWay::Pattern << QStringLiteral("^第.章") << 3;
+    QTest::newRow("marker") << QStringLiteral("N7") << QStringLiteral("第") << 3;
+    QTest::newRow("chapters") << QStringLiteral("N8") << QString() << 3;
+    QTest::newRow("pattern") << QStringLiteral("N9") << QStringLiteral("^第.章") << 3;
 }
 
 void TestSourceOpens::sourceIsOpenedOncePerDivision() {
-    QFETCH(tarnu::TPieceWay, way);
+    QFETCH(QString, item);
     QFETCH(QString, text);
     QFETCH(int, pieces);
     WriteFile(Path("book"), QStringLiteral("书名\r\n\r\n第一章 风起\r\n　　那一年，风很大。\r\n"
                                            "第二章 云涌\r\n　　他来了。\r\n")
                                 .toUtf8());
-    WayItem(way)->trigger();
+    QAction* way = Form1->findChild<QAction*>(item);
+    QVERIFY(way);
+    way->trigger();
     if (!text.isNull())
         Form1->Edit1->setText(text);
     Form1->Edit2->setText(Path("book"));
@@ -88,6 +78,11 @@ void TestSourceOpens::sourceIsOpenedOncePerDivision() {
 // A division cancelled at the confirmation closes what the checks opened.
 void TestSourceOpens::refusedDivisionLeavesNothingOpen() {
     WriteFile(Path("book"), "a\r\n\\E b\r\n");
+    {
+        QFile held(Path("book"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(DescriptorsOn(Path("book")), 1); // the count sees an open descriptor
+    }
     Form1->Edit2->setText(Path("book"));
     Form1->Edit3->setText(Path("p"));
     BoxRecorder boxes;
