@@ -54,23 +54,7 @@ int open(const char* path, int flags, ...) {
     return OpenAt(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return OpenAt(AT_FDCWD, path, flags, mode);
-}
-
 int openat(int folder, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return OpenAt(folder, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
@@ -84,17 +68,15 @@ int __open_2(const char* path, int flags) {
     return OpenAt(AT_FDCWD, path, flags, 0);
 }
 
-int __open64_2(const char* path, int flags) {
-    return OpenAt(AT_FDCWD, path, flags, 0);
-}
-
 int __openat_2(int folder, const char* path, int flags) {
     return OpenAt(folder, path, flags, 0);
 }
 
-int __openat64_2(int folder, const char* path, int flags) {
-    return OpenAt(folder, path, flags, 0);
-}
+// The 64-bit names are the same calls on this system.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
+int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
+int __openat64_2(int folder, const char* path, int flags) __attribute__((alias("__openat_2")));
 
 } // extern "C"
 
