@@ -79,8 +79,9 @@ public:
     // calls it once the inputs are checked and confirmed. A stop
     // (StopDivision) ends it; the request's own StopRequested is not looked
     // at, and its callbacks run on the worker thread. Nothing is started
-    // while a division runs. source: the descriptor the request reads from,
-    // when the window opened it; closed once the division is done with it.
+    // while a division runs. source: the source, when the window opened it
+    // already: the division reads it in place of the request's SourcePath,
+    // and it is closed once the division is done with it.
     void DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDescriptor source = {});
 
     // A division runs: started, and not yet reported.

@@ -36,7 +36,7 @@ void TForm1::BitBtn1Click() {
     }
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
-    tarnu::TDescriptor source; // the division reads it as the checks opened it
+    tarnu::TDescriptor source; // the division reads the source as the checks opened it
     const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath, source);
     if (!encoding)
         return;
@@ -50,9 +50,7 @@ void TForm1::BitBtn1Click() {
         return;
 
     const TPieceTarget target = PieceTarget(PathBytes(Edit3->text()), N10->isChecked());
-    const int descriptor = source.Get(); // before the argument takes it over
     DivideAndReport({.SourcePath = sourcePath.toStdString(),
-                     .OpenSource = {.Descriptor = descriptor},
                      .TargetBase = target.Base.toStdString(),
                      .Rule = rule,
                      .Naming = target.Naming},
@@ -112,6 +110,8 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDes
     division_.Start([this, request, opened](const TJob& job) {
         tarnu::TDivisionRequest stoppable = request;
         stoppable.StopRequested = &job.StopFlag();
+        if (opened->Get() >= 0)
+            stoppable.OpenSource = {.Descriptor = opened->Get()};
         // The first report goes at once, later ones a quarter second apart:
         // a division of many small pieces posts no flood of them.
         std::chrono::steady_clock::time_point postedAt{};
