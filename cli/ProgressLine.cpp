@@ -2,6 +2,7 @@
 
 #include "cli/Diagnostics.h"
 #include "engine/PosixIO.h"
+#include "engine/ProgressFigures.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -17,17 +18,13 @@ constexpr std::int64_t PlainIntervalMs = 1000;   // a log gets a line a second
 
 // Bytes in binary units, three figures at most: "512 B", "3.5 KiB", "1.0 GiB", "153 MiB".
 std::string Size(double bytes) {
-    static const char* const Units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
-    std::size_t unit = 0;
-    while (bytes >= 1024 && unit + 1 < std::size(Units)) {
-        bytes /= 1024;
-        ++unit;
-    }
+    static const char* const Units[MostBytePower + 1] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    const TScaledBytes size = ScaledBytes(bytes);
     char text[32];
-    if (unit == 0 || bytes >= 100)
-        std::snprintf(text, sizeof text, "%.0f %s", bytes, Units[unit]);
+    if (size.Power == 0 || size.Value >= 100)
+        std::snprintf(text, sizeof text, "%.0f %s", size.Value, Units[size.Power]);
     else
-        std::snprintf(text, sizeof text, "%.1f %s", bytes, Units[unit]);
+        std::snprintf(text, sizeof text, "%.1f %s", size.Value, Units[size.Power]);
     return text;
 }
 
@@ -45,37 +42,31 @@ std::string Clock(double seconds) {
 }
 
 // The mean rate, once there is time to take it over.
-std::string Rate(std::uint64_t bytes, double seconds) {
-    return seconds > 0 ? Size(static_cast<double>(bytes) / seconds) + "/s" : "-- B/s";
+std::string Rate(const TProgressFigures& figures, double seconds) {
+    return seconds > 0 ? Size(figures.BytesPerSecond) + "/s" : "-- B/s";
 }
 
 } // namespace
 
 std::string ProgressText(const TDivisionProgress& progress, double seconds) {
-    const std::uint64_t read = progress.BytesRead;
-    if (progress.TotalBytes == 0)
-        return Size(static_cast<double>(read)) + ", " + Pieces(progress.PieceCount) + ", " +
-               Rate(read, seconds);
-    const std::uint64_t total = progress.TotalBytes;
-    const std::uint64_t done = read < total ? read : total;
-    std::string text = Size(static_cast<double>(done)) + " of " + Size(static_cast<double>(total)) +
-                       " (" + std::to_string(done * 100 / total) + "%), " +
-                       Pieces(progress.PieceCount) + ", " + Rate(done, seconds) + ", ";
-    if (done > 0 && seconds > 0)
-        text += Clock(static_cast<double>(total - done) * seconds / static_cast<double>(done)) +
-                " left";
-    else
-        text += "--:-- left";
-    return text;
+    const TProgressFigures figures = ProgressFigures(progress, seconds);
+    if (figures.TotalBytes == 0)
+        return Size(static_cast<double>(figures.BytesRead)) + ", " + Pieces(figures.PieceCount) +
+               ", " + Rate(figures, seconds);
+    return Size(static_cast<double>(figures.BytesDone)) + " of " +
+           Size(static_cast<double>(figures.TotalBytes)) + " (" + std::to_string(figures.Percent) +
+           "%), " + Pieces(figures.PieceCount) + ", " + Rate(figures, seconds) + ", " +
+           (figures.SecondsLeft >= 0 ? Clock(figures.SecondsLeft) : std::string("--:--")) + " left";
 }
 
 std::string FinalProgressText(const TDivisionProgress& progress, double seconds) {
-    char figures[96];
-    std::snprintf(figures, sizeof figures, "%" PRIu64 " bytes (%s) read, ", progress.BytesRead,
-                  Size(static_cast<double>(progress.BytesRead)).c_str());
+    const TProgressFigures figures = ProgressFigures(progress, seconds);
+    char bytes[96];
+    std::snprintf(bytes, sizeof bytes, "%" PRIu64 " bytes (%s) read, ", figures.BytesRead,
+                  Size(static_cast<double>(figures.BytesRead)).c_str());
     char time[32];
     std::snprintf(time, sizeof time, ", %.1f s, ", seconds);
-    return figures + Pieces(progress.PieceCount) + time + Rate(progress.BytesRead, seconds);
+    return bytes + Pieces(figures.PieceCount) + time + Rate(figures, seconds);
 }
 
 TProgressLine::TProgressLine(int fd)

@@ -5,6 +5,7 @@
 #include "cli/CutList.h"
 #include "cli/Diagnostics.h"
 #include "cli/ProgressLine.h"
+#include "cli/SourceRefusal.h"
 #include "cli/StandardInput.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalText.h"
@@ -391,24 +392,10 @@ private:
         sourceDescriptor_ = OpenRegularFile(line_.Source);
         if (sourceDescriptor_ >= 0)
             return std::nullopt;
-        const int reason = errno;
-        const std::string name = QuoteName(line_.Source);
-        switch (reason) {
-        case EISDIR:
-            return Refuse(name + " is a folder, not a text file");
-        case ENOTSUP:
-            return Refuse(name + " is not a regular file (to read a pipe or a device, "
-                                 "give - and the text on standard input)");
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
-            return Refuse("cannot read " + name + ": " + SystemReason(reason));
-        default: // it is there, but cannot be read
-            return TOutcome{.Status = ExitStopped,
-                            .Reason = "cannot read " + name + ": " + SystemReason(reason),
-                            .PieceCount = 0};
-        }
+        const TSourceRefusal refusal = SourceRefusal(QuoteName(line_.Source), errno);
+        if (refusal.BadArgument)
+            return Refuse(refusal.Reason);
+        return TOutcome{.Status = ExitStopped, .Reason = refusal.Reason, .PieceCount = 0};
     }
 
     // The marker as typed: text in the terminal's character set, or bytes.
@@ -493,24 +480,24 @@ private:
             pieceClosed = listPiece;
         const TDivisionResult result = DivideFile({
             .SourcePath = line_.Source,
+            .OpenSource = {.Descriptor = sourceDescriptor_,
+                           // Bytes held to tell the encoding are the start of the source.
+                           .Start = standardInput_.Held(),
+                           .StartReadError = standardInput_.HeldReadError(),
+                           .StartIsWhole = standardInput_.HeldWhole()},
             .TargetBase = line_.TargetBase,
-            .Marker = markerBytes_,
+            .Rule = {.Way = line_.Way,
+                     .Marker = markerBytes_,
+                     .Pattern = line_.Pattern,
+                     .Encoding = encoding_,
+                     .PatternOnBytes = line_.RawMarker},
             .Progress = progress
                             ? [&progress](const TDivisionProgress& now) { progress->Update(now); }
                             : std::function<void(const TDivisionProgress&)>{},
-            .SourceDescriptor = sourceDescriptor_,
-            // Bytes held to tell the encoding are the start of the source.
-            .SourceStart = standardInput_.Held(),
-            .SourceStartReadError = standardInput_.HeldReadError(),
-            .SourceStartIsWhole = standardInput_.HeldWhole(),
             // A stop that came while the bytes were held is told by their
             // read error: the lines they hold are divided first.
             .StopRequested = standardInput_.HeldReadError() == EINTR ? nullptr : StopSignal(),
             .PieceClosed = pieceClosed,
-            .Way = line_.Way,
-            .Pattern = line_.Pattern,
-            .Encoding = encoding_,
-            .PatternOnBytes = line_.RawMarker,
             .Naming = naming,
             .GroupSize = line_.GroupSize,
             .MaxPieceBytes = line_.MaxPieceBytes,

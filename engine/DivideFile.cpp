@@ -100,12 +100,6 @@ std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
     return NameOf(targetBase, n, naming, title, {});
 }
 
-std::string PieceName(const std::string& targetBase, std::int64_t n, const TPieceNaming& naming,
-                      std::string_view title) {
-    std::string name = NumberedPieceName(targetBase, n, naming, title);
-    return NameTaken(name) ? MarkedName(targetBase, n, naming, title) : name;
-}
-
 namespace {
 
 // What becomes of a line once the division has looked at its start.
@@ -115,26 +109,41 @@ enum class TLineFate {
     Stop,  // the job stops before it
 };
 
+// Where the piece being written stands.
+enum class TPieceState {
+    None,     // no piece is begun: before the first, or once the last is closed
+    Untitled, // begun, its lines held until its title is found: no name, no file yet
+    Open,     // named, and its file open (a dry run only names it)
+};
+
+// Why the piece being written is closed.
+enum class TPieceEnd {
+    Complete,      // the next piece begins, or the text ended
+    Stopped,       // the job stops before the line now read
+    StoppedInLine, // the job stops inside the line being written, which is taken back
+    WriteFailed,   // a write to it failed, and the writer cut it back to its last whole line
+};
+
 // The bytes a line of text of `length` bytes takes in a piece.
 constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
     return static_cast<std::uint64_t>(length) + 2;
 }
 
 // What the chapter rule learns of the book before the division, from a
-// first look (SurveyBook) at the file, or at SourceStart and, when
-// SourceDescriptor is a regular file, the rest of it. Nothing for the other
+// first look (SurveyBook) at the file, or at OpenSource's Start and, when
+// its Descriptor is a regular file, the rest of it. Nothing for the other
 // ways.
 TBookHeadings LookAtBook(const TDivisionRequest& request) {
-    if (request.Way != TPieceWay::Chapters)
+    const TOpenSource& source = request.OpenSource;
+    const TSourceEncoding encoding = request.Rule.Encoding;
+    if (request.Rule.Way != TPieceWay::Chapters)
         return {};
-    if (request.SourceDescriptor < 0)
-        return SurveyBook(request.SourcePath.c_str(), request.Encoding, request.StopRequested);
-    if (request.SourceStartReadError != 0 || request.SourceStartIsWhole)
-        // The text ends after SourceStart: the end of it, or a failing read.
-        return SurveyBook(-1, request.SourceStart, request.Encoding, request.StopRequested,
-                          request.SourceStartIsWhole);
-    return SurveyBook(request.SourceDescriptor, request.SourceStart, request.Encoding,
-                      request.StopRequested);
+    if (source.Descriptor < 0)
+        return SurveyBook(request.SourcePath.c_str(), encoding, request.StopRequested);
+    if (source.StartReadError != 0 || source.StartIsWhole)
+        // The text ends after Start: the end of it, or a failing read.
+        return SurveyBook(-1, source.Start, encoding, request.StopRequested, source.StartIsWhole);
+    return SurveyBook(source.Descriptor, source.Start, encoding, request.StopRequested);
 }
 
 // One run of DivideFile: the open source, the piece being written and how
@@ -143,18 +152,13 @@ TBookHeadings LookAtBook(const TDivisionRequest& request) {
 class DivisionJob {
 public:
     explicit DivisionJob(const TDivisionRequest& request)
-        : request_(request), starts_({.Way = request.Way,
-                                      .Marker = request.Marker,
-                                      .Pattern = request.Pattern,
-                                      .Encoding = request.Encoding,
-                                      .PatternOnBytes = request.PatternOnBytes,
-                                      .Book = LookAtBook(request)}),
+        : request_(request), starts_(request.Rule, LookAtBook(request)),
           titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
           sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
           headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
           head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
         if (titles_) {
-            title_.emplace(request.Encoding, request.Naming.TitleEncoding);
+            title_.emplace(request.Rule.Encoding, request.Naming.TitleEncoding);
             held_.reset(new char[TitleSearchBytes]);
         }
         if (request_.Progress) {
@@ -183,9 +187,9 @@ public:
             return Stop(TDivisionStatus::EncodingUnavailable, error);
         if (const int code = starts_.PatternErrorCode()) // no match can be made
             return Stop(TDivisionStatus::PatternFailed, code);
-        if (request_.SourceDescriptor >= 0)
-            reader_.ReadFrom(request_.SourceDescriptor, request_.SourceStart,
-                             request_.SourceStartReadError);
+        const TOpenSource& source = request_.OpenSource;
+        if (source.Descriptor >= 0)
+            reader_.ReadFrom(source.Descriptor, source.Start, source.StartReadError);
         else
             reader_.Open(request_.SourcePath.c_str());
         reader_.StopWhen(request_.StopRequested);
@@ -197,7 +201,7 @@ public:
         for (;;) {
             if (request_.StopRequested &&
                 request_.StopRequested->load(std::memory_order_relaxed) != 0) {
-                StopBetweenLines(TDivisionStatus::Interrupted);
+                StopJob(TDivisionStatus::Interrupted);
                 return result_;
             }
             lineStart_ = reader_.BytesConsumed();
@@ -220,17 +224,17 @@ public:
                 if (!CopyLongLine(run))
                     return result_;
             } else if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
-                StopWithoutCutLine(run.End);
+                StopAtRead(run.End, TPieceEnd::Stopped);
                 return result_;
             }
             if (reader_.AtEnd())
                 break;
         }
-        if (titlePending_ && !NameHeldPiece({}))
+        if (piece_ == TPieceState::Untitled && !NameHeldPiece({}))
             return result_;
         if (announcing_) // an empty source makes one empty piece
             Announce({}, false, 0);
-        static_cast<void>(ClosePiece()); // a failure is in result_ already
+        static_cast<void>(ClosePiece(TPieceEnd::Complete)); // a failure is in result_ already
         return result_;
     }
 
@@ -277,13 +281,13 @@ private:
     [[nodiscard]] [[gnu::noinline]] TLineFate PlaceLine(TLineStart start, std::string_view head,
                                                         bool lineGoesOn, std::uint64_t lineBytes) {
         if (start == TLineStart::PatternFailed) {
-            StopBetweenLines(TDivisionStatus::PatternFailed, starts_.PatternErrorCode());
+            StopJob(TDivisionStatus::PatternFailed, starts_.PatternErrorCode());
             return TLineFate::Stop;
         }
         if ((start == TLineStart::Begins || sizeLimited_) && result_.LineNumber > 0 &&
             !CutBefore(start == TLineStart::Begins, lineBytes))
             return TLineFate::Stop;
-        if (titlePending_)
+        if (piece_ == TPieceState::Untitled)
             return SeekTitle(head, lineGoesOn, lineBytes);
         if (announcing_)
             Announce(head, lineGoesOn, result_.LineNumber + 1);
@@ -310,7 +314,7 @@ private:
                           (lineBytes == 0 || pieceBytes_ + lineBytes > request_.MaxPieceBytes);
         if (!newGroup && !full)
             return true;
-        if (!FinishPiece())
+        if (!ClosePiece(TPieceEnd::Complete))
             return false;
         part_ = newGroup || !request_.SizeCutsAreParts ? 1 : part_ + 1;
         return BeginPiece(result_.PieceCount + 1);
@@ -342,7 +346,7 @@ private:
     // names and opens the piece and writes the lines held. The piece's first
     // line is reported here when it was held. False when the job stops.
     [[nodiscard]] bool NameHeldPiece(std::string_view title) {
-        titlePending_ = false;
+        piece_ = TPieceState::None; // named below, or not at all
         NoteWhetherLinesArePlain();
         groupTitle_.assign(title);
         titleOfPiece_.assign(title);
@@ -359,11 +363,7 @@ private:
             writer_.WriteLine(held.data() + from, end - from);
             from = end + 1;
         }
-        if (writer_.Failed()) {
-            PieceFailed();
-            return false;
-        }
-        return true;
+        return !writer_.Failed() || ClosePiece(TPieceEnd::WriteFailed);
     }
 
     // Reports the piece just named, at its first line.
@@ -396,7 +396,7 @@ private:
             run = reader_.ReadRun();
         }
         if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
-            StopWithoutCutLine(run.End);
+            StopAtRead(run.End, TPieceEnd::Stopped); // nothing of the line was written
             return false;
         }
         // Past the head, the line goes on unless its end came with the head.
@@ -423,12 +423,7 @@ private:
             run = reader_.ReadRun();
         }
         if (run.End == TRunEnd::ReadFailed || run.End == TRunEnd::Stopped) {
-            // Nothing of a line cut short stays in the piece. When it cannot
-            // be taken back the piece ends inside a line, and the result says
-            // why, unless the piece goes as a whole.
-            if (write && !writer_.TakeBackLine() && result_.LineNumber > pieceFirstLine_)
-                result_.CutErrorCode = writer_.CutErrorCode();
-            StopWithoutCutLine(run.End);
+            StopAtRead(run.End, write ? TPieceEnd::StoppedInLine : TPieceEnd::Stopped);
             return false;
         }
         if (run.End == TRunEnd::LineFeed || textLength > 0 || LastLineHeld()) {
@@ -447,41 +442,19 @@ private:
     // Whether a line within the piece needs nothing but writing: no size to
     // keep, no title to look for, no piece to report.
     void NoteWhetherLinesArePlain() {
-        plainLines_ =
-            !sizeLimited_ && !titlePending_ && !announcing_ && !request_.ProseHeadingFound;
+        plainLines_ = !sizeLimited_ && piece_ != TPieceState::Untitled && !announcing_ &&
+                      !request_.ProseHeadingFound;
     }
 
     // Counts a line handed to the piece, of `bytes` as written, unless the
     // piece failed.
     [[nodiscard]] bool LineWritten(std::uint64_t bytes) {
-        if (writer_.Failed()) {
-            PieceFailed();
-            return false;
-        }
+        if (writer_.Failed())
+            return ClosePiece(TPieceEnd::WriteFailed);
         ++result_.LineNumber;
         if (countsBytes_)
             pieceBytes_ += bytes;
         return true;
-    }
-
-    // A write or the close of the piece failed: the writer cut it back to
-    // its last whole line, and the count goes back with it. A piece left
-    // without a whole line is removed.
-    void PieceFailed() {
-        result_.LineNumber = pieceFirstLine_ + static_cast<std::int64_t>(writer_.LineEnds());
-        Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
-        result_.CutErrorCode = writer_.CutErrorCode();
-        writer_.Close(); // when still open; the writer has failed already
-        if (result_.LineNumber == pieceFirstLine_)
-            RemovePiece();
-    }
-
-    // Removes the piece being written, which holds no whole line, and takes
-    // it out of the count. One that cannot be removed stays counted. A dry
-    // run made no file, so it only takes the piece out of the count.
-    void RemovePiece() {
-        if (request_.DryRun || ::unlink(result_.PieceName.c_str()) == 0)
-            --result_.PieceCount;
     }
 
     // Begins piece n at the line now read (the source's first, for piece
@@ -493,7 +466,7 @@ private:
         pieceBytes_ = 0;
         heldLength_ = 0;
         if (titles_ && part_ == 1) {
-            titlePending_ = true;
+            piece_ = TPieceState::Untitled;
             NoteWhetherLinesArePlain();
             return true;
         }
@@ -520,6 +493,7 @@ private:
                 return false;
             }
         }
+        piece_ = TPieceState::Open;
         result_.PieceCount = n;
         announcing_ = true;
         NoteWhetherLinesArePlain();
@@ -562,51 +536,75 @@ private:
         return writer_.Open(result_.PieceName.c_str()) ? 0 : writer_.ErrorCode();
     }
 
-    // Closes the piece, naming it first when its title was still looked for.
-    [[nodiscard]] bool FinishPiece() {
-        return (!titlePending_ || NameHeldPiece({})) && ClosePiece();
-    }
+    // Whether the piece holds a whole line: one handed to it (held ones too)
+    // and, when written, not cut back.
+    bool HoldsWholeLine() const { return result_.LineNumber > pieceFirstLine_; }
 
-    [[nodiscard]] bool ClosePiece() {
-        if (request_.DryRun) {
-            if (request_.PieceClosed)
-                request_.PieceClosed(result_.PieceName, pieceBytes_);
-            return true;
-        }
-        writer_.Close();
-        if (writer_.Failed()) {
-            PieceFailed();
-            return false;
-        }
-        if (request_.PieceClosed)
-            request_.PieceClosed(result_.PieceName, writer_.BytesWritten());
-        return true;
-    }
-
-    // The job stops between two lines: the pieces keep the whole lines
-    // before it, and a piece begun without a whole line is removed (one not
-    // yet named is only forgotten).
-    void StopBetweenLines(TDivisionStatus status, int errorCode = 0) {
-        if (result_.LineNumber == pieceFirstLine_) {
-            if (titlePending_) {
-                titlePending_ = false; // the job ends: no line comes after
-            } else {
-                if (!request_.DryRun)
-                    writer_.Close(); // nothing of it is kept, so neither is its outcome
-                RemovePiece();
+    // Closes the piece being written, the one place that does, for the
+    // reason given: a piece whose title was still looked for is named and
+    // its lines written first, unless the job stops before it holds a whole
+    // line (it is only forgotten then); the line being written is taken
+    // back when the job stops inside it; the file is closed and the close
+    // checked. A piece whose write or close failed is cut back to its last
+    // whole line (the writer does that) and the line count goes back with
+    // it. A piece the job stops or fails before it holds a whole line is
+    // removed and no longer counted (one that cannot be removed stays
+    // counted); a complete one is kept even empty (an empty source's).
+    // PieceClosed hears of each piece kept. False when the piece failed,
+    // with the result saying why (PieceNotWritten).
+    [[nodiscard]] bool ClosePiece(TPieceEnd end) {
+        const bool stopping = end == TPieceEnd::Stopped || end == TPieceEnd::StoppedInLine;
+        if (piece_ == TPieceState::Untitled) {
+            if (stopping && !HoldsWholeLine()) {
+                piece_ = TPieceState::None; // no line comes after: nothing to name
+                return true;
             }
-        } else if (!FinishPiece()) {
-            return;
+            if (!NameHeldPiece({}))
+                return false; // it failed, and was closed there
         }
-        Stop(status, errorCode);
+        if (piece_ != TPieceState::Open)
+            return true;
+        piece_ = TPieceState::None;
+
+        const bool write = !request_.DryRun;
+        // Nothing of a line cut short stays in the piece. When it cannot be
+        // taken back the piece ends inside a line, and the result says why,
+        // unless the piece goes as a whole.
+        if (end == TPieceEnd::StoppedInLine && write && !writer_.TakeBackLine() && HoldsWholeLine())
+            result_.CutErrorCode = writer_.CutErrorCode();
+        if (write)
+            writer_.Close(); // after a failed write it only closes the file
+        // A piece the job stops before it holds a whole line goes, and so
+        // does its close's outcome.
+        const bool goes = stopping && !HoldsWholeLine();
+        const bool failed = !goes && (end == TPieceEnd::WriteFailed || (write && writer_.Failed()));
+        if (failed) {
+            result_.LineNumber = pieceFirstLine_ + static_cast<std::int64_t>(writer_.LineEnds());
+            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+            result_.CutErrorCode = writer_.CutErrorCode();
+        }
+        if (goes || (failed && !HoldsWholeLine())) {
+            if (request_.DryRun || ::unlink(result_.PieceName.c_str()) == 0)
+                --result_.PieceCount;
+        } else if (!failed && request_.PieceClosed) {
+            request_.PieceClosed(result_.PieceName, write ? writer_.BytesWritten() : pieceBytes_);
+        }
+        return !failed;
+    }
+
+    // The job stops, and closes the piece for the reason given (see
+    // ClosePiece); the result says why it stopped, unless the piece failed.
+    void StopJob(TDivisionStatus status, int errorCode = 0, TPieceEnd end = TPieceEnd::Stopped) {
+        if (ClosePiece(end))
+            Stop(status, errorCode);
     }
 
     // A read failed, or a stop was asked for while a read waited.
-    void StopWithoutCutLine(TRunEnd end) {
-        if (end == TRunEnd::Stopped)
-            StopBetweenLines(TDivisionStatus::Interrupted);
+    void StopAtRead(TRunEnd run, TPieceEnd end) {
+        if (run == TRunEnd::Stopped)
+            StopJob(TDivisionStatus::Interrupted, 0, end);
         else
-            StopBetweenLines(TDivisionStatus::SourceReadFailed, reader_.ErrorCode());
+            StopJob(TDivisionStatus::SourceReadFailed, reader_.ErrorCode(), end);
     }
 
     const TDivisionRequest& request_;
@@ -628,14 +626,14 @@ private:
     std::uint64_t pieceBytes_ = 0;   // the bytes of the piece's lines as written; see countsBytes_
     std::int64_t piecesInGroup_ = 0; // the pieces Way began in this group, before this one
     std::int64_t part_ = 1;          // the piece's place among the parts of its group
-    std::optional<TPieceTitle> title_; // makes titles, with titles_
-    bool titlePending_ = false;        // the piece's title is looked for: it is not named yet
-    std::unique_ptr<char[]> held_;     // the lines held meanwhile, each ended by an LF
-    std::size_t heldLength_ = 0;       // bytes in held_
-    std::string groupTitle_;           // the title of the piece's group; empty for none
-    std::string titleOfPiece_;         // what the piece's name holds of it
-    std::uint64_t lineStart_ = 0;      // the offset of the line being read
-    std::int64_t lastProgress_ = 0;    // when Progress was last told, in CoarseMilliseconds
+    std::optional<TPieceTitle> title_;      // makes titles, with titles_
+    TPieceState piece_ = TPieceState::None; // the piece being written
+    std::unique_ptr<char[]> held_;          // the lines held meanwhile, each ended by an LF
+    std::size_t heldLength_ = 0;            // bytes in held_
+    std::string groupTitle_;                // the title of the piece's group; empty for none
+    std::string titleOfPiece_;              // what the piece's name holds of it
+    std::uint64_t lineStart_ = 0;           // the offset of the line being read
+    std::int64_t lastProgress_ = 0;         // when Progress was last told, in CoarseMilliseconds
 };
 
 } // namespace

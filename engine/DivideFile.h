@@ -5,7 +5,7 @@
 // begins with the marker, a chapter heading, or a line a pattern matches.
 
 #include "engine/PieceStarts.h"
-#include "engine/PosixIO.h" // FileExists, OpenRegularFile, IsRegularFile: callers check names with these
+#include "engine/PosixIO.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,38 +55,43 @@ struct TDivisionProgress {
     std::int64_t PieceCount = 0;  // pieces so far
 };
 
-// The longest marker a division takes, in bytes as the source holds them. A
-// longer one is refused before a division (see MarkerFault) and matches no line.
-inline constexpr std::size_t MaxMarkerLength = 299;
+// A source that is open already, with the bytes taken from it before the
+// division came, which reads it instead of opening SourcePath.
+struct TOpenSource {
+    // The descriptor to read the source from (standard input, or a file the
+    // caller opened to look at it first); read with read(2), so a pipe
+    // serves. -1: none, the job opens SourcePath. The job does not close it.
+    int Descriptor = -1;
+
+    // The first bytes of the source, already taken from Descriptor (held to
+    // tell the source's encoding, say): the job reads them before the
+    // descriptor, as if they came from it. They stay valid until the job
+    // returns.
+    std::string_view Start{};
+    // Why the read that followed Start failed (errno); 0 when none did. The
+    // text then ends after Start as at any failing read, and the descriptor
+    // is not read. EINTR: a stop was asked for while that read waited; the
+    // job divides Start and ends as Interrupted.
+    int StartReadError = 0;
+    // Start is all of the text: the descriptor was read to its end. The
+    // first look by chapters then knows it saw the whole book.
+    bool StartIsWhole = false;
+};
 
 struct TDivisionRequest {
-    std::string SourcePath; // used as given; relative to the current directory
-    std::string TargetBase; // piece n is named TargetBase + n (see PieceName); may be empty
-    // The bytes a marker line begins with: not empty, no NUL, MaxMarkerLength at most.
-    std::string Marker{};
+    // The file the job opens and reads, relative to the current directory;
+    // not looked at when OpenSource gives a descriptor.
+    std::string SourcePath{};
+    TOpenSource OpenSource{};
+    std::string TargetBase; // piece n is named TargetBase + n (see NumberedPieceName); may be empty
+    // Where pieces begin: at the rule's marker (the default), at chapter
+    // headings or where its pattern matches. By chapters the job looks the
+    // book over first (SurveyBook).
+    TPieceRule Rule{};
     // Told at every piece start and after ~100 ms of work without one, and
     // once as the job ends, however it ends, with the final figures. May be
     // empty; the time is looked at once a block, and not at all then.
     std::function<void(const TDivisionProgress&)> Progress{};
-
-    // An open descriptor to read the source from instead of opening
-    // SourcePath (standard input, say); read with read(2), so a pipe serves.
-    // SourcePath then only names the source. The job does not close it.
-    int SourceDescriptor = -1;
-
-    // The first bytes of the source, already taken from SourceDescriptor
-    // (held to tell the source's encoding, say): the job reads them before
-    // the descriptor, as if they came from it. They stay valid until the job
-    // returns.
-    std::string_view SourceStart{};
-    // Why the read that followed SourceStart failed (errno); 0 when none
-    // did. The text then ends after SourceStart as at any failing read, and
-    // the descriptor is not read. EINTR: a stop was asked for while that
-    // read waited; the job divides SourceStart and ends as Interrupted.
-    int SourceStartReadError = 0;
-    // SourceStart is all of the text: the descriptor was read to its end.
-    // The first look by chapters then knows it saw the whole book.
-    bool SourceStartIsWhole = false;
 
     // When set and nonzero (a signal handler or another thread sets it), the
     // job stops: between two lines, or inside a line of any length at the
@@ -98,16 +103,9 @@ struct TDivisionRequest {
     // with DryRun, the bytes it would hold.
     std::function<void(const std::string& name, std::uint64_t bytes)> PieceClosed{};
 
-    // Where pieces begin: at the Marker (the default), at chapter headings or
-    // where a pattern matches; Encoding names the source's encoding for the
-    // last two.
-    TPieceWay Way = TPieceWay::Marker;
-    std::string Pattern{}; // PCRE2 syntax, UTF-8; see CheckPattern
-    TSourceEncoding Encoding = TSourceEncoding::Utf8;
-    bool PatternOnBytes = false; // the pattern matches a line's bytes, undecoded
     TPieceNaming Naming{};
 
-    // Every GroupSize pieces in a row, as Way makes them, are written as one
+    // Every GroupSize pieces in a row, as the Rule makes them, are written as one
     // (piece 1, the lines before the first that begins one, counts among
     // them): a group. 1 or more; the numbers count what is written.
     std::int64_t GroupSize = 1;
@@ -200,19 +198,16 @@ bool SuffixFitsName(std::string_view suffix);
 std::string NumberedPieceName(const std::string& targetBase, std::int64_t n,
                               const TPieceNaming& naming = {}, std::string_view title = {});
 
-// The name under which piece n is opened: its numbered name, or when that
-// name is taken (by a file, a folder, or a symbolic link, even one that leads
-// nowhere), the numbered name with "@" between the number and the suffix.
-// The job only ever creates a numbered name: one taken by the time it is
-// opened counts as taken too. A file at the "@" name is replaced; a link
-// there is never followed, and a folder there stops the job.
-std::string PieceName(const std::string& targetBase, std::int64_t n,
-                      const TPieceNaming& naming = {}, std::string_view title = {});
-
 // Divides the source. Piece 1 begins with the source's first line; every
 // later piece begins with a line that begins a piece (see TPieceStarts). By
 // chapters the job first looks the book over once (SurveyBook), so a regular
-// file is read twice.
+// file is read twice; it is opened once all the same.
+// Piece n is opened under its numbered name (NumberedPieceName), or when that
+// name is taken (by a file, a folder, or a symbolic link, even one that leads
+// nowhere), under the numbered name with "@" between the number and the
+// suffix. The job only ever creates a numbered name: one taken by the time it
+// is opened counts as taken too. A file at the "@" name is replaced; a link
+// there is never followed, and a folder there stops the job.
 // Every line is written with CR LF. A line of any length is copied whole.
 // A last line without line end is a line even when its text is empty (it
 // begins with a NUL); an empty text makes one empty piece. The job ends at

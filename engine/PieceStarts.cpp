@@ -1,7 +1,6 @@
 #include "engine/PieceStarts.h"
 
 #include "engine/CharsetConverter.h"
-#include "engine/DivideFile.h" // MaxMarkerLength
 
 #include <algorithm>
 
@@ -16,7 +15,7 @@ bool IsAscii(std::string_view text) {
 
 } // namespace
 
-TPieceStarts::TPieceStarts(const TPieceRule& rule)
+TPieceStarts::TPieceStarts(const TPieceRule& rule, const TBookHeadings& book)
     : way_(rule.Way), marker_(rule.Marker),
       // A longer marker is refused before a division; one that comes all
       // the same matches no line, as a division never took it.
@@ -31,8 +30,8 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule)
         break;
     case TPieceWay::Chapters:
         headings_ = std::make_unique<TChapterHeadings>(rule.Encoding);
-        headings_->LearnMarks(rule.Book.Marks);
-        book_ = rule.Book;
+        headings_->LearnMarks(book.Marks);
+        book_ = book;
         headBytes_ = ChapterHeadBytes;
         encodingError_ = headings_->EncodingError();
         break;

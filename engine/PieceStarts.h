@@ -32,7 +32,6 @@ struct TPieceRule {
     std::string Pattern{}; // Pattern: PCRE2 syntax, UTF-8; see CheckPattern
     TSourceEncoding Encoding = TSourceEncoding::Utf8; // Chapters and Pattern: the source's
     bool PatternOnBytes = false; // Pattern: match the line's bytes, undecoded, not in UTF mode
-    TBookHeadings Book{};        // Chapters: what the book's first look learned, if any
 };
 
 // The answer for one line.
@@ -44,7 +43,9 @@ enum class TLineStart {
 
 class TPieceStarts {
 public:
-    explicit TPieceStarts(const TPieceRule& rule);
+    // book: by chapters, what the book's first look (SurveyBook) learned of
+    // it, if anything; the other ways ignore it.
+    explicit TPieceStarts(const TPieceRule& rule, const TBookHeadings& book = {});
 
     // Why the rule's pattern does not compile; no line begins a piece then.
     [[nodiscard]] std::optional<TPatternError> PatternError() const;

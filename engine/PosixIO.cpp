@@ -9,11 +9,6 @@
 
 namespace tarnu {
 
-bool FileExists(const std::string& name) {
-    struct stat status {};
-    return ::lstat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
 int OpenRegularFile(const std::string& path) {
     // O_NONBLOCK only keeps the open of a FIFO without a writer from waiting;
     // such a file is refused right after.
@@ -38,12 +33,45 @@ int OpenRegularFile(const std::string& path) {
     return -1;
 }
 
-bool IsRegularFile(const std::string& path) {
-    const int fd = OpenRegularFile(path);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+TSourceOpenFault SourceOpenFaultOf(int errorCode) {
+    switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR:
+        return TSourceOpenFault::Missing;
+    case ELOOP:
+        return TSourceOpenFault::LinkLoop;
+    case ENAMETOOLONG:
+        return TSourceOpenFault::NameTooLong;
+    case EISDIR:
+        return TSourceOpenFault::Folder;
+    case ENOTSUP:
+        return TSourceOpenFault::NotRegular;
+    case EACCES:
+    case EPERM:
+        return TSourceOpenFault::NoPermission;
+    default:
+        return TSourceOpenFault::Unreadable;
+    }
+}
+
+TDescriptor& TDescriptor::operator=(TDescriptor&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+int TDescriptor::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void TDescriptor::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t position) {

@@ -23,19 +23,47 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// True when the name names something that exists and is not a directory. A
-// symbolic link counts, wherever it leads (or if it leads nowhere), so a
-// name taken by a link is never written through.
-bool FileExists(const std::string& name);
-
 // Opens path for reading when it names a regular file, without blocking on a
 // FIFO or taking a terminal. The descriptor (close-on-exec, blocking), or -1
 // with errno saying why: EISDIR for a folder, ENOTSUP for a FIFO, a device or
 // a socket, or the reason open(2) gave.
 [[nodiscard]] int OpenRegularFile(const std::string& path);
 
-// True when path names a regular file that can be opened for reading.
-bool IsRegularFile(const std::string& path);
+// Why a source could not be opened for reading, as every front end tells it:
+// the classes of the errno values OpenRegularFile gives.
+enum class TSourceOpenFault {
+    Missing,      // nothing is at the name (ENOENT), or a part of its path is no folder (ENOTDIR)
+    LinkLoop,     // the name leads through symbolic links in a loop, or too many (ELOOP)
+    NameTooLong,  // the name, or a part of it, is longer than the system takes (ENAMETOOLONG)
+    Folder,       // a folder (EISDIR)
+    NotRegular,   // a FIFO, a device or a socket (ENOTSUP)
+    NoPermission, // the file is there, but may not be read (EACCES, EPERM)
+    Unreadable,   // the file is there, but cannot be read for another reason (errno says)
+};
+
+// The class of an errno value from OpenRegularFile (not 0).
+[[nodiscard]] TSourceOpenFault SourceOpenFaultOf(int errorCode);
+
+// An open descriptor, closed when its owner goes (or at Close); -1 for none.
+class TDescriptor {
+public:
+    TDescriptor() = default;
+    explicit TDescriptor(int fd) : fd_(fd) {}
+    ~TDescriptor() { Close(); }
+    TDescriptor(TDescriptor&& other) noexcept : fd_(other.Release()) {}
+    TDescriptor& operator=(TDescriptor&& other) noexcept;
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+
+    int Get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it.
+    int Release();
+    // Closes the descriptor, if there is one; a failing close is not told.
+    void Close();
+
+private:
+    int fd_ = -1;
+};
 
 // pread(2) until count bytes are read or the file ends, going on after short
 // reads and interruptions: the count read, or -1 when a read fails before

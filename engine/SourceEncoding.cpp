@@ -1,7 +1,6 @@
 #include "engine/SourceEncoding.h"
 
 #include "engine/CharsetConverter.h"
-#include "engine/DivideFile.h" // MaxMarkerLength
 #include "engine/PosixIO.h"
 
 #include <array>

@@ -75,6 +75,12 @@ TSourceEncoding DetectFileEncoding(int fd, off_t position = 0);
 // valid UTF-8 text is encoded, any other marker is taken as the bytes given.
 std::string MarkerBytes(std::string_view marker, TSourceEncoding encoding);
 
+// The longest marker a division takes, in bytes as the source holds them. A
+// longer one is refused before a division (see MarkerFault) and matches no
+// line. The build sets it (CMakeLists.txt), so that the manual page gives the
+// same number.
+inline constexpr std::size_t MaxMarkerLength = TARNU_MAX_MARKER_LENGTH;
+
 // Why a marker can never begin a line, if it cannot.
 enum class TMarkerFault {
     None,
@@ -82,7 +88,7 @@ enum class TMarkerFault {
     HoldsLineEnd,   // an LF: lines never hold one
     HoldsEndOfText, // a 0x1A: the text ends at the first one
     HoldsNul,       // a line's text ends at its first NUL
-    TooLong,        // longer than MaxMarkerLength (DivideFile.h)
+    TooLong,        // longer than MaxMarkerLength
 };
 
 // The fault of the marker's bytes as they are compared with lines.

@@ -57,10 +57,6 @@ void TTextLineWriter::Fail(int reason) {
     failed_ = true;
 }
 
-void TTextLineWriter::WriteText(const char* text) {
-    Queue(text, std::strlen(text));
-}
-
 void TTextLineWriter::WriteLineEnd() {
     if (failed_ || !ReserveBuffer())
         return;
@@ -135,34 +131,6 @@ bool TTextLineWriter::ReserveBuffer() {
             Fail(ENOMEM);
     }
     return !failed_;
-}
-
-// Adds bytes to the output buffer, each LF as CR LF; once FileBlockSize bytes
-// are queued they go to the file. After a failed write the rest is dropped.
-void TTextLineWriter::Queue(const char* bytes, std::size_t count) {
-    if (failed_ || count == 0 || !ReserveBuffer())
-        return;
-    while (count > 0) {
-        const std::size_t taken = std::min(count, FileBlockSize - queued_);
-        const char* const end = bytes + taken;
-        while (bytes < end) {
-            const void* lf = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes));
-            const char* const stop = lf ? static_cast<const char*>(lf) : end;
-            std::memcpy(buffer_.get() + buffered_, bytes, static_cast<std::size_t>(stop - bytes));
-            buffered_ += static_cast<std::size_t>(stop - bytes);
-            bytes = stop;
-            if (lf) {
-                buffer_[buffered_++] = '\r';
-                buffer_[buffered_++] = '\n';
-                ++lineEnds_;
-                ++bytes;
-            }
-        }
-        count -= taken;
-        queued_ += taken;
-        if (queued_ == FileBlockSize && !SendBuffer())
-            return;
-    }
 }
 
 // Writes the buffer to the file and empties it; a failed write loses its

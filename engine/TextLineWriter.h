@@ -39,9 +39,6 @@ public:
     // clear. True when the writer now holds the file.
     [[nodiscard]] bool Open(const char* path, bool mustBeNew = false);
 
-    // Queues the bytes of the text before its first NUL.
-    void WriteText(const char* text);
-
     // Queues one LF, which reaches the file as CR LF.
     void WriteLineEnd();
 
@@ -83,7 +80,6 @@ public:
 
 private:
     [[nodiscard]] bool ReserveBuffer();
-    void Queue(const char* bytes, std::size_t count);
     [[nodiscard]] bool SendBuffer();
     void CutBackToLineEnd(std::size_t sent);
     void Fail(int reason);

@@ -71,7 +71,7 @@ struct DryRunCuts {
 // A dry run by chapters of the request's source.
 DryRunCuts CutsOf(TDivisionRequest request) {
     DryRunCuts found;
-    request.Way = TPieceWay::Chapters;
+    request.Rule.Way = TPieceWay::Chapters;
     request.DryRun = true;
     request.NamePieces = false;
     request.PieceFound = [&](const TPieceFound& piece) { found.cuts.push_back(piece.FirstLine); };
@@ -86,7 +86,7 @@ DryRunCuts CutsOf(TDivisionRequest request) {
 DryRunCuts CutsOfText(const std::string& text, TSourceEncoding encoding) {
     TempDir dir;
     WriteBytes(dir / "book", text);
-    return CutsOf({.SourcePath = dir / "book", .TargetBase = {}, .Encoding = encoding});
+    return CutsOf({.SourcePath = dir / "book", .TargetBase = {}, .Rule = {.Encoding = encoding}});
 }
 
 // Lines with a word of prose where a heading's unit would be, one for each
@@ -234,11 +234,11 @@ TEST(ChapterBooks, FirstLookAtStandardInput) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[1]); // all of it is held already
-    EXPECT_EQ(
-        CutsOf(
-            {.SourcePath = "-", .TargetBase = {}, .SourceDescriptor = ends[0], .SourceStart = text})
-            .cuts,
-        cuts);
+    EXPECT_EQ(CutsOf({.SourcePath = "-",
+                      .OpenSource = {.Descriptor = ends[0], .Start = text},
+                      .TargetBase = {}})
+                  .cuts,
+              cuts);
     ::close(ends[0]);
 
     TempDir dir;
@@ -246,7 +246,8 @@ TEST(ChapterBooks, FirstLookAtStandardInput) {
     const int fd = ::open((dir / "book").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 8, SEEK_SET), 8);
-    EXPECT_EQ(CutsOf({.SourcePath = "-", .TargetBase = {}, .SourceDescriptor = fd}).cuts, cuts);
+    EXPECT_EQ(CutsOf({.SourcePath = "-", .OpenSource = {.Descriptor = fd}, .TargetBase = {}}).cuts,
+              cuts);
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(8 + text.size()));
     ::close(fd);
 }

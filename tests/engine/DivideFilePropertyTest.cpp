@@ -119,8 +119,8 @@ TEST(DivideFileProperty, PiecesHoldTheSourceLinesInOrder) {
 
         TempDir dir;
         WriteBytes(dir / "source", source);
-        const TDivisionResult result =
-            DivideFile({.SourcePath = dir / "source", .TargetBase = dir / "p", .Marker = Marker});
+        const TDivisionResult result = DivideFile(
+            {.SourcePath = dir / "source", .TargetBase = dir / "p", .Rule = {.Marker = Marker}});
         ASSERT_EQ(result.Status, TDivisionStatus::Completed);
 
         // Expected: each line cut at its first NUL; a last line without line

@@ -3,6 +3,7 @@
 
 #include "engine/DivideFile.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SourceOpenCases.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ std::map<std::string, std::string> FilesBeside(const TempDir& dir, const std::st
 }
 
 TDivisionRequest Request(const std::string& source, const std::string& targetBase) {
-    return {.SourcePath = source, .TargetBase = targetBase, .Marker = "\\E"};
+    return {.SourcePath = source, .TargetBase = targetBase, .Rule = {.Marker = "\\E"}};
 }
 
 struct DivisionCase {
@@ -185,7 +186,7 @@ TEST_P(DivisionTest, WritesPieces) {
     const TDivisionResult result = DivideFile(
         {.SourcePath = dir / "source",
          .TargetBase = dir / "p",
-         .Marker = c.marker,
+         .Rule = {.Marker = c.marker},
          .Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); }});
 
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
@@ -199,38 +200,71 @@ TEST_P(DivisionTest, WritesPieces) {
 INSTANTIATE_TEST_SUITE_P(Lines, DivisionTest, ::testing::ValuesIn(DivisionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PieceName, AppendsTheNumberAndMarksTakenNames) {
-    TempDir dir;
-    const std::string base = dir / "part";
-    EXPECT_EQ(PieceName(base, 1), base + "1");
-    EXPECT_EQ(PieceName(base, 10), base + "10");
-    EXPECT_EQ(PieceName(base, 2147483647), base + "2147483647");
+TEST(NumberedPieceName, AppendsTheNumberOfAnyCount) {
+    const std::string base = "part";
+    EXPECT_EQ(NumberedPieceName(base, 1), "part1");
+    EXPECT_EQ(NumberedPieceName(base, 10), "part10");
+    EXPECT_EQ(NumberedPieceName(base, 2147483647), "part2147483647");
     // Counts go past 32 bits: a source of 4.3 GB of two-byte marker lines.
-    EXPECT_EQ(NumberedPieceName(base, 3'000'000'000), base + "3000000000");
-    EXPECT_EQ(NumberedPieceName(base, 4'294'967'297, {.Digits = 9}), base + "4294967297");
-    EXPECT_EQ(PieceName(base, 9'000'000'000'000'000'000), base + "9000000000000000000");
-
-    WriteBytes(base + "1", "taken");
-    EXPECT_EQ(PieceName(base, 1), base + "1@");
-    WriteBytes(base + "1@", "taken too");
-    EXPECT_EQ(PieceName(base, 1), base + "1@") << "the marked name is not tested";
-
-    std::filesystem::create_directory(base + "2");
-    EXPECT_EQ(PieceName(base, 2), base + "2@") << "a folder takes the name too";
+    EXPECT_EQ(NumberedPieceName(base, 3'000'000'000), "part3000000000");
+    EXPECT_EQ(NumberedPieceName(base, 4'294'967'297, {.Digits = 9}), "part4294967297");
+    EXPECT_EQ(NumberedPieceName(base, 9'000'000'000'000'000'000), "part9000000000000000000");
 }
 
-TEST(FileExists, IsFalseForDirectoriesAndMissingNamesAndTrueForAnyLink) {
-    TempDir dir;
-    WriteBytes(dir / "file", "");
-    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
-    std::filesystem::create_directory_symlink(dir.Path(), dir / "folder-link");
-    EXPECT_TRUE(FileExists(dir / "file"));
-    EXPECT_TRUE(FileExists(dir / "dangling"));
-    EXPECT_TRUE(FileExists(dir / "folder-link"));
-    EXPECT_FALSE(FileExists(dir.Path()));
-    EXPECT_FALSE(FileExists(dir / "missing"));
-    EXPECT_FALSE(FileExists(""));
+// What stands at piece 1's numbered name "p1" before the division, and the
+// name the piece then gets: the division's own and its dry run's.
+struct TakenNameCase {
+    const char* what;
+    std::function<void(const TempDir&)> put;
+    const char* name; // of piece 1, in the folder
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class TakenNameTest : public ::testing::TestWithParam<TakenNameCase> {};
+
+TEST_P(TakenNameTest, PieceGetsTheNameTheDivisionTakes) {
+    const TakenNameCase& c = GetParam();
+    for (const bool dryRun : {true, false}) {
+        TempDir dir;
+        WriteBytes(dir / "source", "a\n\\E b\n");
+        c.put(dir);
+        TDivisionRequest request = Request(dir / "source", dir / "p");
+        request.DryRun = dryRun;
+        std::vector<std::string> names;
+        request.PieceFound = [&names](const TPieceFound& piece) { names.push_back(piece.Name); };
+        const TDivisionResult result = DivideFile(request);
+        EXPECT_EQ(result.Status, TDivisionStatus::Completed) << (dryRun ? "dry run" : "division");
+        EXPECT_EQ(names, (std::vector<std::string>{dir / c.name, dir / "p2"}))
+            << (dryRun ? "dry run" : "division");
+    }
+}
+
+const std::vector<TakenNameCase> TakenNameCases = {
+    {"nothing", [](const TempDir&) {}, "p1"},
+    {"a file", [](const TempDir& dir) { WriteBytes(dir / "p1", "taken"); }, "p1@"},
+    {"a file at the marked name too",
+     [](const TempDir& dir) {
+         WriteBytes(dir / "p1", "taken");
+         WriteBytes(dir / "p1@", "taken too");
+     },
+     "p1@"},
+    {"a folder", [](const TempDir& dir) { std::filesystem::create_directory(dir / "p1"); }, "p1@"},
+    {"a link that leads nowhere",
+     [](const TempDir& dir) { std::filesystem::create_symlink(dir / "missing", dir / "p1"); },
+     "p1@"},
+    {"a file at the marked name only",
+     [](const TempDir& dir) { WriteBytes(dir / "p1@", "replaced"); }, "p1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, TakenNameTest, ::testing::ValuesIn(TakenNameCases),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST(DivideFile, TakenNamesGetAnAtSignAndMarkedNamesAreReplaced) {
     TempDir dir;
@@ -272,12 +306,16 @@ TEST(OpenRegularFile, OpensOnlyRegularFilesAndSaysWhy) {
         errno = 0;
         const int fd = OpenRegularFile(path);
         EXPECT_EQ(fd >= 0 ? 0 : errno, reason) << path;
-        EXPECT_EQ(IsRegularFile(path), reason == 0) << path;
         if (fd >= 0) {
             EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads on it wait";
             ::close(fd);
         }
     }
+}
+
+TEST(SourceOpenFaultOf, ClassesEachFailureAsTheFrontEndsTellIt) {
+    for (const TSourceOpenCase& c : SourceOpenCases)
+        EXPECT_EQ(SourceOpenFaultOf(c.ErrorCode), c.Fault) << c.Name;
 }
 
 // How a job ends when it cannot go on: nothing is written after the failure,
@@ -527,7 +565,7 @@ TEST(DivideFile, ReportsProgressWhileNoPieceStarts) {
     });
     std::vector<TDivisionProgress> reports;
     TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = ends[0];
+    request.OpenSource.Descriptor = ends[0];
     request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
     const TDivisionResult result = DivideFile(request);
     divisionOver = true;
@@ -558,8 +596,8 @@ TEST(DivideFile, ReportsTheSizeOfARegularFileHandedOver) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
     TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = fd;
-    request.SourceStart = std::string_view(source).substr(0, 2);
+    request.OpenSource.Descriptor = fd;
+    request.OpenSource.Start = std::string_view(source).substr(0, 2);
     std::vector<TDivisionProgress> reports;
     request.Progress = [&reports](const TDivisionProgress& now) { reports.push_back(now); };
     const TDivisionResult result = DivideFile(request);
@@ -579,7 +617,7 @@ TEST(DivideFile, NeverOpensTheSourceAsAPiece) {
     for (const bool byDescriptor : {false, true}) {
         TDivisionRequest request = Request(source, dir / "p");
         const int fd = byDescriptor ? ::open(source.c_str(), O_RDONLY) : -1;
-        request.SourceDescriptor = fd;
+        request.OpenSource.Descriptor = fd;
         const TDivisionResult result = DivideFile(request);
         if (fd >= 0)
             ::close(fd);
@@ -662,7 +700,7 @@ TEST_P(ReadFailureTest, KeepsTheWholeLinesBeforeIt) {
     FailingSource source(dir, c.bytes);
     ASSERT_TRUE(source.Ready()) << std::strerror(errno);
     TDivisionRequest request = Request("mem", dir / "p");
-    request.SourceDescriptor = source.Descriptor();
+    request.OpenSource.Descriptor = source.Descriptor();
     const TDivisionResult result = DivideFile(request);
 
     EXPECT_EQ(result.Status, TDivisionStatus::SourceReadFailed);
@@ -707,7 +745,7 @@ TEST(DivideFile, ReadsTheSourceFromAPipe) {
         ::close(ends[1]);
     });
     TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = ends[0];
+    request.OpenSource.Descriptor = ends[0];
     const TDivisionResult result = DivideFile(request);
     feeder.join();
 
@@ -749,9 +787,9 @@ TEST_P(SourceStartTest, ReadsTheTakenBytesFirst) {
     // Exactly as long as the bytes, so that a read past them is caught.
     const std::vector<char> start(c.start.begin(), c.start.end());
     TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = ends[0];
-    request.SourceStart = {start.data(), start.size()};
-    request.SourceStartReadError = c.readError;
+    request.OpenSource.Descriptor = ends[0];
+    request.OpenSource.Start = {start.data(), start.size()};
+    request.OpenSource.StartReadError = c.readError;
     const TDivisionResult result = DivideFile(request);
     ::close(ends[0]);
 
@@ -949,7 +987,7 @@ TEST(DivideFile, StopRequestEndsAWaitingRead) {
             }
         });
         TDivisionRequest request = Request("-", dir / "p");
-        request.SourceDescriptor = ends[0];
+        request.OpenSource.Descriptor = ends[0];
         request.StopRequested = &StopFlag;
         const TDivisionResult result = DivideFile(request);
         done = true;
@@ -1011,9 +1049,9 @@ TEST(DivideFile, LineThatCannotBeTakenBackIsToldOf) {
     const std::string start = "whole\n" + std::string(FileBlockSize + 100, 'x');
     const int nothingMore = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = nothingMore;
-    request.SourceStart = start;
-    request.SourceStartReadError = EIO;
+    request.OpenSource.Descriptor = nothingMore;
+    request.OpenSource.Start = start;
+    request.OpenSource.StartReadError = EIO;
     const TDivisionResult result = DivideFile(request);
     drain.join();
     ::close(readEnd);
@@ -1303,7 +1341,7 @@ TEST_P(UnendingLineTest, StopsAtOnceAndKeepsTheWholeLines) {
     const bool stopAsked = c.status == TDivisionStatus::Interrupted;
     UnendingLine line(c.start, c.endless, stopAsked ? StopAfter : 0, stopAsked ? &stop : nullptr);
     TDivisionRequest request = Request("-", dir / "p");
-    request.SourceDescriptor = line.ReadEnd();
+    request.OpenSource.Descriptor = line.ReadEnd();
     request.StopRequested = &stop;
     request.DryRun = c.dryRun;
     std::int64_t announced = 0;

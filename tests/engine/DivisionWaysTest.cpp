@@ -57,11 +57,10 @@ TEST_P(DivisionWays, PiecesBeginWhereTheWaySays) {
     const bool gb = encoding == TSourceEncoding::Gb18030;
     TempDir dir;
     WriteBytes(dir / "source", gb ? Gb18030(Novel) : Novel);
-    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                               .TargetBase = dir / "ch",
-                                               .Way = c.way,
-                                               .Pattern = c.pattern,
-                                               .Encoding = encoding});
+    const TDivisionResult result =
+        DivideFile({.SourcePath = dir / "source",
+                    .TargetBase = dir / "ch",
+                    .Rule = {.Way = c.way, .Pattern = c.pattern, .Encoding = encoding}});
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     ASSERT_EQ(result.PieceCount, static_cast<int>(c.firstLines.size()));
     std::string together;
@@ -103,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DivisionWays, PatternSeesTheLineTextThePieceHolds) {
     TempDir dir;
     WriteBytes(dir / "source", "a\r\nb\r\nc\0x\r\nb\rb\r\nd\x1A\nb\n"s);
-    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                               .TargetBase = dir / "p",
-                                               .Way = TPieceWay::Pattern,
-                                               .Pattern = "^[bc]$"});
+    const TDivisionResult result =
+        DivideFile({.SourcePath = dir / "source",
+                    .TargetBase = dir / "p",
+                    .Rule = {.Way = TPieceWay::Pattern, .Pattern = "^[bc]$"}});
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     EXPECT_EQ(Pieces(dir), (std::map<std::string, std::string>{
                                {"p1", "a\r\n"}, {"p2", "b\r\n"}, {"p3", "c\r\nb\rb\r\nd\r\n"}}));
@@ -122,10 +121,10 @@ TEST(DivisionWays, LongLinesAreJudgedByTheirHead) {
         const std::string source = first + "\n" + "第一章" + longTail + "\n" + beyondHead + "第\n" +
                                    std::string(PatternHeadBytes - 3, 'z') + "第" + "\n" + "end";
         WriteBytes(dir / "source", source);
-        const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                                   .TargetBase = dir / "p",
-                                                   .Way = TPieceWay::Pattern,
-                                                   .Pattern = "第"});
+        const TDivisionResult result =
+            DivideFile({.SourcePath = dir / "source",
+                        .TargetBase = dir / "p",
+                        .Rule = {.Way = TPieceWay::Pattern, .Pattern = "第"}});
         EXPECT_EQ(result.Status, TDivisionStatus::Completed);
         EXPECT_EQ(Pieces(dir),
                   (std::map<std::string, std::string>{
@@ -140,8 +139,9 @@ TEST(DivisionWays, HeadingWithALongLineIsProse) {
     TempDir dir;
     const std::string longProse = "第一章" + std::string(2 * FileBlockSize, 'x');
     WriteBytes(dir / "source", "a\n" + longProse + "\n第二章\nb\n");
-    const TDivisionResult result = DivideFile(
-        {.SourcePath = dir / "source", .TargetBase = dir / "p", .Way = TPieceWay::Chapters});
+    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
+                                               .TargetBase = dir / "p",
+                                               .Rule = {.Way = TPieceWay::Chapters}});
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     EXPECT_EQ(Pieces(dir), (std::map<std::string, std::string>{{"p1", "a\r\n" + longProse + "\r\n"},
                                                                {"p2", "第二章\r\nb\r\n"}}));
@@ -153,10 +153,10 @@ TEST(DivisionWays, HeadingAcrossABlockEndBeginsAPiece) {
         TempDir dir;
         const std::string prose = std::string(before - 1, 'a') + "\n";
         WriteBytes(dir / "source", Gb18030(prose + "第十二章 归来\n他来了。\n"));
-        const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                                   .TargetBase = dir / "p",
-                                                   .Way = TPieceWay::Chapters,
-                                                   .Encoding = TSourceEncoding::Gb18030});
+        const TDivisionResult result = DivideFile(
+            {.SourcePath = dir / "source",
+             .TargetBase = dir / "p",
+             .Rule = {.Way = TPieceWay::Chapters, .Encoding = TSourceEncoding::Gb18030}});
         EXPECT_EQ(result.Status, TDivisionStatus::Completed);
         EXPECT_EQ(Pieces(dir),
                   (std::map<std::string, std::string>{
@@ -168,10 +168,10 @@ TEST(DivisionWays, HeadingAcrossABlockEndBeginsAPiece) {
 TEST(DivisionWays, RunawayPatternStopsTheJobAtItsLine) {
     TempDir dir;
     WriteBytes(dir / "source", "aaa\nb\n" + std::string(40, 'a') + "b\nlast\n");
-    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                               .TargetBase = dir / "p",
-                                               .Way = TPieceWay::Pattern,
-                                               .Pattern = "^(a+)+$"});
+    const TDivisionResult result =
+        DivideFile({.SourcePath = dir / "source",
+                    .TargetBase = dir / "p",
+                    .Rule = {.Way = TPieceWay::Pattern, .Pattern = "^(a+)+$"}});
     EXPECT_EQ(result.Status, TDivisionStatus::PatternFailed);
     EXPECT_EQ(PatternFailureOf(result.ErrorCode), TPatternFailure::Limit) << result.ErrorCode;
     EXPECT_EQ(result.LineNumber, 2); // the lines before line 3
@@ -182,10 +182,10 @@ TEST(DivisionWays, RunawayPatternStopsTheJobAtItsLine) {
 TEST(DivisionWays, PatternThatDoesNotCompileMakesNoPiece) {
     TempDir dir;
     WriteBytes(dir / "source", "a\n");
-    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                               .TargetBase = dir / "p",
-                                               .Way = TPieceWay::Pattern,
-                                               .Pattern = "(a"});
+    const TDivisionResult result =
+        DivideFile({.SourcePath = dir / "source",
+                    .TargetBase = dir / "p",
+                    .Rule = {.Way = TPieceWay::Pattern, .Pattern = "(a"}});
     EXPECT_EQ(result.Status, TDivisionStatus::PatternInvalid);
     EXPECT_EQ(result.PieceCount, 0);
     EXPECT_TRUE(Pieces(dir).empty());
@@ -210,12 +210,7 @@ TEST(PieceNames, DigitsAndSuffix) {
     for (const auto& c : cases) {
         const TPieceNaming naming{.Digits = c.digits, .Suffix = c.suffix};
         EXPECT_EQ(NumberedPieceName(base, c.n, naming), dir / c.name);
-        EXPECT_EQ(PieceName(base, c.n, naming), dir / c.name);
     }
-    // A taken name gets its "@" after the number, before the suffix.
-    WriteBytes(dir / "ch007.txt", "");
-    EXPECT_EQ(PieceName(base, 7, {.Digits = 3, .Suffix = ".txt"}), dir / "ch007@.txt");
-    EXPECT_EQ(PieceName(base, 7, {.Digits = 3}), dir / "ch007");
 }
 
 TEST(PieceNames, SuffixThatFitsAName) {
@@ -231,7 +226,7 @@ TEST(PieceNames, DivisionNamesWithDigitsAndSuffixAndNeverOverwrites) {
     WriteBytes(dir / "ch002.txt", "kept\n");
     const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
                                                .TargetBase = dir / "ch",
-                                               .Marker = "\\E",
+                                               .Rule = {.Marker = "\\E"},
                                                .Naming = {.Digits = 3, .Suffix = ".txt"}});
     EXPECT_EQ(result.Status, TDivisionStatus::Completed);
     EXPECT_EQ(Pieces(dir), (std::map<std::string, std::string>{{"ch001.txt", "a\r\n"},
@@ -247,7 +242,7 @@ TEST(PieceNames, MarkedNameWithSuffixThatIsTheSourceIsLeftAlone) {
     WriteBytes(dir / "ch1@.txt", "a\n");
     const TDivisionResult result = DivideFile({.SourcePath = dir / "ch1@.txt",
                                                .TargetBase = dir / "ch",
-                                               .Marker = "\\E",
+                                               .Rule = {.Marker = "\\E"},
                                                .Naming = {.Suffix = ".txt"}});
     EXPECT_EQ(result.Status, TDivisionStatus::PieceIsSource);
     EXPECT_EQ(ReadBytes(dir / "ch1@.txt"), "a\n");
@@ -290,18 +285,19 @@ TEST(DryRuns, ReportEachPieceAndWriteNothing) {
     TempDir dir;
     const std::string p = dir / "p";
     EXPECT_EQ(DryRun(dir, "a\n\\E b\nc\n\\E d",
-                     {.SourcePath = dir / "source", .TargetBase = p, .Marker = "\\E"}),
+                     {.SourcePath = dir / "source", .TargetBase = p, .Rule = {.Marker = "\\E"}}),
               (std::vector<Found>{{1, p + "1", 1, "a", false},
                                   {2, p + "2", 2, "\\E b", false},
                                   {3, p + "3", 4, "\\E d", false}}));
     // The first line begins piece 1 whether or not it is a marker line.
     EXPECT_EQ(
         DryRun(dir, "\\E a\n\\E b\n",
-               {.SourcePath = dir / "source", .TargetBase = p, .Marker = "\\E"}),
+               {.SourcePath = dir / "source", .TargetBase = p, .Rule = {.Marker = "\\E"}}),
         (std::vector<Found>{{1, p + "1", 1, "\\E a", false}, {2, p + "2", 2, "\\E b", false}}));
     // An empty source makes one empty piece, which has no first line.
-    EXPECT_EQ(DryRun(dir, "", {.SourcePath = dir / "source", .TargetBase = p, .Marker = "\\E"}),
-              (std::vector<Found>{{1, p + "1", 0, "", false}}));
+    EXPECT_EQ(
+        DryRun(dir, "", {.SourcePath = dir / "source", .TargetBase = p, .Rule = {.Marker = "\\E"}}),
+        (std::vector<Found>{{1, p + "1", 0, "", false}}));
 }
 
 TEST(DryRuns, NamesAreThoseTheDivisionWouldTake) {
@@ -311,8 +307,7 @@ TEST(DryRuns, NamesAreThoseTheDivisionWouldTake) {
     EXPECT_EQ(DryRun(dir, "一\n第一章\n第二章\n",
                      {.SourcePath = dir / "source",
                       .TargetBase = ch,
-                      .Way = TPieceWay::Pattern,
-                      .Pattern = "^第",
+                      .Rule = {.Way = TPieceWay::Pattern, .Pattern = "^第"},
                       .Naming = {.Digits = 3, .Suffix = ".txt"}}),
               (std::vector<Found>{{1, ch + "001.txt", 1, "一", false},
                                   {2, ch + "002@.txt", 2, "第一章", false},
@@ -327,7 +322,7 @@ TEST(DryRuns, LongFirstLineIsShownByItsHead) {
     const std::string longLine = "\\E" + std::string(HeadShownBytes + FileBlockSize, 'x');
     const std::vector<Found> found =
         DryRun(dir, "a\n" + longLine + "\nb\n",
-               {.SourcePath = dir / "source", .TargetBase = p, .Marker = "\\E"});
+               {.SourcePath = dir / "source", .TargetBase = p, .Rule = {.Marker = "\\E"}});
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[1], (Found{2, p + "2", 2, longLine.substr(0, HeadShownBytes), true}));
 }
@@ -335,15 +330,15 @@ TEST(DryRuns, LongFirstLineIsShownByItsHead) {
 TEST(DryRuns, StandForTheRealDivision) {
     TempDir dir;
     const std::string source = Gb18030(Novel);
-    const std::vector<Found> found = DryRun(dir, source,
-                                            {.SourcePath = dir / "source",
-                                             .TargetBase = dir / "ch",
-                                             .Way = TPieceWay::Chapters,
-                                             .Encoding = TSourceEncoding::Gb18030});
-    const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
-                                               .TargetBase = dir / "ch",
-                                               .Way = TPieceWay::Chapters,
-                                               .Encoding = TSourceEncoding::Gb18030});
+    const std::vector<Found> found =
+        DryRun(dir, source,
+               {.SourcePath = dir / "source",
+                .TargetBase = dir / "ch",
+                .Rule = {.Way = TPieceWay::Chapters, .Encoding = TSourceEncoding::Gb18030}});
+    const TDivisionResult result =
+        DivideFile({.SourcePath = dir / "source",
+                    .TargetBase = dir / "ch",
+                    .Rule = {.Way = TPieceWay::Chapters, .Encoding = TSourceEncoding::Gb18030}});
     ASSERT_EQ(result.PieceCount, static_cast<int>(found.size()));
     for (const Found& piece : found)
         EXPECT_TRUE(ReadBytes(piece.name).starts_with(piece.head + "\r\n")) << piece.name;
@@ -359,7 +354,7 @@ std::vector<std::uint64_t> FirstLineOffsets(const TempDir& dir, const std::strin
     std::vector<std::uint64_t> offsets;
     const TDivisionResult result = DivideFile({.SourcePath = dir / "source",
                                                .TargetBase = dir / "p",
-                                               .Marker = "\\E",
+                                               .Rule = {.Marker = "\\E"},
                                                .DryRun = true,
                                                .PieceFound = [&offsets](const TPieceFound& piece) {
                                                    offsets.push_back(piece.FirstLineOffset);

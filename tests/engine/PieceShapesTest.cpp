@@ -48,7 +48,7 @@ std::map<std::string, std::string> FilesBesideSource(const TempDir& dir) {
 TDivisionRequest RequestFor(const ShapeCase& c, const TempDir& dir) {
     return {.SourcePath = dir / "source",
             .TargetBase = dir / "p",
-            .Marker = c.marker.empty() ? "\\E" : c.marker,
+            .Rule = {.Marker = c.marker.empty() ? "\\E" : c.marker},
             .Naming = {.Titles = c.titles},
             .GroupSize = c.group,
             .MaxPieceBytes = c.maxBytes,
@@ -330,23 +330,22 @@ Division Divide(const std::string& source, const std::string& base, const Option
                 bool dryRun, bool stopAtPieceTwo) {
     TStopFlag stop{0};
     Division division;
-    division.result = DivideFile({
-        .SourcePath = source,
-        .TargetBase = base,
-        .Marker = "第",
-        .StopRequested = &stop,
-        .PieceClosed = [&](const std::string& name,
-                           std::uint64_t) { division.closed.push_back(name); },
-        .Naming = {.Titles = true},
-        .GroupSize = options.group,
-        .MaxPieceBytes = options.maxBytes,
-        .DryRun = dryRun,
-        .PieceFound =
-            [&](const TPieceFound& piece) {
-                if (stopAtPieceTwo && piece.Number == 2)
-                    stop = 1;
-            },
-    });
+    division.result =
+        DivideFile({.SourcePath = source,
+                    .TargetBase = base,
+                    .Rule = {.Marker = "第"},
+                    .StopRequested = &stop,
+                    .PieceClosed = [&](const std::string& name,
+                                       std::uint64_t) { division.closed.push_back(name); },
+                    .Naming = {.Titles = true},
+                    .GroupSize = options.group,
+                    .MaxPieceBytes = options.maxBytes,
+                    .DryRun = dryRun,
+                    .PieceFound =
+                        [&](const TPieceFound& piece) {
+                            if (stopAtPieceTwo && piece.Number == 2)
+                                stop = 1;
+                        }});
     return division;
 }
 

@@ -25,9 +25,20 @@ namespace {
 // The writer sends its bytes a block at a time: the cases probe that block's edges.
 constexpr std::size_t Block = FileBlockSize;
 
+// Writes the text as the division does: "\n" alone with WriteLineEnd, a text
+// that ends in an LF as a line with WriteLine, any other with WritePart.
+void Write(TTextLineWriter& writer, const std::string& text) {
+    if (text == "\n")
+        writer.WriteLineEnd();
+    else if (text.ends_with('\n'))
+        writer.WriteLine(text.data(), text.size() - 1);
+    else
+        writer.WritePart(text.data(), text.size());
+}
+
 struct WriteCase {
     const char* name;
-    std::vector<std::string> texts; // each written with WriteText; "\n" alone with WriteLineEnd
+    std::vector<std::string> texts; // each written with Write
     std::string file;
 };
 
@@ -36,12 +47,13 @@ void PrintTo(const WriteCase& c, std::ostream* out) {
 }
 
 const std::vector<WriteCase> WriteCases = {
-    {"TextAndLineEnd", {"ab", "\n"}, "ab\r\n"},
-    {"LfInsideText", {"a\nb"}, "a\r\nb"},
-    {"CrStaysBeforeLineEnd", {"a\r", "\n"}, "a\r\r\n"},
-    {"TextEndsAtNul", {"a\0b"s, "\n"}, "a\r\n"},
-    {"EmptyTextWritesNothing", {"", ""}, ""},
-    {"HighBytesUnchanged", {"\x80\xC4\xE3\xFF", "\n"}, "\x80\xC4\xE3\xFF\r\n"},
+    {"PartAndLineEnd", {"ab", "\n"}, "ab\r\n"},
+    {"LineGetsCrLf", {"ab\n", "c\n"}, "ab\r\nc\r\n"},
+    {"PartsMakeOneLine", {"a", "b", "c\n"}, "abc\r\n"},
+    {"EmptyLineIsItsLineEnd", {"a\n", "", "\n"}, "a\r\n\r\n"},
+    {"CrStaysBeforeLineEnd", {"a\r", "\n", "b\r\n"}, "a\r\r\nb\r\r\n"},
+    {"EmptyPartWritesNothing", {"", ""}, ""},
+    {"HighBytesUnchanged", {"\x80\xC4\xE3\xFF\n"}, "\x80\xC4\xE3\xFF\r\n"},
 };
 
 class WriteTest : public ::testing::TestWithParam<WriteCase> {};
@@ -51,12 +63,8 @@ TEST_P(WriteTest, PutsBytesIntoFile) {
     const std::string path = dir / "piece";
     TTextLineWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str()));
-    for (const std::string& text : GetParam().texts) {
-        if (text == "\n")
-            writer.WriteLineEnd();
-        else
-            writer.WriteText(text.c_str());
-    }
+    for (const std::string& text : GetParam().texts)
+        Write(writer, text);
     writer.Close();
     EXPECT_FALSE(writer.Failed());
     EXPECT_EQ(ReadBytes(path), GetParam().file);
@@ -83,13 +91,13 @@ TEST(TextLineWriter, BytesReachTheFileInFullBuffersAndAtClose) {
     TTextLineWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str()));
 
-    writer.WriteText(std::string(Block - 1, 'a').c_str());
+    Write(writer, std::string(Block - 1, 'a'));
     EXPECT_EQ(ReadBytes(path).size(), 0u) << "a block but one byte queued stays queued";
 
     writer.WriteLineEnd(); // the block's last byte sends the whole buffer
     EXPECT_EQ(ReadBytes(path), std::string(Block - 1, 'a') + "\r\n");
 
-    writer.WriteText("bc");
+    Write(writer, "bc");
     EXPECT_EQ(ReadBytes(path).size(), Block + 1) << "later bytes wait for the next full buffer";
 
     writer.Close();
@@ -100,7 +108,7 @@ TEST(TextLineWriter, BytesReachTheFileInFullBuffersAndAtClose) {
 // of full: the line that brings the queue to FileBlockSize bytes sends them.
 TEST(TextLineWriter, WriteLineSendsTheBlockItFills) {
     struct LineCase {
-        std::size_t queuedBefore; // bytes queued with WriteText first
+        std::size_t queuedBefore; // bytes queued with WritePart first
         std::size_t length;       // of the line given to WriteLine
         std::size_t fileBytes;    // in the file right after WriteLine
     };
@@ -119,7 +127,7 @@ TEST(TextLineWriter, WriteLineSendsTheBlockItFills) {
         const std::string path = dir / "piece";
         TTextLineWriter writer;
         ASSERT_TRUE(writer.Open(path.c_str()));
-        writer.WriteText(std::string(c.queuedBefore, 'a').c_str());
+        Write(writer, std::string(c.queuedBefore, 'a'));
         const std::string line(c.length, 'b');
         writer.WriteLine(line.data(), line.size());
         EXPECT_EQ(ReadBytes(path).size(), c.fileBytes);
@@ -134,9 +142,10 @@ TEST(TextLineWriter, EveryLfBecomesCrLfAcrossBlocks) {
     TTextLineWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str()));
     const std::size_t lineFeeds = Block + 904;
-    writer.WriteText(std::string(lineFeeds, '\n').c_str());
-    for (std::size_t i = 0; i < lineFeeds; ++i)
+    for (std::size_t i = 0; i < lineFeeds; ++i) {
+        writer.WriteLine("", 0);
         writer.WriteLineEnd();
+    }
     writer.Close();
 
     std::string expected;
@@ -149,10 +158,10 @@ TEST(TextLineWriter, KeepsItsBufferAcrossPieces) {
     TempDir dir;
     TTextLineWriter writer;
     ASSERT_TRUE(writer.Open((dir / "piece1").c_str()));
-    writer.WriteText("first");
+    Write(writer, "first");
     writer.Close();
     ASSERT_TRUE(writer.Open((dir / "piece2").c_str()));
-    writer.WriteText("second");
+    Write(writer, "second");
     writer.WriteLineEnd();
     writer.Close();
     EXPECT_FALSE(writer.Failed());
@@ -172,7 +181,7 @@ TEST(TextLineWriter, FailureIsStickyButOpenStillCreatesFiles) {
     const std::string path = dir / "piece";
     WriteBytes(path, "old");
     ASSERT_TRUE(writer.Open(path.c_str()));
-    writer.WriteText(std::string(Block + 904, 'a').c_str());
+    Write(writer, std::string(Block + 904, 'a'));
     writer.WriteLineEnd();
     writer.Close();
     EXPECT_TRUE(writer.Failed());
@@ -219,7 +228,7 @@ TEST(TextLineWriter, FullDiskCutsTheFileBackToItsLastWholeLine) {
             writer.WriteLine(line.data(), line.size());
         EXPECT_TRUE(writer.Failed());
         EXPECT_EQ(writer.ErrorCode(), EFBIG);
-        writer.WriteText("c");
+        Write(writer, "c");
         writer.Close();
     }
     EXPECT_EQ(writer.CutErrorCode(), 0);
@@ -255,7 +264,7 @@ TEST(TextLineWriter, FailedFinalWriteAtClose) {
     ASSERT_TRUE(writer.Open(path.c_str()));
     {
         FileSizeLimit limit(0);
-        writer.WriteText("queued");
+        Write(writer, "queued");
         writer.Close();
     }
     EXPECT_TRUE(writer.Failed());

@@ -428,7 +428,7 @@ void TestDivisionWays::helpLineShowsProgressWhileDividing() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     QStringList seen;
     // Read on the window's thread, where the progress has come by then.
     request.PieceClosed = [&seen](const std::string&, std::uint64_t) {

@@ -2,10 +2,11 @@
 // command and the divide command with its checks, its stop and its reports.
 
 #include "app/Startup.h"
-#include "engine/DivideFile.h" // MaxMarkerLength
+#include "engine/SourceEncoding.h" // MaxMarkerLength
 #include "tests/support/BoxRecorder.h"
 #include "tests/support/DivisionBoxes.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/SourceOpenCases.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
 #include "ui/about/Unit3.h"
@@ -13,6 +14,7 @@
 #include "ui/preview/Unit2.h"
 #include "ui/qt/WindowFonts.h"
 #include "ui/text/DivisionRefusal.h"
+#include "ui/text/FailureReason.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
@@ -515,7 +517,7 @@ void TestMainWindow::reportsAnUnreadableSource() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("missing").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     Form1->DivideAndReport(request);
     QVERIFY(DivisionEnded());
     QCOMPARE(boxes.Boxes().size(), 1);
@@ -697,20 +699,41 @@ void TestMainWindow::sourceRefusalTexts_data() {
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<TMessageBox>("expected");
     const QString name = QStringLiteral("/books/书.txt");
-    auto unreadable = [&name](const char* row, int errorCode, const char* reason) {
-        QTest::newRow(row) << name.toUtf8() << errorCode
-                           << UnreadableBox(name, QString::fromUtf8(reason));
-    };
-    QTest::newRow("missing") << name.toUtf8() << ENOENT << NoSourceBox;
-    QTest::newRow("under a file") << name.toUtf8() << ENOTDIR << NoSourceBox;
+    // Each failure as the engine classes it, as the command line's test
+    // takes it too: the box for each class.
+    for (const tarnu::testing::TSourceOpenCase& c : tarnu::testing::SourceOpenCases) {
+        const auto unreadable = [&](const char* reason) {
+            return UnreadableBox(name, QString::fromUtf8(reason));
+        };
+        TMessageBox expected;
+        switch (c.Fault) {
+        case tarnu::TSourceOpenFault::Missing:
+            expected = NoSourceBox;
+            break;
+        case tarnu::TSourceOpenFault::LinkLoop:
+            expected = unreadable("符号链接太多层");
+            break;
+        case tarnu::TSourceOpenFault::NameTooLong:
+            expected = unreadable("文件名太长");
+            break;
+        case tarnu::TSourceOpenFault::Folder:
+            expected = unreadable("这是文件夹，不是文件");
+            break;
+        case tarnu::TSourceOpenFault::NotRegular:
+            expected = unreadable("这不是普通文件");
+            break;
+        case tarnu::TSourceOpenFault::NoPermission:
+            expected = unreadable("没有权限");
+            break;
+        case tarnu::TSourceOpenFault::Unreadable:
+            expected = UnreadableBox(name, FailureReason(c.ErrorCode)); // any other reason
+            break;
+        }
+        QTest::newRow(c.Name) << name.toUtf8() << c.ErrorCode << expected;
+    }
     QTest::newRow("no name") << QByteArray() << 0 << NoSourceBox;
-    unreadable("no permission", EACCES, "没有权限");
-    unreadable("operation not permitted", EPERM, "没有权限");
-    unreadable("folder", EISDIR, "这是文件夹，不是文件");
-    unreadable("FIFO, device or socket", ENOTSUP, "这不是普通文件");
-    unreadable("symbolic links in a loop", ELOOP, "符号链接太多层");
-    unreadable("name too long", ENAMETOOLONG, "文件名太长");
-    unreadable("I/O error", EIO, "输入输出错误");
+    QTest::newRow("I/O error, in Chinese")
+        << name.toUtf8() << EIO << UnreadableBox(name, QStringLiteral("输入输出错误"));
     const QByteArray gbkName("/books/\xCA\xE9.txt");
     QTest::newRow("name that is not UTF-8")
         << gbkName << EACCES << UnreadableBox(PathText(gbkName), QStringLiteral("没有权限"));
@@ -894,8 +917,8 @@ void TestMainWindow::slowLinesLeaveTheWindowWithTheUser() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Way = tarnu::TPieceWay::Pattern;
-    request.Pattern = "(a+)+$";
+    request.Rule.Way = tarnu::TPieceWay::Pattern;
+    request.Rule.Pattern = "(a+)+$";
     BoxRecorder boxes;
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
@@ -995,7 +1018,7 @@ void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     request.PieceClosed = [](const std::string&, std::uint64_t) {
         OnWindowThread([] {
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
@@ -1026,7 +1049,7 @@ void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     request.PieceClosed = [movedTo](const std::string&, std::uint64_t) {
         OnWindowThread([movedTo] {
             QWindowSystemInterface::handleGeometryChange<
@@ -1099,7 +1122,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     tarnu::TDivisionRequest request;
     request.SourcePath = Path("source").toStdString();
     request.TargetBase = Path("p").toStdString();
-    request.Marker = "\\E";
+    request.Rule.Marker = "\\E";
     request.Progress = [closeMeanwhile](const tarnu::TDivisionProgress&) {
         if (closeMeanwhile)
             OnWindowThread([] { Form1->close(); }); // put off: a division runs

@@ -364,8 +364,17 @@ void TestPreviewCuts::invalidPatternSaysWhy() {
     Form2->ToggleCutList();
     QVERIFY(WaitForList());
     QCOMPARE(Form2->Panel1->EntryCount(), 0);
+    // As the divide command's box says it: in Chinese, by characters.
     QCOMPARE(Form2->Panel1->Label1->text(),
-             QStringLiteral("正则表达式无效：missing closing parenthesis（位置 5）"));
+             QStringLiteral("正则表达式有误，错在末尾：缺少右括号“)”！"));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Pattern, .Text = QStringLiteral("第[章")});
+    QVERIFY(WaitForList());
+    QCOMPARE(Form2->Panel1->Label1->text(),
+             QStringLiteral("正则表达式有误，错在末尾：字符类缺少右方括号“]”！"));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Pattern, .Text = QStringLiteral("第+*章")});
+    QVERIFY(WaitForList());
+    QCOMPARE(Form2->Panel1->Label1->text(),
+             QStringLiteral("正则表达式有误，错在第3个字符处：量词前面没有可以重复的内容！"));
     QCOMPARE(MarkedRows(), QStringList{});
     // Mended, it lists.
     Form2->SetDivisionChoice({.Way = TPieceWay::Pattern, .Text = QStringLiteral("^第(.)章")});

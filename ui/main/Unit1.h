@@ -1,8 +1,9 @@
 #pragma once
 
 // The main window: the three fields, the six commands, the context menu that
-// repeats them and the status bar with its help line. All of the program's
-// state lives in these controls.
+// repeats them and the status bar with its help line. What the user chose
+// lives in these controls; the members below the controls hold the window's
+// own state: the ways' texts, the windows it opens, and the running division.
 
 #include "engine/DivideFile.h"
 #include "engine/SourceEncoding.h"
@@ -78,8 +79,10 @@ public:
     // calls it once the inputs are checked and confirmed. A stop
     // (StopDivision) ends it; the request's own StopRequested is not looked
     // at, and its callbacks run on the worker thread. Nothing is started
-    // while a division runs.
-    void DivideAndReport(const tarnu::TDivisionRequest& request);
+    // while a division runs. source: the source, when the window opened it
+    // already: the division reads it in place of the request's SourcePath,
+    // and it is closed once the division is done with it.
+    void DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDescriptor source = {});
 
     // A division runs: started, and not yet reported.
     bool IsDividing() const { return dividing_; }
@@ -184,9 +187,11 @@ private:
     void ShowButtonHelp(QPushButton* button, const TButtonHelp& help);
 
     // The divide command's checks and the division's life (Unit1Division.cpp).
-    // The source's encoding; nothing, once a box has said why, when the
-    // source is missing or cannot be read.
-    [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath);
+    // The source's encoding, with the source opened for the division in
+    // `opened`; nothing, once a box has said why, when the source is missing
+    // or cannot be read.
+    [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath,
+                                                                    tarnu::TDescriptor& opened);
     // False, once a box has said why, when the way in force cannot divide:
     // a marker no line can begin with, a pattern that does not compile.
     [[nodiscard]] bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);

@@ -19,7 +19,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <unistd.h>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,8 @@ void TForm1::BitBtn1Click() {
     }
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
-    const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath);
+    tarnu::TDescriptor source; // the division reads the source as the checks opened it
+    const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath, source);
     if (!encoding)
         return;
     const TDivisionChoice choice = DivisionChoice();
@@ -50,11 +52,9 @@ void TForm1::BitBtn1Click() {
     const TPieceTarget target = PieceTarget(PathBytes(Edit3->text()), N10->isChecked());
     DivideAndReport({.SourcePath = sourcePath.toStdString(),
                      .TargetBase = target.Base.toStdString(),
-                     .Marker = rule.Marker,
-                     .Way = rule.Way,
-                     .Pattern = rule.Pattern,
-                     .Encoding = rule.Encoding,
-                     .Naming = target.Naming});
+                     .Rule = rule,
+                     .Naming = target.Naming},
+                    std::move(source));
 }
 
 bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule) {
@@ -76,10 +76,11 @@ bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule&
     return !refusal;
 }
 
-std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath) {
-    // Opened as the division opens it, so that what the division would
-    // refuse is said before anything is asked or written. A name cut at a
-    // NUL would name another file.
+std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath,
+                                                          tarnu::TDescriptor& opened) {
+    // Opened once, as the command line opens it: what cannot be divided is
+    // said before anything is asked or written, and the division reads the
+    // file that was checked. A name cut at a NUL would name another file.
     const bool cutAtNul = sourcePath.contains('\0');
     const int fd = cutAtNul ? -1 : tarnu::OpenRegularFile(sourcePath.toStdString());
     const int reason = cutAtNul ? ENOENT : errno;
@@ -87,9 +88,8 @@ std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sour
         ShowOwnBox(SourceRefusalBox(sourcePath, reason));
         return std::nullopt;
     }
-    const tarnu::TSourceEncoding encoding = tarnu::DetectFileEncoding(fd);
-    ::close(fd);
-    return encoding;
+    opened = tarnu::TDescriptor(fd);
+    return tarnu::DetectFileEncoding(fd);
 }
 
 TMessageAnswer TForm1::ShowOwnBox(TMessageBox box) {
@@ -97,17 +97,21 @@ TMessageAnswer TForm1::ShowOwnBox(TMessageBox box) {
     return ShowMessageBox(box);
 }
 
-void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
+void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDescriptor source) {
     if (dividing_)
         return;
+    // Held by the job, which closes it once the division is done with it.
+    auto opened = std::make_shared<tarnu::TDescriptor>(std::move(source));
     dividing_ = true;
     OfferStop(true);
     // The window stays usable while it divides: the busy, not the wait, cursor.
     busyCursor_ = std::make_unique<TBusyCursor>(Qt::BusyCursor);
     divisionClock_.start();
-    division_.Start([this, request](const TJob& job) {
+    division_.Start([this, request, opened](const TJob& job) {
         tarnu::TDivisionRequest stoppable = request;
         stoppable.StopRequested = &job.StopFlag();
+        if (opened->Get() >= 0)
+            stoppable.OpenSource = {.Descriptor = opened->Get()};
         // The first report goes at once, later ones a quarter second apart:
         // a division of many small pieces posts no flood of them.
         std::chrono::steady_clock::time_point postedAt{};
@@ -129,6 +133,7 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request) {
         } catch (...) {
             failure = std::current_exception(); // the GUI thread throws it again
         }
+        opened->Close();
         job.PostEnd([this, result, failure] { DivisionEnded(result, failure); });
     });
 }

@@ -1,6 +1,7 @@
 #include "ui/preview/CutListPanel.h"
 
 #include "ui/preview/PreviewSource.h"
+#include "ui/text/DivisionRefusal.h"
 #include "ui/text/FailureReason.h"
 
 #include <QAbstractTableModel>
@@ -128,10 +129,8 @@ void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& ch
         return; // nothing to list
     const tarnu::TPieceRule rule = PieceRule(choice, source->Encoding());
     if (rule.Way == tarnu::TPieceWay::Pattern) {
-        if (const auto error = tarnu::CheckPattern(rule.Pattern)) {
-            Label1->setText(QStringLiteral("正则表达式无效：%1（位置 %2）")
-                                .arg(QString::fromStdString(error->Message))
-                                .arg(error->Offset));
+        if (const std::optional<QString> fault = PatternFault(choice.Text)) {
+            Label1->setText(*fault); // as the divide command's box says it
             return;
         }
     }

@@ -29,19 +29,11 @@ int OpenOwnCopy(int descriptor) {
 // The engine's dry run of the rule over the copy, without its callbacks.
 tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
                                       const TStopFlag& stop) {
-    return {.SourcePath = "/proc/self/fd/" + std::to_string(copy),
+    return {.OpenSource = {.Descriptor = copy},
             .TargetBase = {},
-            .Marker = rule.Marker,
+            .Rule = rule,
             .Progress = {},
-            .SourceDescriptor = copy,
-            .SourceStart = {},
-            .SourceStartReadError = 0,
-            .SourceStartIsWhole = false,
             .StopRequested = &stop,
-            .Way = rule.Way,
-            .Pattern = rule.Pattern,
-            .Encoding = rule.Encoding,
-            .PatternOnBytes = rule.PatternOnBytes,
             .DryRun = true,
             .NamePieces = false};
 }

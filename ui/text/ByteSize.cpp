@@ -1,16 +1,11 @@
 #include "ui/text/ByteSize.h"
 
-#include <iterator>
+#include "engine/ProgressFigures.h"
 
 TByteSize ScaleBytes(double bytes) {
-    static const char* const Units[] = {"KB", "MB", "GB", "TB", "PB"};
-    if (bytes < 1024)
+    static const char* const Units[tarnu::MostBytePower] = {"KB", "MB", "GB", "TB", "PB"};
+    const tarnu::TScaledBytes scaled = tarnu::ScaledBytes(bytes);
+    if (scaled.Power == 0)
         return {.Value = bytes, .Unit = {}};
-    std::size_t unit = 0;
-    bytes /= 1024;
-    while (bytes >= 1024 && unit + 1 < std::size(Units)) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return {.Value = bytes, .Unit = QLatin1String(Units[unit])};
+    return {.Value = scaled.Value, .Unit = QLatin1String(Units[scaled.Power - 1])};
 }

@@ -2,6 +2,8 @@
 
 #include "ui/text/ByteSize.h"
 
+#include "engine/ProgressFigures.h"
+
 namespace {
 
 // A rate taken over less time than this is noise.
@@ -21,19 +23,14 @@ QString Size(double bytes) {
 } // namespace
 
 QString DivisionProgressText(const tarnu::TDivisionProgress& progress, double seconds) {
-    const std::uint64_t read = progress.BytesRead;
-    QString done;
-    if (progress.TotalBytes == 0) {
-        done = QStringLiteral("已读取%1").arg(Size(static_cast<double>(read)));
-    } else {
-        // A source that grows while it is read stays at 100%.
-        const std::uint64_t total = progress.TotalBytes;
-        const std::uint64_t counted = read < total ? read : total;
-        done = QStringLiteral("%1%").arg(counted * 100 / total);
-    }
+    const tarnu::TProgressFigures figures = tarnu::ProgressFigures(progress, seconds);
+    const QString done =
+        figures.TotalBytes == 0
+            ? QStringLiteral("已读取%1").arg(Size(static_cast<double>(figures.BytesRead)))
+            : QStringLiteral("%1%").arg(figures.Percent);
     QString text = QStringLiteral("正在分割：%1，已分割成%2个文件")
-                       .arg(done, QString::number(progress.PieceCount));
-    if (seconds >= RateShownAfterSeconds && read > 0)
-        text += QStringLiteral("（%1/s）").arg(Size(static_cast<double>(read) / seconds));
+                       .arg(done, QString::number(figures.PieceCount));
+    if (seconds >= RateShownAfterSeconds && figures.BytesRead > 0)
+        text += QStringLiteral("（%1/s）").arg(Size(figures.BytesPerSecond));
     return text;
 }

@@ -1,12 +1,12 @@
 #include "ui/text/DivisionRefusal.h"
 
-#include "engine/DivideFile.h" // MaxMarkerLength
 #include "ui/text/FailureReason.h"
 #include "ui/text/TextBytes.h"
 
 #include "engine/LinePattern.h"
+#include "engine/PosixIO.h"
 
-#include <cerrno>
+#include <QList>
 
 namespace {
 
@@ -46,7 +46,7 @@ QString PatternPosition(const QByteArray& utf8, std::size_t offset) {
 } // namespace
 
 TMessageBox SourceRefusalBox(const QByteArray& path, int errorCode) {
-    if (path.isEmpty() || errorCode == ENOENT || errorCode == ENOTDIR)
+    if (path.isEmpty() || tarnu::SourceOpenFaultOf(errorCode) == tarnu::TSourceOpenFault::Missing)
         return {.Text = QStringLiteral("没源文件，叫我怎么分啊？"),
                 .Caption = QStringLiteral("请输入源文件名！"),
                 .Buttons = TMessageButtons::Ok};
@@ -85,19 +85,25 @@ TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength
             .Buttons = TMessageButtons::Ok};
 }
 
-std::optional<TMessageBox> PatternRefusalBox(const QString& pattern) {
-    if (pattern.isEmpty())
-        return TMessageBox{.Text = QStringLiteral("请输入正则表达式！"),
-                           .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
-                           .Buttons = TMessageButtons::Ok};
+std::optional<QString> PatternFault(const QString& pattern) {
     const QByteArray utf8 = pattern.toUtf8();
     const std::optional<tarnu::TPatternError> error =
         tarnu::CheckPattern({utf8.constData(), static_cast<std::size_t>(utf8.size())});
     if (!error)
         return std::nullopt;
-    return TMessageBox{
-        .Text = QStringLiteral("正则表达式有误，错在%1：%2！")
-                    .arg(PatternPosition(utf8, error->Offset), PatternReason(error->Message)),
-        .Caption = QStringLiteral("正则表达式无效！"),
-        .Buttons = TMessageButtons::Ok};
+    return QStringLiteral("正则表达式有误，错在%1：%2！")
+        .arg(PatternPosition(utf8, error->Offset), PatternReason(error->Message));
+}
+
+std::optional<TMessageBox> PatternRefusalBox(const QString& pattern) {
+    if (pattern.isEmpty())
+        return TMessageBox{.Text = QStringLiteral("请输入正则表达式！"),
+                           .Caption = QStringLiteral("没有条件,你叫我怎么办？"),
+                           .Buttons = TMessageButtons::Ok};
+    const std::optional<QString> fault = PatternFault(pattern);
+    if (!fault)
+        return std::nullopt;
+    return TMessageBox{.Text = *fault,
+                       .Caption = QStringLiteral("正则表达式无效！"),
+                       .Buttons = TMessageButtons::Ok};
 }

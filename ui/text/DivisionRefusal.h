@@ -21,9 +21,13 @@ TMessageBox SourceRefusalBox(const QByteArray& path, int errorCode);
 // (not None) and the length: an empty marker asks for one. No owner is set.
 TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength);
 
+// Why the pattern does not compile, as the window says it wherever it does:
+// PCRE2's reason, in Chinese where it is a common one, and the position
+// where it went wrong, counted in characters from 1. Nothing when it
+// compiles.
+[[nodiscard]] std::optional<QString> PatternFault(const QString& pattern);
+
 // The box for the pattern field's text when it cannot be used: an empty
-// field asks for a pattern; one that does not compile gives PCRE2's reason,
-// in Chinese where it is a common one, and the position where it went wrong,
-// counted in characters from 1. Nothing when the pattern can be used. No
-// owner is set.
+// field asks for a pattern; one that does not compile says its PatternFault.
+// Nothing when the pattern can be used. No owner is set.
 [[nodiscard]] std::optional<TMessageBox> PatternRefusalBox(const QString& pattern);

@@ -1,5 +1,7 @@
 #include "ui/text/FailureReason.h"
 
+#include "engine/PosixIO.h"
+
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -17,17 +19,6 @@ constexpr TReason CommonReasons[] = {
     {EPERM, "没有权限"},     {ENOENT, "文件或文件夹不存在"}, {ENOTDIR, "路径中有一段不是文件夹"},
     {EROFS, "只读文件系统"}, {EISDIR, "这是一个文件夹"},     {EFBIG, "文件过大"},
     {EIO, "输入输出错误"},   {ELOOP, "这是一个符号链接"},    {ENAMETOOLONG, "文件名太长"},
-};
-
-// How a source that cannot be opened is named where that differs.
-constexpr TReason SourceReasons[] = {
-    // A file under another file is as missing as any other.
-    {ENOENT, "文件不存在"},
-    {ENOTDIR, "文件不存在"},
-    {EISDIR, "这是文件夹，不是文件"},
-    // What opening a source gives for a FIFO, a device or a socket.
-    {ENOTSUP, "这不是普通文件"},
-    {ELOOP, "符号链接太多层"},
 };
 
 const char* ReasonIn(std::span<const TReason> reasons, int errorCode) {
@@ -48,7 +39,21 @@ QString FailureReason(int errorCode) {
 }
 
 QString SourceOpenFailure(int errorCode) {
-    if (const char* text = ReasonIn(SourceReasons, errorCode))
-        return QString::fromUtf8(text);
+    switch (tarnu::SourceOpenFaultOf(errorCode)) {
+    case tarnu::TSourceOpenFault::Missing:
+        return QStringLiteral("文件不存在"); // a file under another file is as missing
+    case tarnu::TSourceOpenFault::LinkLoop:
+        return QStringLiteral("符号链接太多层");
+    case tarnu::TSourceOpenFault::NameTooLong:
+        return QStringLiteral("文件名太长");
+    case tarnu::TSourceOpenFault::Folder:
+        return QStringLiteral("这是文件夹，不是文件");
+    case tarnu::TSourceOpenFault::NotRegular:
+        return QStringLiteral("这不是普通文件");
+    case tarnu::TSourceOpenFault::NoPermission:
+        return QStringLiteral("没有权限");
+    case tarnu::TSourceOpenFault::Unreadable:
+        break;
+    }
     return FailureReason(errorCode);
 }

@@ -10,6 +10,7 @@
 QString FailureReason(int errorCode);
 
 // Why a source could not be opened for reading (errno), as the divide
-// command and the preview say it: a name that leads to no file is missing,
-// and a folder or a FIFO is not the text file it should be.
+// command and the preview say it, by the engine's class of the failure
+// (TSourceOpenFault), as the command line does: a name that leads to no file
+// is missing, and a folder or a FIFO is not the text file it should be.
 QString SourceOpenFailure(int errorCode);

@@ -1,10 +1,6 @@
 #include "ui/text/TextBytes.h"
 
-#include <QFile>
 #include <QStringDecoder>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -14,19 +10,6 @@ constexpr char16_t EscapedByteBase = 0xDC00;
 
 TSourceEncoding DetectEncoding(QByteArrayView sample) {
     return tarnu::DetectEncoding({sample.data(), static_cast<std::size_t>(sample.size())});
-}
-
-bool OpenForReading(QFile& file, const QByteArray& path) {
-    // QFile would turn the name into UTF-8 text and lose bytes that are not;
-    // the descriptor opened from the bytes themselves keeps them.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 }
 
 QByteArray EncodeText(const QString& text, TSourceEncoding encoding) {

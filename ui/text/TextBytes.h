@@ -8,7 +8,6 @@
 // usually UTF-8; a name that is not keeps its bytes through the fields.
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include "engine/SourceEncoding.h"
@@ -23,9 +22,6 @@ inline constexpr qsizetype EncodingSampleSize = tarnu::EncodingSampleSize;
 // UTF-8 when the bytes are valid UTF-8, a character cut at their end
 // counting as valid; GB18030 otherwise.
 TSourceEncoding DetectEncoding(QByteArrayView sample);
-
-// Opens the file named by the bytes for reading, whatever those bytes are.
-bool OpenForReading(QFile& file, const QByteArray& path);
 
 // The text in the encoding, as the bytes a file in that encoding holds.
 QByteArray EncodeText(const QString& text, TSourceEncoding encoding);
