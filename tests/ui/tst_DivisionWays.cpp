@@ -11,6 +11,7 @@
 #include "ui/main/PieceNaming.h"
 #include "ui/main/Unit1.h"
 #include "ui/text/DivisionProgress.h"
+#include "ui/text/DivisionReport.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
@@ -21,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 Q_DECLARE_METATYPE(tarnu::TPieceWay)
 Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
@@ -88,11 +91,14 @@ private slots:
 
 void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
     const QList<QAction*> items = Form1->PopupMenu1->actions();
-    QCOMPARE(items.size(), 12);
+    QCOMPARE(items.size(), 15); // then the options' submenu and 恢复默认设置
     QVERIFY(items[6]->isSeparator());
     QCOMPARE(items.mid(7, 3), (QList<QAction*>{Form1->N7, Form1->N8, Form1->N9}));
     QVERIFY(items[10]->isSeparator());
     QCOMPARE(items[11], Form1->N10);
+    QVERIFY(items[12]->isSeparator());
+    QCOMPARE(items[13]->menu(), Form1->N11);
+    QCOMPARE(items[14], Form1->N15);
     QCOMPARE(Form1->N7->text(), QStringLiteral("按特征字符分割(&M)"));
     QCOMPARE(Form1->N8->text(), QStringLiteral("按章节标题分割(&T)"));
     QCOMPARE(Form1->N9->text(), QStringLiteral("按正则表达式分割(&R)"));
@@ -175,7 +181,7 @@ void TestDivisionWays::helpDescribesTheWayInForce_data() {
                               << QString();
     QTest::newRow("pattern") << tarnu::TPieceWay::Pattern
                              << QStringLiteral("请在此输入正则表达式，与之匹配的行开始新文件！")
-                             << QStringLiteral("正则表达式，如 ^第.{1,9}章");
+                             << QStringLiteral("如 ^第.{1,9}章");
 }
 
 void TestDivisionWays::helpDescribesTheWayInForce() {
@@ -227,7 +233,7 @@ void TestDivisionWays::patternIsCheckedByTheCommandLinesRules_data() {
     QTest::newRow("a rarer fault in PCRE2's words")
         << QStringLiteral("\\k<x>")
         << bad("正则表达式有误，错在第4个字符处：reference to non-existent subpattern！");
-    QTest::newRow("valid") << QStringLiteral("^第") << QList{ConfirmBox, DoneBox(2)};
+    QTest::newRow("valid") << QStringLiteral("^第") << QList{ConfirmBox, DoneBox(2, Folder())};
 }
 
 void TestDivisionWays::patternIsCheckedByTheCommandLinesRules() {
@@ -285,7 +291,8 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces)})));
+    QCOMPARE(boxes.Boxes(),
+             OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces, Path(QStringLiteral("window")))})));
 
     QStringList arguments;
     arguments << (way == tarnu::TPieceWay::Chapters ? QStringLiteral("--chapters")
@@ -379,7 +386,10 @@ void TestDivisionWays::numberGoesBeforeTheExtension() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3)})));
+    const int marked = int(std::count_if(pieces.begin(), pieces.end(), [](const QString& name) {
+        return name.contains(QLatin1Char('@'));
+    }));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3, Folder(), marked)})));
     QCOMPARE(ReadFile(Path(pieces[0])), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path(pieces[1])), QByteArray("\\E b\r\n"));
     QCOMPARE(ReadFile(Path(pieces[2])), QByteArray("\\E c\r\n"));
@@ -438,8 +448,8 @@ void TestDivisionWays::helpLineShowsProgressWhileDividing() {
     BoxRecorder boxes;
     Form1->DivideAndReport(request);
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{DoneBox(5)}));
-    QCOMPARE(Form1->HelpLine(), DoneBox(5).Text);
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{DoneBox(5, Folder())}));
+    QCOMPARE(Form1->HelpLine(), HelpLineText(DoneBox(5, Folder())));
     // The first piece's start shows at once; later ones a quarter second apart.
     QCOMPARE(seen.size(), 5);
     const QRegularExpression progress(
