@@ -27,7 +27,7 @@ inline constexpr int MaxPieceLimitValue = 999999;
 [[nodiscard]] bool OptionsValid(const TDivisionOptions& options);
 
 // The request with the options taken in, as the command line takes its
-// --title-names, --group and --line-bytes: titles in file names in the
-// encoding of the locale's file names, and the pieces cut by size as parts of
-// the piece the way began.
+// --title-names, --group and --line-bytes in a UTF-8 terminal: titles in
+// UTF-8, as the window writes its file names, and the pieces cut by size as
+// parts of the piece the way began.
 void ApplyDivisionOptions(const TDivisionOptions& options, tarnu::TDivisionRequest& request);
