@@ -10,6 +10,7 @@
 #include "tests/support/WindowTestBase.h"
 #include "ui/main/PieceNaming.h"
 #include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
 #include "ui/text/DivisionProgress.h"
 #include "ui/text/DivisionReport.h"
 #include "ui/text/TextBytes.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(tarnu::TPieceWay)
+Q_DECLARE_METATYPE(TMessageAnswer)
 Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
 
 namespace {
@@ -78,6 +80,8 @@ private slots:
     void patternIsCheckedByTheCommandLinesRules();
     void divisionIsTheCommandLines_data();
     void divisionIsTheCommandLines();
+    void chaptersWithoutAHeadingSaySoAndOfferTheList_data();
+    void chaptersWithoutAHeadingSaySoAndOfferTheList();
 
     void extensionStart_data();
     void extensionStart();
@@ -320,6 +324,52 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     QCOMPARE(byWindow, FolderFiles(Path(QStringLiteral("cli"))));
     if (numberBeforeExtension)
         QVERIFY(byWindow.contains(QStringLiteral("风起001.txt")));
+}
+
+void TestDivisionWays::chaptersWithoutAHeadingSaySoAndOfferTheList_data() {
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<TMessageAnswer>("answer");
+    QTest::addColumn<QString>("text"); // of the result box; DIR: the test folder
+    QTest::addColumn<bool>("listShown");
+    const QString noHeading =
+        QStringLiteral("未找到章节标题，全文在一个文件中。\n文件存放在“DIR”。\n"
+                       "要在预览的分割点列表中查看吗？");
+    const QByteArray prose = "那一年，风很大。\r\n他走了。\r\n";
+    QTest::newRow("no heading, the list asked for")
+        << prose << TMessageAnswer::Ok << noHeading << true;
+    QTest::newRow("no heading, the list declined")
+        << prose << TMessageAnswer::Cancel << noHeading << false;
+    QTest::newRow("headings: the count")
+        << QByteArray("风起云涌\r\n第一章 风起\r\n那一年。\r\n第二章 再来\r\n他来了。\r\n")
+        << TMessageAnswer::Ok << QStringLiteral("总共分割成3个文件！\n文件存放在“DIR”。") << false;
+}
+
+void TestDivisionWays::chaptersWithoutAHeadingSaySoAndOfferTheList() {
+    QFETCH(QByteArray, book);
+    QFETCH(TMessageAnswer, answer);
+    QFETCH(QString, text);
+    QFETCH(bool, listShown);
+    text.replace(QStringLiteral("DIR"), Folder());
+    WriteFile(Path("book.txt"), book);
+    Form1->N8->trigger();
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    BoxRecorder boxes;
+    boxes.Answer({TMessageAnswer::Ok, answer});
+    Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
+    QCOMPARE(boxes.Boxes().size(), 2);
+    const TMessageBox report = boxes.Boxes().last();
+    QCOMPARE(report.Text, text);
+    QCOMPARE(report.Caption, QStringLiteral("分割成功！"));
+    QCOMPARE(report.Buttons, listShown || answer == TMessageAnswer::Cancel
+                                 ? TMessageButtons::OkCancel
+                                 : TMessageButtons::Ok);
+    QCOMPARE(Form2->isVisible(), listShown);
+    QCOMPARE(Form2->Panel1->isVisible(), listShown);
+    if (listShown)
+        QTRY_VERIFY(Form2->Panel1->isVisible());
+    Form2->close();
 }
 
 void TestDivisionWays::extensionStart_data() {
