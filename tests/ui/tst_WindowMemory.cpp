@@ -5,6 +5,7 @@
 // puts the first start's settings back.
 
 #include "app/Startup.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
 #include "ui/main/Unit1.h"
@@ -12,10 +13,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TWindowMemory)
@@ -58,6 +61,7 @@ private slots:
     void damagedSettingsAreIgnored_data();
     void damagedSettingsAreIgnored();
     void restoreDefaults();
+    void dialogOpensWhereTheLastDivisionWrote();
 };
 
 void TestWindowMemory::firstStartHasTheDefaults() {
@@ -230,6 +234,31 @@ void TestWindowMemory::restoreDefaults() {
     Form1->N7->trigger();
     Restart();
     QCOMPARE(Form1->Memory(), TWindowMemory{});
+}
+
+void TestWindowMemory::dialogOpensWhereTheLastDivisionWrote() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("out")));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    WriteFile(folder.filePath(QStringLiteral("book.txt")), "a\r\n\\E b\r\n");
+    // A drop and a division, the dialog never used.
+    Form1->TakeFile(QFile::encodeName(folder.filePath(QStringLiteral("book.txt"))));
+    Form1->Edit3->setText(out + QStringLiteral("/p"));
+    SetMessageBoxResponder([](const TMessageBox&) { return TMessageAnswer::Ok; });
+    Form1->BitBtn1Click();
+    const bool ended = DivisionEnded();
+    SetMessageBoxResponder({});
+    QVERIFY(ended);
+    QCOMPARE(Form1->Memory().TargetFolder, out);
+    Restart();
+    QString opened;
+    const ModalAnswer answer([&opened](QWidget* dialog) {
+        opened = static_cast<QFileDialog*>(dialog)->directory().absolutePath();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Form1->BitBtn5Click();
+    QVERIFY(answer.Answered());
+    QCOMPARE(opened, out);
 }
 
 TARNU_WINDOW_TEST_MAIN(TestWindowMemory)

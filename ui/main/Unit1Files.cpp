@@ -133,8 +133,12 @@ bool TForm1::ExecuteOpenDialog(QString& chosenPath, QStringList* allChosen) {
         dialogFilter_.isEmpty() ? OpenDialog1->nameFilters().constFirst() : dialogFilter_;
     OpenDialog1->selectNameFilter(filter);
     ShowAllFilesForAllFiles(OpenDialog1, filter);
-    OpenDialog1->setDirectory(dialogFile_.isEmpty() ? QDir::currentPath()
-                                                    : QFileInfo(dialogFile_).absolutePath());
+    // Before any file was chosen in it, the dialog opens where the last
+    // division wrote its pieces, as remembered from run to run.
+    const QString folder = !dialogFile_.isEmpty()     ? QFileInfo(dialogFile_).absolutePath()
+                           : !targetFolder_.isEmpty() ? targetFolder_
+                                                      : QDir::currentPath();
+    OpenDialog1->setDirectory(folder);
     OpenDialog1->selectFile(dialogFile_);
     // The name box shows the last name as a full path, not only its last part.
     if (QLineEdit* nameBox = FileDialogNameBox(OpenDialog1))

@@ -59,6 +59,7 @@ void TForm1::BuildOptionItems() {
     connect(N13, &QAction::triggered, this, &TForm1::N13Click);
     connect(N14, &QAction::triggered, this, &TForm1::N14Click);
     connect(N15, &QAction::triggered, this, &TForm1::N15Click);
+    connect(N10, &QAction::toggled, this, [this] { KeepMemory(); });
     ShowOptions();
 }
 
