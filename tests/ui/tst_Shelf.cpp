@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,7 @@ private slots:
     void stopAsksWhetherToStopOneBookOrAll();
     void noQuestionOnTheLastBook();
     void patternIsCheckedOnceForTheShelf();
+    void helpLineShowsTheBookAndItsProgress();
 
 protected:
     void WindowsDestroyed() override {
@@ -276,6 +278,35 @@ void TestShelf::patternIsCheckedOnceForTheShelf() {
     QCOMPARE(boxes.Boxes().size(), 1);
     QCOMPARE(boxes.Boxes().first().Caption, QStringLiteral("正则表达式无效！"));
     QVERIFY(!QFile::exists(Path("a.txt1")));
+}
+
+void TestShelf::helpLineShowsTheBookAndItsProgress() {
+    WriteFile(Path("a.txt"), "a\r\n\\E b\r\n");
+    // Long enough that its progress is shown before its end.
+    QByteArray big;
+    for (int i = 0; i < 400000; ++i)
+        big +=
+            i % 50000 == 0 ? "\\E a chapter\r\n" : "a line of a big book, and some more of it\r\n";
+    WriteFile(Path("big.txt"), big);
+    QVERIFY(Form1->WMDropFiles(UriList({Path("a.txt"), Path("big.txt")})));
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, Form1, [&seen] {
+        if (seen.isEmpty() || seen.last() != Form1->HelpLine())
+            seen << Form1->HelpLine();
+    });
+    watch.start(0);
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
+    watch.stop();
+    const QRegularExpression progress(
+        QStringLiteral("^第2/2本：正在分割：\\d+%，已分割成\\d+个文件"));
+    QVERIFY2(!seen.filter(progress).isEmpty(), qPrintable(seen.join(QLatin1Char('|'))));
+    for (const QString& line : seen.filter(QStringLiteral("正在分割：")))
+        QVERIFY2(line.startsWith(QStringLiteral("第1/2本：")) ||
+                     line.startsWith(QStringLiteral("第2/2本：")),
+                 qPrintable(line));
 }
 
 TARNU_WINDOW_TEST_MAIN(TestShelf)
