@@ -44,6 +44,8 @@
 #include <unistd.h>
 #include <vector>
 
+Q_DECLARE_METATYPE(TMessageAnswer)
+
 namespace {
 
 const QString StartHelp = QStringLiteral("文件分割器，由Mavrin设计，欢迎测试！");
@@ -176,6 +178,8 @@ private slots:
     void divisionThatThrowsEndsTheDividingState();
 
     void realBoxShowsTextCaptionAndButtons();
+    void realQuestionBoxAnswersByItsButtons_data();
+    void realQuestionBoxAnswersByItsButtons();
     void boxesSitOnTheirWindow_data();
     void boxesSitOnTheirWindow();
     void exceptionFromAHandlerIsShownInTheErrorBox();
@@ -1288,6 +1292,46 @@ void TestMainWindow::realBoxShowsTextCaptionAndButtons() {
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
     QVERIFY(!QFile::exists(Path("source1")));
+}
+
+void TestMainWindow::realQuestionBoxAnswersByItsButtons_data() {
+    QTest::addColumn<int>("key"); // pressed in the box; 0: its second button clicked
+    QTest::addColumn<TMessageAnswer>("answer");
+    QTest::newRow("Enter: the first answer") << int(Qt::Key_Return) << TMessageAnswer::Yes;
+    QTest::newRow("the second answer's button") << 0 << TMessageAnswer::No;
+    QTest::newRow("Escape: neither") << int(Qt::Key_Escape) << TMessageAnswer::Cancel;
+}
+
+void TestMainWindow::realQuestionBoxAnswersByItsButtons() {
+    QFETCH(int, key);
+    QFETCH(TMessageAnswer, answer);
+    QStringList buttons;
+    const ModalAnswer press([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        if (key != 0)
+            QTest::keyClick(window, Qt::Key(key));
+        else
+            box->button(QMessageBox::No)->click();
+    });
+    const TMessageAnswer given =
+        ShowMessageBox({.Text = QStringLiteral("只停止这本书，还是停止全部？"),
+                        .Caption = QStringLiteral("停止分割"),
+                        .Buttons = TMessageButtons::YesNoCancel,
+                        .Icon = TMessageIcon::Question,
+                        .Owner = Form1,
+                        .YesText = QStringLiteral("只停这本"),
+                        .NoText = QStringLiteral("全部停止")});
+    QVERIFY(press.Answered());
+    QCOMPARE(given, answer);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("全部停止"), QStringLiteral("取消"),
+                                   QStringLiteral("只停这本")}));
 }
 
 void TestMainWindow::boxesSitOnTheirWindow_data() {
