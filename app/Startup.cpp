@@ -30,6 +30,10 @@ void IntroduceWindows(TForm1& main, TForm2& preview, TAboutBox& aboutBox) {
     main.MeetWindows(
         &preview, [&preview](const QByteArray& path) { return preview.LoadFile(path); }, &aboutBox);
     QObject::connect(&preview, &TForm2::closed, &main, &TForm1::PreviewClosed);
+    main.MeetCutList([&preview] {
+        if (!preview.Panel1->isVisible())
+            preview.ToggleCutList();
+    });
     // The preview marks where the pieces begin, as the main window's fields say.
     preview.SetDivisionChoice(main.DivisionChoice());
     QObject::connect(&main, &TForm1::DivisionChoiceChanged, &preview, &TForm2::SetDivisionChoice);

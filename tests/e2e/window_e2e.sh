@@ -5,12 +5,16 @@
 # source and target paths, presses Alt+G, answers the confirmation, reads the
 # result box, opens the context menu over a label and closes with Alt+C;
 # then starts as a file manager does with a file to open, and divides it;
-# then divides under a file-size limit, which the window reports.
+# then divides under a file-size limit, which the window reports; then drops
+# three books at once, one of which cannot be read, and reads the shelf's
+# result box.
 set -euo pipefail
 tarnu=$1
 drag_source=$2
 
 work=$(mktemp -d)
+# What the window remembers goes to the test's own configuration folder.
+export XDG_CONFIG_HOME="$work/config"
 xvfb_pid=
 wm_pid=
 source_pid=
@@ -183,4 +187,62 @@ sits_on_main "$stopped" "the failure box"
 xdotool windowactivate --sync "$stopped" key Return
 kill -0 "$tarnu_pid" 2>/dev/null || fail "the file-size limit ended the program"
 close_window "under a file-size limit"
-echo "PASS: dropped, divided, used the menu over a label, opened a file named on the command line, met a file-size limit and closed the window"
+
+# A shelf: three books dropped at once, one of them a FIFO that cannot be
+# divided; the others are divided into the target folder, each into pieces
+# named after its own file, and one box lists the three.
+mkdir "$work/shelf" "$work/pieces"
+printf 'preface\r\n\\E one\r\n' >"$work/shelf/first.txt"
+printf 'a\r\n\\E b\r\n\\E c\r\n' >"$work/shelf/second.txt"
+mkfifo "$work/shelf/pipe.txt"
+"$tarnu" 2>>"$work/tarnu.log" &
+tarnu_pid=$!
+main=$(window 'Tarnu      按字符串进行文件分割' 'for the shelf')
+xdotool windowmove --sync "$main" 600 560
+"$drag_source" "$work/shelf/first.txt" "$work/shelf/pipe.txt" "$work/shelf/second.txt" \
+    2>"$work/drag-source.log" &
+source_pid=$!
+source_window=$(window 'tarnu-drag-source')
+xdotool mousemove --window "$source_window" 100 50 mousedown 1
+for step in 1 2 3 4; do xdotool mousemove_relative -- $((step * 5)) 0; sleep 0.1; done
+eval "$(xdotool getwindowgeometry --shell "$main")"
+for step in 1 2 3 4 5; do
+    xdotool mousemove $((X + 100 * step / 5 + 20)) $((Y + 87 * step / 5))
+    sleep 0.1
+done
+xdotool mouseup 1
+# The caption lists the three in quotes, which xprop shows escaped.
+for _ in $(seq 50); do xprop -id "$main" _NET_WM_NAME | grep -qF 'second.txt\"' && break; sleep 0.1; done
+xprop -id "$main" _NET_WM_NAME | grep -qF "\\\"$work/shelf/first.txt\\\" \\\"$work/shelf/pipe.txt\\\" \\\"$work/shelf/second.txt\\\"" ||
+    fail "the three books were not taken as a shelf: $(xprop -id "$main" _NET_WM_NAME)"
+kill "$source_pid"
+source_pid=
+# The pieces go to a folder of their own, typed as the target.
+xdotool mousemove --window "$main" 124 54 click 1 key ctrl+a
+xdotool type --delay 20 "$work/pieces"
+shelf_box=$(divide '分割未完成！')
+sits_on_main "$shelf_box" "the shelf's result box"
+# Its text is marked with the mouse, from the start of its first line (the
+# warning icon stands left of it) to the end of its last, above the button
+# row, and copied; the drag source prints the clipboard.
+eval "$(xdotool getwindowgeometry --shell "$shelf_box")"
+xdotool windowactivate --sync "$shelf_box"
+xdotool mousemove --window "$shelf_box" 64 18 mousedown 1
+sleep 0.2
+for step in 1 2 3; do xdotool mousemove --window "$shelf_box" $((64 + step * 40)) $((18 + step * 10)); sleep 0.1; done
+xdotool mousemove --window "$shelf_box" $((WIDTH - 12)) $((HEIGHT - 42))
+sleep 0.2
+xdotool mouseup 1
+xdotool key ctrl+c
+sleep 0.3
+report=$("$drag_source" --clipboard 2>>"$work/drag-source.log")
+for line in "3本书中2本分割完成。" "文件存放在“$work/pieces”。" "$work/shelf/first.txt：2个文件" \
+    "$work/shelf/pipe.txt：无法读取源文件（这不是普通文件）！" "$work/shelf/second.txt：3个文件"; do
+    grep -qxF "$line" <<<"$report" || fail "the shelf's result box lacks '$line': $report"
+done
+xdotool windowactivate --sync "$shelf_box" key Return
+[ "$(cat "$work/pieces/first.txt2")" = "$(printf '\\E one\r')" ] || fail "the first book was not divided"
+[ "$(cat "$work/pieces/second.txt3")" = "$(printf '\\E c\r')" ] || fail "the third book was not divided"
+[ ! -e "$work/pieces/pipe.txt1" ] || fail "the FIFO left a piece"
+close_window "after the shelf"
+echo "PASS: dropped, divided, used the menu over a label, opened a file named on the command line, met a file-size limit, divided a shelf of three books and closed the window"

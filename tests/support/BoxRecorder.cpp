@@ -29,14 +29,19 @@ QList<TMessageBox> OwnedBy(QWidget* owner, QList<TMessageBox> boxes) {
 
 bool operator==(const TMessageBox& a, const TMessageBox& b) {
     return a.Text == b.Text && a.Caption == b.Caption && a.Buttons == b.Buttons &&
-           a.Icon == b.Icon && a.Owner == b.Owner;
+           a.Icon == b.Icon && a.Owner == b.Owner && a.YesText == b.YesText && a.NoText == b.NoText;
 }
 
 char* toString(const TMessageBox& box) {
-    const QString buttons = box.Buttons == TMessageButtons::Ok ? "OK" : "OK+Cancel";
-    const QString icon = box.Icon == TMessageIcon::None      ? "no icon"
-                         : box.Icon == TMessageIcon::Warning ? "warning"
-                                                             : "error";
+    const QString buttons =
+        box.Buttons == TMessageButtons::Ok ? QStringLiteral("OK")
+        : box.Buttons == TMessageButtons::OkCancel
+            ? QStringLiteral("OK+Cancel")
+            : box.YesText + QLatin1Char('+') + box.NoText + QStringLiteral("+Cancel");
+    const QString icon = box.Icon == TMessageIcon::None       ? "no icon"
+                         : box.Icon == TMessageIcon::Warning  ? "warning"
+                         : box.Icon == TMessageIcon::Question ? "question"
+                                                              : "error";
     const QString owner = box.Owner ? box.Owner->metaObject()->className() : "no owner";
     return QTest::toString(QStringLiteral("[%1 | %2 | %3 | %4 | %5]")
                                .arg(box.Caption, box.Text, buttons, icon, owner));

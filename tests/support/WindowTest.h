@@ -7,6 +7,8 @@
 #include "app/Application.h"
 
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Fails the running test when a top-level window is still shown: a box or
@@ -30,9 +32,13 @@ inline QByteArray ReadFile(const QString& path) {
 }
 
 // Runs the test class with Qt's own dialogs, in the tool's application
-// object; closing the main window does not end the test run.
+// object; closing the main window does not end the test run. What the
+// window remembers goes to a configuration folder of the run's own, never
+// the user's.
 template <typename Test> int RunWindowTest(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QTemporaryDir configuration;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configuration.path());
     TApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Test test;

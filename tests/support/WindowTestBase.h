@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "tests/support/WindowTest.h"
 #include "ui/main/Unit1.h"
+#include "ui/main/WindowMemory.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,7 @@ protected:
 
 private slots:
     void init() {
+        ForgetWindowMemory(); // each test starts as at a first start
         BeforeWindows();
         if (QTest::currentTestFailed())
             return;

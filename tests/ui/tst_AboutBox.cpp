@@ -132,6 +132,8 @@ private slots:
     void clicksThatHideTheBox_data();
     void clicksThatHideTheBox();
     void closeBoxOnlyHidesTheBox();
+    void escapeHidesTheBox_data();
+    void escapeHidesTheBox();
     void clicksThatDoNothing_data();
     void clicksThatDoNothing();
     void designerNameStartsAMail_data();
@@ -256,6 +258,26 @@ void TestAboutBox::closeBoxOnlyHidesTheBox() {
     QCOMPARE(ToolState(), before);
     QVERIFY(ShowBox());
     AboutBox->close();
+}
+
+void TestAboutBox::escapeHidesTheBox_data() {
+    QTest::addColumn<QString>("focus"); // the control that has the focus as Esc is pressed
+    QTest::newRow("the memo") << "Memo1";
+    QTest::newRow("the box itself") << "AboutBox";
+}
+
+void TestAboutBox::escapeHidesTheBox() {
+    QFETCH(QString, focus);
+    QVERIFY(ShowBox());
+    QVERIFY(QTest::qWaitForWindowActive(AboutBox));
+    TAboutBox* const box = AboutBox;
+    QWidget* control = focus == QLatin1String("Memo1") ? static_cast<QWidget*>(AboutBox->Memo1)
+                                                       : static_cast<QWidget*>(AboutBox);
+    QVERIFY(control);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTRY_VERIFY(!AboutBox->isVisible());
+    QCOMPARE(AboutBox, box); // hidden, not destroyed
 }
 
 void TestAboutBox::clicksThatDoNothing_data() {

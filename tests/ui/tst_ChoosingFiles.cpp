@@ -147,7 +147,7 @@ private slots:
     void cancelChangesNothing();
     void choosingTheSameSourceAgainResetsTheTarget();
     void allFilesShowsNamesWithoutADot();
-    void severalFilesChosenTakesTheFirst();
+    void severalFilesChosenMakeAShelf();
     void dialogListIsChinese_data();
     void dialogListIsChinese();
     void noCompletionListOutlivesTheDialog();
@@ -313,7 +313,7 @@ void TestChoosingFiles::allFilesShowsNamesWithoutADot() {
     QCOMPARE(filtersAfterTextPick, QStringList{QStringLiteral("*.txt")});
 }
 
-void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
+void TestChoosingFiles::severalFilesChosenMakeAShelf() {
     QFile(Path("a.txt")).open(QIODevice::WriteOnly);
     QStringList returned; // in the dialog's own order
     AnswerDialog([] { Form1->BitBtn2Click(); },
@@ -340,9 +340,15 @@ void TestChoosingFiles::severalFilesChosenTakesTheFirst() {
                      returned = dialog->selectedFiles();
                      PressOk(dialog);
                  });
+    // Chosen with Ctrl in the list, the files are a shelf of books, divided
+    // into the first one's folder.
     QCOMPARE(returned.size(), 2);
-    QCOMPARE(Form1->Edit2->text(), returned.constFirst());
-    QCOMPARE(Form1->Edit3->text(), returned.constFirst());
+    QByteArrayList books;
+    for (const QString& file : returned)
+        books << QFile::encodeName(file);
+    QCOMPARE(Form1->Shelf(), books);
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("\"%1\" \"%2\"").arg(returned[0], returned[1]));
+    QCOMPARE(Form1->Edit3->text(), Folder());
 }
 
 void TestChoosingFiles::dialogListIsChinese_data() {
@@ -462,8 +468,6 @@ void TestChoosingFiles::dropFillsSourceTargetAndCaption_data() {
     QTest::addColumn<QByteArray>("uris"); // DIR stands for the test folder
     QTest::addColumn<QString>("path");
     QTest::newRow("one file") << QByteArray("file://DIR/book.txt\r\n") << "DIR/book.txt";
-    QTest::newRow("several files: the first")
-        << QByteArray("file://DIR/b.txt\r\nfile://DIR/a.txt\r\n") << "DIR/b.txt";
     QTest::newRow("a folder") << QByteArray("file://DIR/\r\n") << "DIR/";
     QTest::newRow("localhost and percent-encoding")
         << QByteArray("file://localhostDIR/my%20book%E4%B9%A6.txt")

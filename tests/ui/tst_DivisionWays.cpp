@@ -10,7 +10,9 @@
 #include "tests/support/WindowTestBase.h"
 #include "ui/main/PieceNaming.h"
 #include "ui/main/Unit1.h"
+#include "ui/preview/Unit2.h"
 #include "ui/text/DivisionProgress.h"
+#include "ui/text/DivisionReport.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
@@ -22,7 +24,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(tarnu::TPieceWay)
+Q_DECLARE_METATYPE(TMessageAnswer)
 Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
 
 namespace {
@@ -75,6 +80,8 @@ private slots:
     void patternIsCheckedByTheCommandLinesRules();
     void divisionIsTheCommandLines_data();
     void divisionIsTheCommandLines();
+    void chaptersWithoutAHeadingSaySoAndOfferTheList_data();
+    void chaptersWithoutAHeadingSaySoAndOfferTheList();
 
     void extensionStart_data();
     void extensionStart();
@@ -88,11 +95,14 @@ private slots:
 
 void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
     const QList<QAction*> items = Form1->PopupMenu1->actions();
-    QCOMPARE(items.size(), 12);
+    QCOMPARE(items.size(), 15); // then the options' submenu and 恢复默认设置
     QVERIFY(items[6]->isSeparator());
     QCOMPARE(items.mid(7, 3), (QList<QAction*>{Form1->N7, Form1->N8, Form1->N9}));
     QVERIFY(items[10]->isSeparator());
     QCOMPARE(items[11], Form1->N10);
+    QVERIFY(items[12]->isSeparator());
+    QCOMPARE(items[13]->menu(), Form1->N11);
+    QCOMPARE(items[14], Form1->N15);
     QCOMPARE(Form1->N7->text(), QStringLiteral("按特征字符分割(&M)"));
     QCOMPARE(Form1->N8->text(), QStringLiteral("按章节标题分割(&T)"));
     QCOMPARE(Form1->N9->text(), QStringLiteral("按正则表达式分割(&R)"));
@@ -175,7 +185,7 @@ void TestDivisionWays::helpDescribesTheWayInForce_data() {
                               << QString();
     QTest::newRow("pattern") << tarnu::TPieceWay::Pattern
                              << QStringLiteral("请在此输入正则表达式，与之匹配的行开始新文件！")
-                             << QStringLiteral("正则表达式，如 ^第.{1,9}章");
+                             << QStringLiteral("如 ^第.{1,9}章");
 }
 
 void TestDivisionWays::helpDescribesTheWayInForce() {
@@ -227,7 +237,7 @@ void TestDivisionWays::patternIsCheckedByTheCommandLinesRules_data() {
     QTest::newRow("a rarer fault in PCRE2's words")
         << QStringLiteral("\\k<x>")
         << bad("正则表达式有误，错在第4个字符处：reference to non-existent subpattern！");
-    QTest::newRow("valid") << QStringLiteral("^第") << QList{ConfirmBox, DoneBox(2)};
+    QTest::newRow("valid") << QStringLiteral("^第") << QList{ConfirmBox, DoneBox(2, Folder())};
 }
 
 void TestDivisionWays::patternIsCheckedByTheCommandLinesRules() {
@@ -285,7 +295,8 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces)})));
+    QCOMPARE(boxes.Boxes(),
+             OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces, Path(QStringLiteral("window")))})));
 
     QStringList arguments;
     arguments << (way == tarnu::TPieceWay::Chapters ? QStringLiteral("--chapters")
@@ -313,6 +324,52 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     QCOMPARE(byWindow, FolderFiles(Path(QStringLiteral("cli"))));
     if (numberBeforeExtension)
         QVERIFY(byWindow.contains(QStringLiteral("风起001.txt")));
+}
+
+void TestDivisionWays::chaptersWithoutAHeadingSaySoAndOfferTheList_data() {
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<TMessageAnswer>("answer");
+    QTest::addColumn<QString>("text"); // of the result box; DIR: the test folder
+    QTest::addColumn<bool>("listShown");
+    const QString noHeading =
+        QStringLiteral("未找到章节标题，全文在一个文件中。\n文件存放在“DIR”。\n"
+                       "要在预览的分割点列表中查看吗？");
+    const QByteArray prose = "那一年，风很大。\r\n他走了。\r\n";
+    QTest::newRow("no heading, the list asked for")
+        << prose << TMessageAnswer::Ok << noHeading << true;
+    QTest::newRow("no heading, the list declined")
+        << prose << TMessageAnswer::Cancel << noHeading << false;
+    QTest::newRow("headings: the count")
+        << QByteArray("风起云涌\r\n第一章 风起\r\n那一年。\r\n第二章 再来\r\n他来了。\r\n")
+        << TMessageAnswer::Ok << QStringLiteral("总共分割成3个文件！\n文件存放在“DIR”。") << false;
+}
+
+void TestDivisionWays::chaptersWithoutAHeadingSaySoAndOfferTheList() {
+    QFETCH(QByteArray, book);
+    QFETCH(TMessageAnswer, answer);
+    QFETCH(QString, text);
+    QFETCH(bool, listShown);
+    text.replace(QStringLiteral("DIR"), Folder());
+    WriteFile(Path("book.txt"), book);
+    Form1->N8->trigger();
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    BoxRecorder boxes;
+    boxes.Answer({TMessageAnswer::Ok, answer});
+    Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
+    QCOMPARE(boxes.Boxes().size(), 2);
+    const TMessageBox report = boxes.Boxes().last();
+    QCOMPARE(report.Text, text);
+    QCOMPARE(report.Caption, QStringLiteral("分割成功！"));
+    QCOMPARE(report.Buttons, listShown || answer == TMessageAnswer::Cancel
+                                 ? TMessageButtons::OkCancel
+                                 : TMessageButtons::Ok);
+    QCOMPARE(Form2->isVisible(), listShown);
+    QCOMPARE(Form2->Panel1->isVisible(), listShown);
+    if (listShown)
+        QTRY_VERIFY(Form2->Panel1->isVisible());
+    Form2->close();
 }
 
 void TestDivisionWays::extensionStart_data() {
@@ -379,7 +436,10 @@ void TestDivisionWays::numberGoesBeforeTheExtension() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3)})));
+    const int marked = int(std::count_if(pieces.begin(), pieces.end(), [](const QString& name) {
+        return name.contains(QLatin1Char('@'));
+    }));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3, Folder(), marked)})));
     QCOMPARE(ReadFile(Path(pieces[0])), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path(pieces[1])), QByteArray("\\E b\r\n"));
     QCOMPARE(ReadFile(Path(pieces[2])), QByteArray("\\E c\r\n"));
@@ -438,8 +498,8 @@ void TestDivisionWays::helpLineShowsProgressWhileDividing() {
     BoxRecorder boxes;
     Form1->DivideAndReport(request);
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{DoneBox(5)}));
-    QCOMPARE(Form1->HelpLine(), DoneBox(5).Text);
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, QList{DoneBox(5, Folder())}));
+    QCOMPARE(Form1->HelpLine(), HelpLineText(DoneBox(5, Folder())));
     // The first piece's start shows at once; later ones a quarter second apart.
     QCOMPARE(seen.size(), 5);
     const QRegularExpression progress(

@@ -14,6 +14,7 @@
 #include "ui/preview/Unit2.h"
 #include "ui/qt/WindowFonts.h"
 #include "ui/text/DivisionRefusal.h"
+#include "ui/text/DivisionReport.h"
 #include "ui/text/FailureReason.h"
 #include "ui/text/TextBytes.h"
 
@@ -44,6 +45,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+Q_DECLARE_METATYPE(TMessageAnswer)
 
 namespace {
 
@@ -163,6 +166,13 @@ private slots:
     void escapeOutsideADivisionStopsNothing();
     void closeDuringADivisionWaitsForTheReport();
     void closeRequestAtTheEndOfADivisionIsKept();
+    void closeDuringADivisionIsShownOnTheHelpLine();
+    void resultBoxNamesTheFolder_data();
+    void resultBoxNamesTheFolder();
+    void resultBoxCountsThePiecesWithAtNames();
+    void patternHintIsWholeInTheField();
+    void keysOpenTheContextMenu_data();
+    void keysOpenTheContextMenu();
     void resultBoxOpensWhereTheWindowIsNow();
     void altVClosesThePreview_data();
     void altVClosesThePreview();
@@ -170,6 +180,8 @@ private slots:
     void divisionThatThrowsEndsTheDividingState();
 
     void realBoxShowsTextCaptionAndButtons();
+    void realQuestionBoxAnswersByItsButtons_data();
+    void realQuestionBoxAnswersByItsButtons();
     void boxesSitOnTheirWindow_data();
     void boxesSitOnTheirWindow();
     void exceptionFromAHandlerIsShownInTheErrorBox();
@@ -220,7 +232,8 @@ void TestMainWindow::controlTexts_data() {
         menu << item->text();
     row("PopupMenu1", menu.join(QLatin1Char('|')),
         "源文件&O|存    放&S|分    割&G|预    览&V|关    闭&C|关    于&A||按特征字符分割(&M)|"
-        "按章节标题分割(&T)|按正则表达式分割(&R)||序号放在扩展名前(&E)");
+        "按章节标题分割(&T)|按正则表达式分割(&R)||序号放在扩展名前(&E)||分割选项(&P)|"
+        "恢复默认设置(&D)");
     row("StatusBar1 panel 0", Form1->StatusBar1->findChildren<QLabel*>().value(0)->text(),
         "说明：");
     DestroyWindows();
@@ -437,8 +450,8 @@ void TestMainWindow::dividesAndReportsTheCount() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
 
     // A mnemonic clicks its button after the button has shown itself pressed.
-    QTRY_COMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3)})));
-    QCOMPARE(Form1->HelpLine(), QStringLiteral("总共分割成3个文件！"));
+    QTRY_COMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(3, Folder())})));
+    QCOMPARE(Form1->HelpLine(), HelpLineText(DoneBox(3, Folder())));
     QCOMPARE(ReadFile(Path("chapter1")), QByteArray("preface\r\n"));
     QCOMPARE(ReadFile(Path("chapter2")), QByteArray("\\E one\r\ntext\r\n"));
     QCOMPARE(ReadFile(Path("chapter3")), QByteArray("\\E two\r\n"));
@@ -452,7 +465,7 @@ void TestMainWindow::menuItemDividesLikeTheButton() {
     BoxRecorder boxes;
     Form1->N2->trigger();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2, Folder())})));
     QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E\r\n"));
 }
 
@@ -466,7 +479,7 @@ void TestMainWindow::emptyTargetNamesPiecesByNumber() {
     const bool ended = DivisionEnded(); // the pieces are named in that folder
     QDir::setCurrent(previous);
     QVERIFY(ended);
-    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2, Folder())));
     QCOMPARE(ReadFile(Path("1")), QByteArray("a\r\n"));
     QCOMPARE(ReadFile(Path("2")), QByteArray("\\E\r\n"));
 }
@@ -668,7 +681,7 @@ void TestMainWindow::markerMatchesInTheSourcesEncoding() {
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
 
-    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(3)));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(3, Folder())));
     QCOMPARE(ReadFile(Path("ch2")),
              EncodeText(QStringLiteral("第一章 开始\r\n正文\r\n"), encoding));
 }
@@ -689,7 +702,7 @@ void TestMainWindow::dividesAFileWhoseNameIsNotUtf8() {
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
 
-    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2, Folder())));
     struct stat status {};
     QCOMPARE(::stat((name + "-2").constData(), &status), 0);
 }
@@ -796,13 +809,13 @@ void TestMainWindow::markerIsCheckedByTheCommandLinesRules_data() {
                          << QList{BadMarkerBox(QStringLiteral("特征字符串含有空字符（NUL），"
                                                               "任何一行都不会以它开头！"))};
     QTest::addRow("%d bytes", longest)
-        << QString(longest, QLatin1Char('=')) << Utf8 << QList{ConfirmBox, DoneBox(2)};
+        << QString(longest, QLatin1Char('=')) << Utf8 << QList{ConfirmBox, DoneBox(2, Folder())};
     QTest::addRow("%d bytes", longest + 1)
         << QString(longest + 1, QLatin1Char('=')) << Utf8 << QList{tooLong(longest + 1)};
     QTest::addRow("%d characters in UTF-8: %d bytes", pastInUtf8, 3 * pastInUtf8)
         << chapter.repeated(pastInUtf8) << Utf8 << QList{tooLong(3 * pastInUtf8)};
     QTest::addRow("%d characters in GBK: %d bytes", pastInUtf8, 2 * pastInUtf8)
-        << chapter.repeated(pastInUtf8) << Gbk << QList{ConfirmBox, DoneBox(2)};
+        << chapter.repeated(pastInUtf8) << Gbk << QList{ConfirmBox, DoneBox(2, Folder())};
     QTest::addRow("%d characters in GBK: %d bytes", pastInGbk, 2 * pastInGbk)
         << chapter.repeated(pastInGbk) << Gbk << QList{tooLong(2 * pastInGbk)};
 }
@@ -902,7 +915,7 @@ void TestMainWindow::stopEndsTheDivisionBetweenTwoLines() {
     Form1->Edit3->setText(Path("q"));
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes().mid(2), OwnedBy(Form1, {ConfirmBox, DoneBox(3)}));
+    QCOMPARE(boxes.Boxes().mid(2), OwnedBy(Form1, {ConfirmBox, DoneBox(3, Folder())}));
 }
 
 // A pattern slow on every line: (a+)+$ tries every way to split the a's
@@ -986,7 +999,7 @@ void TestMainWindow::escapeOutsideADivisionStopsNothing() {
     BoxRecorder boxes;
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2, Folder())})));
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("\\E"));
 }
 
@@ -1006,7 +1019,7 @@ void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
     QVERIFY(Form1->IsDividing()); // the close comes while it runs
     QVERIFY(DivisionEnded());
     QVERIFY(shownAtReport);
-    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2)));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2, Folder())));
     QVERIFY(!Form1->isVisible());
 }
 
@@ -1038,6 +1051,132 @@ void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {
     QVERIFY(shownAtReport);
     QCOMPARE(reportCaption, QStringLiteral("分割成功！"));
     QVERIFY(!Form1->isVisible());
+}
+
+void TestMainWindow::closeDuringADivisionIsShownOnTheHelpLine() {
+    WriteFile(Path("source"), "a\r\n\\E\r\nb\r\n");
+    tarnu::TDivisionRequest request;
+    request.SourcePath = Path("source").toStdString();
+    request.TargetBase = Path("p").toStdString();
+    request.Rule.Marker = "\\E";
+    QString helpAfterClose;
+    bool closedAtOnce = true;
+    request.PieceClosed = [&](const std::string&, std::uint64_t) {
+        OnWindowThread([&] {
+            if (!helpAfterClose.isEmpty())
+                return;
+            Form1->BitBtn3Click();
+            closedAtOnce = !Form1->isVisible();
+            helpAfterClose = Form1->HelpLine();
+        });
+    };
+    BoxRecorder boxes;
+    Form1->DivideAndReport(request);
+    QVERIFY(DivisionEnded());
+    QCOMPARE(helpAfterClose, QStringLiteral("分割结束后将关闭窗口"));
+    QVERIFY(!closedAtOnce);
+    QCOMPARE(boxes.Boxes().size(), 1); // the report, then the close
+    QVERIFY(!Form1->isVisible());
+}
+
+void TestMainWindow::resultBoxNamesTheFolder_data() {
+    QTest::addColumn<QString>("target"); // DIR: the test folder, the working folder meanwhile
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("piece"); // the first piece's path
+    QTest::newRow("absolute") << "DIR/sub/p"
+                              << "DIR/sub"
+                              << "DIR/sub/p1";
+    QTest::newRow("relative to the working folder") << "sub/p"
+                                                    << "DIR/sub"
+                                                    << "DIR/sub/p1";
+    QTest::newRow("a bare name") << "p"
+                                 << "DIR"
+                                 << "DIR/p1";
+    QTest::newRow("empty: the working folder") << ""
+                                               << "DIR"
+                                               << "DIR/1";
+    QTest::newRow("ending in a slash") << "DIR/sub/"
+                                       << "DIR/sub"
+                                       << "DIR/sub/1";
+    QTest::newRow("with dots") << "./sub/../sub/p"
+                               << "DIR/sub"
+                               << "DIR/sub/p1";
+}
+
+void TestMainWindow::resultBoxNamesTheFolder() {
+    QFETCH(QString, target);
+    QFETCH(QString, folder);
+    QFETCH(QString, piece);
+    const auto inFolder = [this](QString text) {
+        return text.replace(QStringLiteral("DIR"), Folder());
+    };
+    QVERIFY(QDir(Folder()).mkdir(QStringLiteral("sub")));
+    WriteFile(Path("source"), "a\r\n\\E\r\n");
+    Form1->Edit2->setText(Path("source"));
+    Form1->Edit3->setText(inFolder(target));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(Folder());
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    const bool ended = DivisionEnded();
+    QDir::setCurrent(previous);
+    QVERIFY(ended);
+    const TMessageBox done = DoneBox(2, inFolder(folder));
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, done));
+    QCOMPARE(Form1->HelpLine(), QString(done.Text).remove(QLatin1Char('\n')));
+    QCOMPARE(ReadFile(inFolder(piece)), QByteArray("a\r\n"));
+}
+
+void TestMainWindow::resultBoxCountsThePiecesWithAtNames() {
+    WriteFile(Path("source"), "a\r\n\\E b\r\n\\E c\r\n");
+    WriteFile(Path("p1"), "taken");
+    WriteFile(Path("p3"), "taken");
+    Form1->Edit2->setText(Path("source"));
+    Form1->Edit3->setText(Path("p"));
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
+    QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(3, Folder(), 2)));
+    QCOMPARE(ReadFile(Path("p1@")), QByteArray("a\r\n"));
+    QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E b\r\n"));
+    QCOMPARE(ReadFile(Path("p3@")), QByteArray("\\E c\r\n"));
+}
+
+void TestMainWindow::patternHintIsWholeInTheField() {
+    Form1->N9->trigger();
+    Form1->Edit1->clear();
+    const QString hint = Form1->Edit1->placeholderText();
+    QVERIFY(hint.contains(QStringLiteral("^第.{1,9}章")));
+    // The room a line edit gives its text: inside its frame and margins.
+    const QMargins margins = Form1->Edit1->textMargins();
+    const int room = Form1->Edit1->contentsRect().width() - margins.left() - margins.right() - 4;
+    QVERIFY2(Form1->Edit1->fontMetrics().horizontalAdvance(hint) <= room,
+             qPrintable(QStringLiteral("%1 wider than %2")
+                            .arg(Form1->Edit1->fontMetrics().horizontalAdvance(hint))
+                            .arg(room)));
+}
+
+void TestMainWindow::keysOpenTheContextMenu_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Shift+F10 on a button")
+        << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "BitBtn1";
+    QTest::newRow("Menu key on a button") << int(Qt::Key_Menu) << int(Qt::NoModifier) << "BitBtn4";
+    QTest::newRow("Shift+F10 in a field") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Edit2";
+}
+
+void TestMainWindow::keysOpenTheContextMenu() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    auto* control = Form1->findChild<QWidget*>(focus);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(Form1->PopupMenu1));
+    Form1->PopupMenu1->close();
 }
 
 void TestMainWindow::resultBoxOpensWhereTheWindowIsNow() {
@@ -1147,7 +1286,7 @@ void TestMainWindow::divisionThatThrowsEndsTheDividingState() {
     Form1->Edit3->setText(Path("q"));
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
-    QCOMPARE(boxes.Boxes().mid(1), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2)})));
+    QCOMPARE(boxes.Boxes().mid(1), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(2, Folder())})));
     Form1->close();
     QVERIFY(!Form1->isVisible());
 }
@@ -1176,6 +1315,46 @@ void TestMainWindow::realBoxShowsTextCaptionAndButtons() {
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
     QVERIFY(!QFile::exists(Path("source1")));
+}
+
+void TestMainWindow::realQuestionBoxAnswersByItsButtons_data() {
+    QTest::addColumn<int>("key"); // pressed in the box; 0: its second button clicked
+    QTest::addColumn<TMessageAnswer>("answer");
+    QTest::newRow("Enter: the first answer") << int(Qt::Key_Return) << TMessageAnswer::Yes;
+    QTest::newRow("the second answer's button") << 0 << TMessageAnswer::No;
+    QTest::newRow("Escape: neither") << int(Qt::Key_Escape) << TMessageAnswer::Cancel;
+}
+
+void TestMainWindow::realQuestionBoxAnswersByItsButtons() {
+    QFETCH(int, key);
+    QFETCH(TMessageAnswer, answer);
+    QStringList buttons;
+    const ModalAnswer press([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        if (key != 0)
+            QTest::keyClick(window, Qt::Key(key));
+        else
+            box->button(QMessageBox::No)->click();
+    });
+    const TMessageAnswer given =
+        ShowMessageBox({.Text = QStringLiteral("只停止这本书，还是停止全部？"),
+                        .Caption = QStringLiteral("停止分割"),
+                        .Buttons = TMessageButtons::YesNoCancel,
+                        .Icon = TMessageIcon::Question,
+                        .Owner = Form1,
+                        .YesText = QStringLiteral("只停这本"),
+                        .NoText = QStringLiteral("全部停止")});
+    QVERIFY(press.Answered());
+    QCOMPARE(given, answer);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("全部停止"), QStringLiteral("取消"),
+                                   QStringLiteral("只停这本")}));
 }
 
 void TestMainWindow::boxesSitOnTheirWindow_data() {

@@ -70,7 +70,7 @@ void TestSourceOpens::sourceIsOpenedOncePerDivision() {
     Form1->BitBtn1Click();
     QVERIFY(DivisionEnded());
     SourceOpens::Forget();
-    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces)})));
+    QCOMPARE(boxes.Boxes(), OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces, Folder())})));
     QCOMPARE(SourceOpens::Count(), 1);
     QCOMPARE(DescriptorsOn(Path("book")), 0); // closed once the division is done
 }

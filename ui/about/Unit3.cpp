@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 #include <optional>
@@ -86,6 +87,9 @@ TAboutBox::TAboutBox(QWidget* owner) : QWidget(owner) {
     setAttribute(Qt::WA_QuitOnClose, false); // closing it only hides it
     BuildLayout();
     FormCreate();
+    // Esc closes it as it closes a dialog, wherever the focus is in it.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeKey, &QShortcut::activated, this, &TAboutBox::FormClick);
 }
 
 void TAboutBox::BuildLayout() {

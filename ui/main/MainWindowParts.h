@@ -35,7 +35,7 @@ inline TWayField WayField(tarnu::TPieceWay way) {
                 .Help = QStringLiteral("按章节标题分割：第…章、序章等标题行开始新文件！")};
     case tarnu::TPieceWay::Pattern:
         return {.Shown = {},
-                .Hint = QStringLiteral("正则表达式，如 ^第.{1,9}章"),
+                .Hint = QStringLiteral("如 ^第.{1,9}章"), // whole in the field
                 .Help = QStringLiteral("请在此输入正则表达式，与之匹配的行开始新文件！")};
     }
     return {.Shown = {},

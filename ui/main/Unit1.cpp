@@ -5,6 +5,7 @@
 #include "ui/qt/WindowCaption.h"
 #include "ui/text/TextBytes.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,12 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner) {
     SetMessageBoxMainWindow(this);
     BuildLayout();
     FormCreate();
+    Recall();
     show();
+}
+
+TForm1::~TForm1() {
+    KeepMemory();
 }
 
 void TForm1::SetWay(tarnu::TPieceWay way) {
@@ -33,20 +39,31 @@ void TForm1::SetWay(tarnu::TPieceWay way) {
     else if (way_ == tarnu::TPieceWay::Pattern)
         patternText_ = Edit1->text();
     way_ = way;
-    const TWayField field = WayField(way);
+    ShowWay();
+    SetHelpLine(WayField(way).Help);
+    KeepMemory();
+    emit DivisionChoiceChanged(DivisionChoice());
+}
+
+void TForm1::ShowWay() {
+    const TWayField field = WayField(way_);
     {
-        // The change is told once, below, when the field is whole.
+        // The change is told once, by the caller, when the field is whole.
         const QSignalBlocker quiet(Edit1);
-        Edit1->setText(way == tarnu::TPieceWay::Marker    ? markerText_
-                       : way == tarnu::TPieceWay::Pattern ? patternText_
-                                                          : field.Shown);
+        Edit1->setText(way_ == tarnu::TPieceWay::Marker    ? markerText_
+                       : way_ == tarnu::TPieceWay::Pattern ? patternText_
+                                                           : field.Shown);
     }
     Edit1->setEnabled(field.Shown.isEmpty());
     Edit1->setPlaceholderText(field.Hint);
     // A disabled field gets no mouse moves, but shows its tooltip.
     Edit1->setToolTip(field.Shown.isEmpty() ? QString() : field.Help);
-    SetHelpLine(field.Help);
-    emit DivisionChoiceChanged(DivisionChoice());
+    for (QAction* item : {N7, N8, N9})
+        item->setChecked(false);
+    (way_ == tarnu::TPieceWay::Marker     ? N7
+     : way_ == tarnu::TPieceWay::Chapters ? N8
+                                          : N9)
+        ->setChecked(true);
 }
 
 void TForm1::FormCreate() {
@@ -88,6 +105,11 @@ void TForm1::ShowHelpLine() {
 // name (here), "Tarnu:" and four spaces before a name chosen in the dialog
 // (BitBtn2Click), and the path alone for a dropped or named file (TakeFile).
 void TForm1::Edit2Change(const QString& text) {
+    // A source typed over the shelf's list is one book again.
+    if (!shelf_.isEmpty() && text != shelfText_) {
+        shelf_.clear();
+        shelfText_.clear();
+    }
     SetCaption(this, QStringLiteral("Tarnu    ") + text);
 }
 
@@ -99,9 +121,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The window closes once the running division has been reported.
     if (dividing_) {
         closeRequested_ = true;
+        SetHelpLine(QStringLiteral("分割结束后将关闭窗口"));
         event->ignore();
         return;
     }
+    KeepMemory();
     event->accept();
 }
 

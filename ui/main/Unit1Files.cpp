@@ -44,26 +44,37 @@ void FollowFolderChanges(QFileDialog* dialog, bool follow) {
         model->setOption(QFileSystemModel::DontWatchForChanges, !follow);
 }
 
-// The local file path of the first URI of a text/uri-list, as bytes; empty
-// when the first URI names no local file.
-QByteArray FirstLocalPath(const QByteArray& uriList) {
+// The local file path a URI of a text/uri-list names, as bytes; empty when
+// it names no local file.
+QByteArray LocalPath(QByteArray line) {
+    if (!line.startsWith("file:"))
+        return {};
+    QByteArray rest = line.mid(5);
+    if (rest.startsWith("//")) {
+        const qsizetype pathStart = rest.indexOf('/', 2);
+        const QByteArray host = rest.mid(2, pathStart < 0 ? -1 : pathStart - 2);
+        if (!host.isEmpty() && host != "localhost")
+            return {};
+        rest = pathStart < 0 ? QByteArray() : rest.mid(pathStart);
+    }
+    return QByteArray::fromPercentEncoding(rest);
+}
+
+// The local file paths of a text/uri-list, in its order; a list whose first
+// URI names no local file gives none, as the drop of another program's items.
+QByteArrayList LocalPaths(const QByteArray& uriList) {
+    QByteArrayList paths;
     for (QByteArray line : uriList.split('\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        if (!line.startsWith("file:"))
+        const QByteArray path = LocalPath(line);
+        if (path.isEmpty() && paths.isEmpty())
             return {};
-        QByteArray rest = line.mid(5);
-        if (rest.startsWith("//")) {
-            const qsizetype pathStart = rest.indexOf('/', 2);
-            const QByteArray host = rest.mid(2, pathStart < 0 ? -1 : pathStart - 2);
-            if (!host.isEmpty() && host != "localhost")
-                return {};
-            rest = pathStart < 0 ? QByteArray() : rest.mid(pathStart);
-        }
-        return QByteArray::fromPercentEncoding(rest);
+        if (!path.isEmpty())
+            paths << path;
     }
-    return {};
+    return paths;
 }
 
 // Texts the file list's columns must show whole: a long kind of file, a
@@ -85,7 +96,7 @@ void TForm1::BuildOpenDialog() {
                                  QStringLiteral("Text Files (*.txt)"), AllFilesFilter});
     // Sizes and dates in Chinese, whatever the system's locale.
     OpenDialog1->setProxyModel(new TFileListModel(OpenDialog1));
-    // Several files may be selected; the dialog returns the first of them.
+    // One file is chosen with a click; several, with Ctrl or Shift, make a shelf.
     for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The detail view's columns wide enough for a kind, a size and a date.
@@ -115,15 +126,19 @@ void TForm1::BuildOpenDialog() {
     });
 }
 
-bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
+bool TForm1::ExecuteOpenDialog(QString& chosenPath, QStringList* allChosen) {
     // The dialog shows what was last chosen with OK, whatever a cancelled
     // run left in it.
     const QString filter =
         dialogFilter_.isEmpty() ? OpenDialog1->nameFilters().constFirst() : dialogFilter_;
     OpenDialog1->selectNameFilter(filter);
     ShowAllFilesForAllFiles(OpenDialog1, filter);
-    OpenDialog1->setDirectory(dialogFile_.isEmpty() ? QDir::currentPath()
-                                                    : QFileInfo(dialogFile_).absolutePath());
+    // Before any file was chosen in it, the dialog opens where the last
+    // division wrote its pieces, as remembered from run to run.
+    const QString folder = !dialogFile_.isEmpty()     ? QFileInfo(dialogFile_).absolutePath()
+                           : !targetFolder_.isEmpty() ? targetFolder_
+                                                      : QDir::currentPath();
+    OpenDialog1->setDirectory(folder);
     OpenDialog1->selectFile(dialogFile_);
     // The name box shows the last name as a full path, not only its last part.
     if (QLineEdit* nameBox = FileDialogNameBox(OpenDialog1))
@@ -137,6 +152,11 @@ bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
     if (chosen.isEmpty())
         return false;
     chosenPath = QDir::cleanPath(QFileInfo(chosen.constFirst()).absoluteFilePath());
+    if (allChosen) {
+        allChosen->clear();
+        for (const QString& file : chosen)
+            *allChosen << QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    }
     dialogFile_ = chosenPath;
     dialogFilter_ = OpenDialog1->selectedNameFilter();
     return true;
@@ -144,8 +164,18 @@ bool TForm1::ExecuteOpenDialog(QString& chosenPath) {
 
 void TForm1::BitBtn2Click() {
     QString path;
-    if (dividing_ || !ExecuteOpenDialog(path)) // disabled while a division runs
+    QStringList chosen;
+    if (dividing_ || !ExecuteOpenDialog(path, &chosen)) // disabled while a division runs
         return;
+    KeepMemory();
+    if (chosen.size() > 1) {
+        // Chosen with Ctrl or Shift in the list: a shelf of books.
+        QByteArrayList books;
+        for (const QString& file : chosen)
+            books << PathBytes(file);
+        TakeShelf(books);
+        return;
+    }
     Edit2->setText(path);
     SetCaption(this, QStringLiteral("Tarnu:    ") + Edit2->text());
     Edit3->setText(Edit2->text());
@@ -153,14 +183,16 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::BitBtn5Click() {
     QString path;
-    if (!dividing_ && ExecuteOpenDialog(path)) // disabled while a division runs
+    if (!dividing_ && ExecuteOpenDialog(path)) { // disabled while a division runs
         Edit3->setText(path);
+        KeepMemory();
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     // No file is taken while a division reads the fields.
     if (!dividing_ &&
-        !FirstLocalPath(event->mimeData()->data(QStringLiteral("text/uri-list"))).isEmpty())
+        !LocalPaths(event->mimeData()->data(QStringLiteral("text/uri-list"))).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -170,10 +202,10 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 bool TForm1::WMDropFiles(const QByteArray& uriList) {
-    const QByteArray path = FirstLocalPath(uriList);
-    if (dividing_ || path.isEmpty())
+    const QByteArrayList paths = LocalPaths(uriList);
+    if (dividing_ || paths.isEmpty())
         return false;
-    TakeFile(path);
+    TakeShelf(paths); // one file is a source as before
     return true;
 }
 

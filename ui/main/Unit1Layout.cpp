@@ -66,6 +66,7 @@ void TForm1::BuildLayout() {
     OfferContextMenuEverywhere();
     ConnectCommands();
     WatchMouseMoves();
+    WatchMenuHovers();
     BuildShortcuts();
     NameComponents();
 }
@@ -101,6 +102,7 @@ void TForm1::BuildPopupMenu() {
     N6 = new QAction(QStringLiteral("关    于&A"), this);
     PopupMenu1->addActions({N1, N5, N2, N3, N4, N6});
     BuildWayItems();
+    BuildOptionItems();
 }
 
 void TForm1::BuildStatusBar() {
@@ -175,6 +177,11 @@ void TForm1::NameComponents() {
                                                       {N8, "N8"},
                                                       {N9, "N9"},
                                                       {N10, "N10"},
+                                                      {N11, "N11"},
+                                                      {N12, "N12"},
+                                                      {N13, "N13"},
+                                                      {N14, "N14"},
+                                                      {N15, "N15"},
                                                       {StatusBar1, "StatusBar1"}};
     for (const auto& [component, name] : names)
         component->setObjectName(QLatin1String(name));
@@ -190,6 +197,12 @@ void TForm1::BuildShortcuts() {
     closePreviewKey_->setContext(Qt::ApplicationShortcut);
     closePreviewKey_->setEnabled(false);
     connect(closePreviewKey_, &QShortcut::activated, this, &TForm1::BitBtn4Click);
+    // The context menu from the keyboard, as on other desktops' windows.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* menuKey = new QShortcut(keys, this);
+        connect(menuKey, &QShortcut::activated, this, &TForm1::OpenMenuFromKeyboard);
+    }
 }
 
 void TForm1::BuildWayItems() {

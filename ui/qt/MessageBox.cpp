@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -29,6 +30,8 @@ QMessageBox::Icon ToolkitIcon(TMessageIcon icon) {
         return QMessageBox::Warning;
     case TMessageIcon::Error:
         return QMessageBox::Critical;
+    case TMessageIcon::Question:
+        return QMessageBox::Question;
     case TMessageIcon::None:
         break;
     }
@@ -87,12 +90,19 @@ TMessageAnswer ShowMessageBox(const TMessageBox& box) {
     if (Responder())
         return Responder()(box);
 
-    const bool canCancel = box.Buttons == TMessageButtons::OkCancel;
+    const bool canCancel = box.Buttons != TMessageButtons::Ok;
+    const bool question = box.Buttons == TMessageButtons::YesNoCancel;
     QWidget* owner = MessageBoxOwner(box);
     // A parent makes the box transient for its owner and centres it there.
     CentredMessageBox dialog(ToolkitIcon(box.Icon), box.Caption, box.Text,
-                             canCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                             question    ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                             : canCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                         : QMessageBox::Ok,
                              owner);
+    if (question) {
+        dialog.button(QMessageBox::Yes)->setText(box.YesText);
+        dialog.button(QMessageBox::No)->setText(box.NoText);
+    }
     dialog.setWindowModality(Qt::ApplicationModal); // sets the window's flags anew
     // The main window stays on top; a window manager that stacks a transient
     // box by its own rules could still put the box under it.
@@ -101,7 +111,7 @@ TMessageAnswer ShowMessageBox(const TMessageBox& box) {
     dialog.setTextFormat(Qt::PlainText); // texts may hold file names
     // A name or an address in a box can be marked and copied.
     dialog.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dialog.setDefaultButton(QMessageBox::Ok);
+    dialog.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
     dialog.setEscapeButton(canCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     // Wide enough for the caption, which says as much as the text: a box
     // sized to a short text would cut its caption off in the title bar.
@@ -111,5 +121,15 @@ TMessageAnswer ShowMessageBox(const TMessageBox& box) {
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
-    return dialog.exec() == QMessageBox::Ok ? TMessageAnswer::Ok : TMessageAnswer::Cancel;
+    switch (dialog.exec()) {
+    case QMessageBox::Ok:
+        return TMessageAnswer::Ok;
+    case QMessageBox::Yes:
+        return TMessageAnswer::Yes;
+    case QMessageBox::No:
+        return TMessageAnswer::No;
+    default:
+        break;
+    }
+    return TMessageAnswer::Cancel;
 }

@@ -8,9 +8,11 @@
 
 class QWidget;
 
-enum class TMessageButtons { Ok, OkCancel };
-enum class TMessageIcon { None, Warning, Error };
-enum class TMessageAnswer { Ok, Cancel };
+// YesNoCancel: a question with two answers of the box's own words
+// (TMessageBox::YesText and NoText) and a Cancel that answers neither.
+enum class TMessageButtons { Ok, OkCancel, YesNoCancel };
+enum class TMessageIcon { None, Warning, Error, Question };
+enum class TMessageAnswer { Ok, Cancel, Yes, No };
 
 struct TMessageBox {
     QString Text;
@@ -18,6 +20,8 @@ struct TMessageBox {
     TMessageButtons Buttons = TMessageButtons::Ok;
     TMessageIcon Icon = TMessageIcon::None;
     QWidget* Owner = nullptr; // the tool window the box concerns; null: the main window
+    QString YesText{};        // YesNoCancel: the first answer's button
+    QString NoText{};         // YesNoCancel: the second answer's button
 };
 
 // Shows the box modal over all of the tool's windows, OK as its default
@@ -25,6 +29,7 @@ struct TMessageBox {
 // it, transient for it and above it. An owner that is not shown, or none,
 // gives way to the main window while there is one. Cancel, Escape and the
 // close box answer Cancel when the box has a Cancel button, and OK otherwise.
+// A YesNoCancel box has its first answer as its default button.
 TMessageAnswer ShowMessageBox(const TMessageBox& box);
 
 // The window that owns a box without an owner of its own; the main window

@@ -42,16 +42,47 @@ QString PatternFailure(const tarnu::TDivisionResult& result, const QString& piec
              pieces);
 }
 
+// Where the pieces are, and how many took "@" names, a sentence a line.
+QString PlaceLines(const TDivisionFacts& facts) {
+    QString lines;
+    if (!facts.Folder.isEmpty())
+        lines += QStringLiteral("\n文件存放在“%1”。").arg(facts.Folder);
+    if (facts.MarkedPieces > 0)
+        lines +=
+            QStringLiteral("\n其中%1个文件因同名文件已存在，名称加了@。").arg(facts.MarkedPieces);
+    return lines;
+}
+
+// A book's line in a shelf's result box, after its name.
+QString BookOutcome(const TShelfBook& book) {
+    if (!book.Failure.isEmpty())
+        return book.Failure;
+    if (!book.Divided)
+        return QStringLiteral("未分割（已停止）");
+    if (book.Result.Status != tarnu::TDivisionStatus::Completed)
+        return DivisionReportBox(book.Result).Text;
+    QString text = QStringLiteral("%1个文件").arg(book.Result.PieceCount);
+    if (book.MarkedPieces > 0)
+        text += QStringLiteral("（%1个名称加了@）").arg(book.MarkedPieces);
+    return text;
+}
+
 } // namespace
 
-TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
+TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result, const TDivisionFacts& facts) {
     using tarnu::TDivisionStatus;
     const QString pieces = QString::number(result.PieceCount);
     const QString pieceName = PathText(QByteArrayView(result.PieceName));
     QString text;
     switch (result.Status) {
     case TDivisionStatus::Completed:
-        return {.Text = QStringLiteral("总共分割成%1个文件！").arg(pieces),
+        if (facts.NoHeadingFound)
+            return {.Text = QStringLiteral("未找到章节标题，全文在一个文件中。") +
+                            PlaceLines(facts) + QStringLiteral("\n要在预览的分割点列表中查看吗？"),
+                    .Caption = QStringLiteral("分割成功！"),
+                    .Buttons = TMessageButtons::OkCancel,
+                    .Icon = TMessageIcon::Question};
+        return {.Text = QStringLiteral("总共分割成%1个文件！").arg(pieces) + PlaceLines(facts),
                 .Caption = QStringLiteral("分割成功！"),
                 .Buttons = TMessageButtons::Ok};
     case TDivisionStatus::SourceUnreadable:
@@ -95,4 +126,29 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result) {
             .Caption = QStringLiteral("分割未完成！"),
             .Buttons = TMessageButtons::Ok,
             .Icon = TMessageIcon::Warning};
+}
+
+QString HelpLineText(const TMessageBox& box) {
+    QString text = box.Text;
+    return text.remove(QLatin1Char('\n'));
+}
+
+TMessageBox ShelfReportBox(const QList<TShelfBook>& books, const QString& folder) {
+    qsizetype completed = 0;
+    for (const TShelfBook& book : books)
+        completed += book.Divided && book.Failure.isEmpty() &&
+                     book.Result.Status == tarnu::TDivisionStatus::Completed;
+    QString text = QStringLiteral("%1本书中%2本分割完成。").arg(books.size()).arg(completed) +
+                   PlaceLines({.Folder = folder});
+    for (const TShelfBook& book : books)
+        text += QStringLiteral("\n%1：%2").arg(book.Name, BookOutcome(book));
+    const bool allDone = completed == books.size();
+    return {.Text = text,
+            .Caption = allDone ? QStringLiteral("分割成功！") : QStringLiteral("分割未完成！"),
+            .Buttons = TMessageButtons::Ok,
+            .Icon = allDone ? TMessageIcon::None : TMessageIcon::Warning};
+}
+
+QString ShelfBookPrefix(qsizetype book, qsizetype books) {
+    return QStringLiteral("第%1/%2本：").arg(book).arg(books);
 }
