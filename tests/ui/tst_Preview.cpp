@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,7 @@ private slots:
     void pagingShowsTheWholeTextInOrder_data();
     void pagingShowsTheWholeTextInOrder();
     void fourMegabyteLineIsOneParagraph();
+    void scrollBarDragReachesLinesPastFourGiB();
     void linesBreakAtTheWidth_data();
     void linesBreakAtTheWidth();
     void keysMoveTheCaretButChangeNothing();
@@ -571,6 +573,61 @@ void TestPreview::pagingShowsTheWholeTextInOrder() {
         lineEnded = row.EndsLine;
     }
     QCOMPARE(joined, text);
+}
+
+// A file over 4 GiB (sparse: it costs nothing) with lines only near its
+// end: a drag of the scroll bar close to the bottom shows the lines at the
+// byte the thumb stands for, past any offset that 32 bits hold.
+void TestPreview::scrollBarDragReachesLinesPastFourGiB() {
+    constexpr qint64 Size = qint64{5} << 30;
+    constexpr qint64 LineBytes = 32;
+    constexpr qint64 TailLines = 64 * 1024; // 2 MiB of lines at the end
+    constexpr qint64 TailStart = Size - TailLines * LineBytes;
+    const auto lineAt = [](qint64 offset) {
+        // Each line tells where it begins.
+        return QStringLiteral("line at byte %1").arg(offset, 16, 10, QLatin1Char('0'));
+    };
+    QByteArray tail;
+    for (qint64 line = 0; line < TailLines; ++line) {
+        QByteArray text = lineAt(TailStart + line * LineBytes).toLatin1();
+        text.append(QByteArray(LineBytes - 1 - text.size(), '.')).append('\n');
+        tail += text;
+    }
+    const QString path = Path(QStringLiteral("big.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(TailStart)); // a hole of zeros, never written
+        QVERIFY(file.seek(TailStart));
+        QCOMPARE(file.write(tail), tail.size());
+    }
+    QCOMPARE(QFileInfo(path).size(), Size);
+    Form1->Edit2->setText(path);
+    Run(TCommand::Button);
+    QVERIFY(Form2->isVisible());
+    TPreviewView* view = Form2->RichEdit1;
+    QScrollBar* bar = view->verticalScrollBar();
+    QCOMPARE(bar->maximum(), TPreviewView::ScrollSteps);
+
+    // Thumb positions a little above the bottom: each a few KiB apart.
+    for (const int stepsAbove : {300, 100, 1}) {
+        const int position = bar->maximum() - stepsAbove;
+        const qint64 byte =
+            static_cast<qint64>(static_cast<double>(position) / TPreviewView::ScrollSteps * Size);
+        QVERIFY(byte > TailStart);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(position);
+        bar->setSliderDown(false);
+        const qint64 top = view->TopOffset();
+        QVERIFY2(top <= byte && top > byte - LineBytes,
+                 qPrintable(QStringLiteral("thumb at %1 of %2: byte %3, top %4")
+                                .arg(position)
+                                .arg(bar->maximum())
+                                .arg(byte)
+                                .arg(top)));
+        QVERIFY2(view->ShownText().startsWith(lineAt(top)), qPrintable(view->ShownText().left(80)));
+        QCOMPARE(bar->value(), position);
+    }
 }
 
 void TestPreview::fourMegabyteLineIsOneParagraph() {
