@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 
 #include <cerrno>
@@ -33,6 +34,13 @@ void TForm1::BitBtn1Click() {
         StopDivision(); // it is the stop button while a division runs
         return;
     }
+    // Its checks and boxes ask once at a time: the command that comes again
+    // from under one of its boxes is refused, so that no second division
+    // is asked for, confirmed and started meanwhile.
+    if (askingToDivide_)
+        return;
+    askingToDivide_ = true;
+    const auto asked = qScopeGuard([this] { askingToDivide_ = false; });
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
     const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath);
