@@ -60,20 +60,23 @@ void TestBackgroundJobs::newJobStopsTheOneBeforeAndDropsWhatItPosts() {
     TBackgroundJobs jobs(this);
     std::atomic<bool> firstBegan = false;
     std::atomic<bool> firstStopped = false;
+    std::atomic<bool> firstEnded = false;
     QStringList delivered;
     jobs.Start([&](const TJob& job) {
         firstBegan = true;
         firstStopped = WaitForStop(job);
         job.Post([&delivered] { delivered << QStringLiteral("first"); });
         job.PostEnd([&delivered] { delivered << QStringLiteral("first's end"); });
+        firstEnded = true;
     });
     QVERIFY(QTest::qWaitFor([&] { return firstBegan.load(); }));
     jobs.Start([&delivered](const TJob& job) {
         job.PostEnd([&delivered] { delivered << QStringLiteral("second's end"); });
     });
     QVERIFY(QTest::qWaitFor([&] { return !jobs.IsRunning(); }));
+    QVERIFY(QTest::qWaitFor([&] { return firstEnded.load(); }));
     QVERIFY(firstStopped);
-    QTest::qWait(20); // anything of the first still on its way would arrive now
+    QTest::qWait(20); // what the first posted is queued: it would arrive now
     QCOMPARE(delivered, QStringList{QStringLiteral("second's end")});
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -102,8 +103,19 @@ void TForm2::SetDivisionChoice(const TDivisionChoice& choice) {
     ListCuts();
 }
 
+bool TForm2::CutListOpen() const {
+    // The list's own state, kept while the window is closed.
+    return !Panel1->isHidden();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        ListCuts(); // the list left open is filled again as the preview opens again
+}
+
 void TForm2::ToggleCutList() {
-    if (Panel1->isVisible()) {
+    if (CutListOpen()) {
         Panel1->hide();
         ListCuts(); // stopped, unless the marks learn from it
         return;
@@ -117,7 +129,7 @@ void TForm2::ToggleCutList() {
 void TForm2::ListCuts() {
     const TDivisionChoice& choice = RichEdit1->DivisionChoice();
     const bool marksLearn = choice.Way == tarnu::TPieceWay::Chapters && RichEdit1->Source();
-    if (Panel1->isVisible() || marksLearn)
+    if ((CutListOpen() && isVisible()) || marksLearn)
         Panel1->List(RichEdit1->Source(), choice);
     else
         Panel1->Clear();

@@ -48,6 +48,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -58,7 +59,10 @@ private:
     // preview command: the preview button offers to open it again.
     void FormClose();
 
-    // Lists the pieces when the list is shown, and by chapters always: the
+    // The list is open beside the view, in a window shown or closed.
+    bool CutListOpen() const;
+
+    // Lists the pieces when the list is open, and by chapters always: the
     // marks learn the book's cuts from the list, and say so until then.
     void ListCuts();
     void CutsListed();
