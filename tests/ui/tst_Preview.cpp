@@ -200,6 +200,8 @@ private slots:
     void largeSelectionIsCutWithABox();
     void copyGivesTheBytesNotTheirPictures();
     void fileThatChangesWhileShown_data();
+    void fileChangeIsNoticedWithoutAKey_data();
+    void fileChangeIsNoticedWithoutAKey();
     void fileThatChangesWhileShown();
 
 private:
@@ -918,6 +920,36 @@ void TestPreview::fileThatChangesWhileShown() {
     QCOMPARE(view->ShownText(), text.left(view->ShownText().size()));
     QGuiApplication::clipboard()->clear();
     QCOMPARE(CopyAll(), text);
+}
+
+void TestPreview::fileChangeIsNoticedWithoutAKey_data() {
+    QTest::addColumn<QByteArray>("after"); // the file's bytes afterwards
+    QTest::addColumn<bool>("vanishes");    // its name is taken away instead
+    QTest::addColumn<QString>("notice");
+    const QByteArray before = "first line\nsecond line\n";
+    QTest::newRow("shrinks") << QByteArray("first line\n") << false
+                             << QStringLiteral("文件在预览时变短了，这里显示的是它现在的内容。");
+    QTest::newRow("grows") << before + "third line\n"
+                           << false
+                           << QStringLiteral("文件在预览时变长了，这里显示的是它现在的内容。");
+    QTest::newRow("vanishes") << before << true
+                              << QStringLiteral("文件已被删除或移走，这里显示的是它留下的内容。");
+}
+
+// No key, no scroll, no wheel: the preview notices the change on its own.
+void TestPreview::fileChangeIsNoticedWithoutAKey() {
+    QFETCH(QByteArray, after);
+    QFETCH(bool, vanishes);
+    QFETCH(QString, notice);
+    Open(QStringLiteral("a.txt"), "first line\nsecond line\n");
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QCOMPARE(Form2->StatusBar1->currentMessage(), QString());
+    if (vanishes)
+        QVERIFY(QFile::rename(Path(QStringLiteral("a.txt")), Path(QStringLiteral("gone.txt"))));
+    else
+        WriteFile(Path(QStringLiteral("a.txt")), after);
+    QTRY_COMPARE_WITH_TIMEOUT(Form2->StatusBar1->currentMessage(), notice, 10000);
+    QCOMPARE(Form2->RichEdit1->ShownText(), Shown(after));
 }
 
 TARNU_WINDOW_TEST_MAIN(TestPreview)

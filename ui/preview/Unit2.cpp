@@ -10,11 +10,20 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+// How often the shown file is looked at for a change: a change is noticed
+// within a second.
+constexpr int FileLookMs = 400;
+
+} // namespace
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     setAttribute(Qt::WA_QuitOnClose, false); // closing it only hides it
@@ -28,6 +37,9 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     BuildControls();
     NameComponents();
     ConnectControls();
+    fileLook_ = new QTimer(this);
+    fileLook_->setInterval(FileLookMs);
+    connect(fileLook_, &QTimer::timeout, this, &TForm2::LookAtFile);
 }
 
 void TForm2::BuildControls() {
@@ -92,6 +104,8 @@ QString TForm2::LoadFile(const QByteArray& path) {
     StatusBar1->clearMessage();
     Panel1->Clear(); // it lists the file shown before
     RichEdit1->SetSource(std::move(opening.Source));
+    sizeLooked_ = RichEdit1->Source()->Size();
+    atPathLooked_ = true;
     ListCuts();
     return {};
 }
@@ -108,8 +122,22 @@ bool TForm2::CutListOpen() const {
     return !Panel1->isHidden();
 }
 
+void TForm2::LookAtFile() {
+    const TPreviewSource* source = RichEdit1->Source();
+    if (!source)
+        return;
+    const qint64 size = source->Size();
+    const bool atPath = source->IsAtItsPath();
+    if (size == sizeLooked_ && atPath == atPathLooked_)
+        return;
+    sizeLooked_ = size;
+    atPathLooked_ = atPath;
+    RichEdit1->Refresh(); // shows the text as it is now, and says what changed
+}
+
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    fileLook_->start();
     if (!event->spontaneous())
         ListCuts(); // the list left open is filled again as the preview opens again
 }
@@ -154,6 +182,7 @@ void TForm2::ShowMarksNotice(const QString& notice) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
+    fileLook_->stop();
     FormClose();
     event->accept(); // hides the window, which lives on with its text and caption
 }

@@ -13,6 +13,7 @@
 class QLabel;
 class QSplitter;
 class QStatusBar;
+class QTimer;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -68,7 +69,14 @@ private:
     void CutsListed();
     void ShowMarksNotice(const QString& notice);
 
+    // Looks at the file shown: a change of its size, or its name now naming
+    // another file or none, is shown at once, without waiting for a key.
+    void LookAtFile();
+
     QString marksNotice_; // what the status bar says of the marks, if anything
+    QTimer* fileLook_;    // LookAtFile, while the window is shown
+    qint64 sizeLooked_ = -1;
+    bool atPathLooked_ = true;
 };
 
 extern TForm2* Form2;
