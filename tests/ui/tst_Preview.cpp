@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <sys/stat.h>
@@ -181,7 +182,7 @@ private slots:
     void fileThatCannotBeLoadedIsReported();
     void showsTheFileAsPlainText_data();
     void showsTheFileAsPlainText();
-    void changingTheFieldWhileOpenDoesNotRefresh();
+    void changingTheFieldWhileOpenShowsTheNewFile();
     void reopeningReloadsFromDisk();
     void firstScreenIsTheDecodedStart_data();
     void firstScreenIsTheDecodedStart();
@@ -402,17 +403,31 @@ void TestPreview::showsTheFileAsPlainText() {
     QCOMPARE(Form1->BitBtn4->text(), OpenCaption);
 }
 
-void TestPreview::changingTheFieldWhileOpenDoesNotRefresh() {
+void TestPreview::changingTheFieldWhileOpenShowsTheNewFile() {
     WriteFile(Path(QStringLiteral("b.txt")), "text of b");
     Open(QStringLiteral("a.txt"), "text of a");
     const QString captionOfA = Form2->windowTitle();
 
-    Form1->Edit2->setText(Path(QStringLiteral("b.txt")));
+    // A name half typed opens nothing: the file shown stays, with its caption.
+    Form1->Edit2->setText(Path(QStringLiteral("b")));
     QCOMPARE(Form2->windowTitle(), captionOfA);
     QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
+    // Typed to its end, it is shown at once.
+    Form1->Edit2->end(false);
+    QTest::keyClicks(Form1->Edit2, QStringLiteral(".txt"));
+    QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("b.txt"))));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of b"));
+    // A file dropped on the main window too.
+    QVERIFY(Form1->WMDropFiles(QUrl::fromLocalFile(Path(QStringLiteral("a.txt"))).toEncoded()));
+    QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("a.txt"))));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
+    QVERIFY(Form2->isVisible());
 
-    Run(TCommand::Button); // closes
+    // Closed, the preview does not read what the field names.
+    Run(TCommand::Button);
     QVERIFY(!Form2->isVisible());
+    Form1->Edit2->setText(Path(QStringLiteral("b.txt")));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
     Run(TCommand::Button); // opens what the field names now
     QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("b.txt"))));
     QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of b"));

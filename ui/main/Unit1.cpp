@@ -89,6 +89,11 @@ void TForm1::ShowHelpLine() {
 // (BitBtn2Click), and the path alone for a dropped or named file (TakeFile).
 void TForm1::Edit2Change(const QString& text) {
     SetCaption(this, QStringLiteral("Tarnu    ") + text);
+    // The preview shown follows the field at once, to each name of a file
+    // that opens; while the field names none (a name half typed), it keeps
+    // the file its caption names.
+    if (previewShown_ && !text.isEmpty() && loadPreview_(PathBytes(text)).isEmpty())
+        SetCaption(preview_, QStringLiteral("预览    ") + text);
 }
 
 void TForm1::BitBtn3Click() {
