@@ -80,6 +80,24 @@ DivisionCase LongLines(const char* name, std::size_t length) {
              {"p2", "\\E" + Run(length, 'y') + "\r\n" + Run(length, 'z') + "\r\n"}}};
 }
 
+// `count` lines of ten bytes, with the line end given.
+std::string ShortLines(std::size_t count, const char* lineEnd) {
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i)
+        lines.append("0123456789").append(lineEnd);
+    return lines;
+}
+
+// Lines with a NUL past the 1024th line of a block of short lines: in the
+// first block, and in the next, which such a block makes indexed.
+DivisionCase NulAfterManyLines() {
+    return {"NulAfterManyLines",
+            ShortLines(1100, "\n") + "\\E\0x\n"s + ShortLines(24000, "\n") + "y\0\\E\nz\n"s,
+            "\\E",
+            {{"p1", ShortLines(1100, "\r\n")},
+             {"p2", "\\E\r\n" + ShortLines(24000, "\r\n") + "y\r\nz\r\n"}}};
+}
+
 const std::vector<DivisionCase> DivisionCases = {
     {"EmptySource", "", "\\E", {{"p1", ""}}},
     {"NoMarkerLine", "a\r\nb\r\n", "\\E", {{"p1", "a\r\nb\r\n"}}},
@@ -124,6 +142,7 @@ const std::vector<DivisionCase> DivisionCases = {
     LongLines("LinesOfABlock", Block),
     LongLines("LinesOfABlockAndOne", Block + 1),
     LongLines("LinesOfTwoBlocks", 2 * Block),
+    NulAfterManyLines(),
     {"Line300", Run(300, 'x') + "\n", "\\E", {{"p1", Run(300, 'x') + "\r\n"}}},
     {"MarkerAcrossReads",
      Run(Block - 2, 'x') + "\n\\E" + Run(Block + 904, 'y') + "\n",
@@ -1093,6 +1112,19 @@ void TakeSecondName(const TempDir& dir) {
 const std::vector<ObstacleCase> ObstacleCases = {
     {"None", "p", [](const TempDir&) {}, TDivisionStatus::Completed, 0, "p3", 3, false},
     {"TakenNumberedName", "p", TakeSecondName, TDivisionStatus::Completed, 0, "p3", 3, false},
+    // Anything at a numbered name takes it, a link even when it leads nowhere.
+    {"DanglingLinkAtNumberedName", "p",
+     [](const TempDir& dir) { std::filesystem::create_symlink(dir / "nowhere", dir / "p2"); },
+     TDivisionStatus::Completed, 0, "p3", 3, false},
+    {"LinkAtNumberedName", "p",
+     [](const TempDir& dir) {
+         WriteBytes(dir / "target", "untouched");
+         std::filesystem::create_symlink(dir / "target", dir / "p2");
+     },
+     TDivisionStatus::Completed, 0, "p3", 3, false},
+    {"FolderAtNumberedName", "p",
+     [](const TempDir& dir) { std::filesystem::create_directory(dir / "p2"); },
+     TDivisionStatus::Completed, 0, "p3", 3, false},
     {"LinkAtMarkedName", "p",
      [](const TempDir& dir) {
          TakeSecondName(dir);

@@ -231,6 +231,51 @@ std::string TextOf(const std::string& bytes) {
     return text;
 }
 
+// The lines of a source by the rules applied a byte at a time: the text's
+// lines, each cut at its first NUL, and whether the last one has no line end.
+std::vector<std::string> LinesOf(const std::string& bytes, bool& lastWithoutLineEnd) {
+    const std::string text = TextOf(bytes);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
+        lines.push_back(text.substr(start, lf - start));
+    lastWithoutLineEnd = start < text.size();
+    if (lastWithoutLineEnd)
+        lines.push_back(text.substr(start));
+    for (std::string& line : lines)
+        line = line.substr(0, line.find('\0'));
+    return lines;
+}
+
+// Every line the reader gives, its runs put together, checking each run on
+// the way: no run holds an LF or a NUL, no read fails, and a text that ends
+// without a line end ends a line only when `lastWithoutLineEnd`.
+std::vector<std::string> ReadAllLines(TTextLineReader& reader, bool lastWithoutLineEnd) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (;;) {
+        const TLineRun run = reader.ReadRun();
+        EXPECT_EQ(run.Text.find('\n'), std::string_view::npos);
+        EXPECT_EQ(run.Text.find('\0'), std::string_view::npos) << "line " << lines.size() + 1;
+        line += run.Text;
+        if (run.End == TRunEnd::LineGoesOn)
+            continue;
+        if (run.End == TRunEnd::ReadFailed) {
+            ADD_FAILURE() << "a read failed";
+            return lines;
+        }
+        if (run.End == TRunEnd::EndOfText) {
+            if (lastWithoutLineEnd)
+                lines.push_back(line);
+            else
+                EXPECT_EQ(line, "");
+            return lines;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+}
+
 // ReadRun against the text rules on random files with lines of any length:
 // the runs of each line put together give its text, and the way the last
 // run ends says how the line ended.
@@ -259,16 +304,8 @@ TEST(TextLineReader, RunsGiveEveryLineWhole) {
             bytes[static_cast<std::size_t>(random() % bytes.size())] = '\x1A';
         WriteBytes(path, bytes);
 
-        const std::string text = TextOf(bytes);
-        std::vector<std::string> expected;
-        std::size_t start = 0;
-        for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
-            expected.push_back(text.substr(start, lf - start));
-        const bool lastWithoutLineEnd = start < text.size();
-        if (lastWithoutLineEnd)
-            expected.push_back(text.substr(start));
-        for (std::string& line : expected)
-            line = line.substr(0, line.find('\0'));
+        bool lastWithoutLineEnd = false;
+        const std::vector<std::string> expected = LinesOf(bytes, lastWithoutLineEnd);
 
         // By name, then with a random part of it taken before.
         for (const std::size_t taken : {std::size_t{0}, 1 + random() % bytes.size()}) {
@@ -276,31 +313,70 @@ TEST(TextLineReader, RunsGiveEveryLineWhole) {
             const SourceOpening opening(path, bytes, taken);
             TTextLineReader reader;
             opening.OpenOn(reader);
-            std::vector<std::string> lines;
-            std::string line;
-            for (;;) {
-                const TLineRun run = reader.ReadRun();
-                ASSERT_EQ(run.Text.find('\n'), std::string_view::npos);
-                ASSERT_EQ(run.Text.find('\0'), std::string_view::npos);
-                line += run.Text;
-                if (run.End == TRunEnd::LineGoesOn)
-                    continue;
-                ASSERT_NE(run.End, TRunEnd::ReadFailed);
-                if (run.End == TRunEnd::EndOfText) {
-                    if (lastWithoutLineEnd)
-                        lines.push_back(line);
-                    else
-                        ASSERT_EQ(line, "");
-                    break;
-                }
-                lines.push_back(line);
-                line.clear();
-            }
+            ASSERT_EQ(ReadAllLines(reader, lastWithoutLineEnd), expected);
             EXPECT_TRUE(reader.AtEnd());
-            ASSERT_EQ(lines, expected);
             EXPECT_EQ(reader.ReadRun().End, TRunEnd::EndOfText) << "the end stays";
         }
     }
 }
+
+// A block of many short lines is read the fast way, line after line; a NUL
+// there still cuts its line, also past the block's 1024th line, where a
+// block of short lines makes the next one indexed.
+struct ManyLinesCase {
+    const char* name;
+    std::size_t before;     // bytes of 100-byte lines before the short ones
+    std::size_t shortLines; // short lines before each line with a NUL
+    std::size_t taken;      // bytes taken before the reader came; 0: opened by name
+};
+
+void PrintTo(const ManyLinesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// `count` lines of ten bytes, LF ended.
+std::string ShortLines(std::size_t count) {
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i)
+        lines += "0123456789\n";
+    return lines;
+}
+
+std::string SourceOfManyLines(const ManyLinesCase& c) {
+    const std::string lines = ShortLines(c.shortLines);
+    return Filler(c.before) + lines + "ab\0cd\r\n"s + lines + "\0\n"s + lines + "z\0\\E"s;
+}
+
+const std::vector<ManyLinesCase> ManyLinesCases = {
+    {"InTheFirstBlock", 0, 1100, 0},
+    {"InAnIndexedBlock", Block, 1100, 0},
+    {"AfterShortLinesOfABlock", 0, 30000, 0},
+    {"InTakenBytes", 0, 1100, 3 * 1100 * 11},
+    {"InAnIndexedBlockAfterTakenBytes", Block, 1100, Block},
+};
+
+class ManyLinesTest : public ::testing::TestWithParam<ManyLinesCase> {};
+
+TEST_P(ManyLinesTest, NulCutsItsLine) {
+    const ManyLinesCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "source";
+    const std::string bytes = SourceOfManyLines(c);
+    ASSERT_LE(c.taken, bytes.size());
+    WriteBytes(path, bytes);
+    bool lastWithoutLineEnd = false;
+    const std::vector<std::string> expected = LinesOf(bytes, lastWithoutLineEnd);
+    ASSERT_TRUE(lastWithoutLineEnd);
+    ASSERT_EQ(expected.back(), "z");
+
+    const SourceOpening opening(path, bytes, c.taken);
+    TTextLineReader reader;
+    opening.OpenOn(reader);
+    EXPECT_EQ(ReadAllLines(reader, lastWithoutLineEnd), expected);
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ManyLinesTest, ::testing::ValuesIn(ManyLinesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

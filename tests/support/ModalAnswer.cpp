@@ -16,8 +16,11 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::mo
 
 void ModalAnswer::Look() {
     QTimer::singleShot(LookInterval, this, [this] {
+        // A person answers a window once it has the keyboard: until then
+        // what is typed goes elsewhere, and a file dialog's name box, without
+        // the focus, leaves the list's selection to be returned.
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible()) {
+        if (!window || !window->isVisible() || !window->isActiveWindow()) {
             Look();
             return;
         }

@@ -12,7 +12,7 @@ class QWidget;
 class ModalAnswer : public QObject {
 public:
     // Looks for the modal window from the event loop that the window's own
-    // exec() runs, until one is open, and hands it to `answer`. Looking stops
+    // exec() runs, until one is open and active, and hands it to `answer`. Looking stops
     // when this object goes, so a window that never opens leaves Answered()
     // false for the test to check, and nothing runs after the test is done.
     explicit ModalAnswer(std::function<void(QWidget*)> answer);

@@ -9,6 +9,7 @@
 #include "tests/support/SourceOpenCases.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "tests/support/WorkerReads.h"
 #include "ui/about/Unit3.h"
 #include "ui/main/Unit1.h"
 #include "ui/preview/Unit2.h"
@@ -165,6 +166,8 @@ private slots:
     void slowLinesLeaveTheWindowWithTheUser();
     void escapeOutsideADivisionStopsNothing();
     void closeDuringADivisionWaitsForTheReport();
+    void divideCommandAgainStartsNoSecondDivision_data();
+    void divideCommandAgainStartsNoSecondDivision();
     void closeRequestAtTheEndOfADivisionIsKept();
     void closeDuringADivisionIsShownOnTheHelpLine();
     void resultBoxNamesTheFolder_data();
@@ -1021,6 +1024,82 @@ void TestMainWindow::closeDuringADivisionWaitsForTheReport() {
     QVERIFY(shownAtReport);
     QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2, Folder())));
     QVERIFY(!Form1->isVisible());
+}
+
+// How the divide command comes again before the first has ended.
+enum class TReentry {
+    CommandUnderItsConfirmation, // the command again while its box asks
+    CommandWhileDividing,        // the button again: it stops the division
+    MenuItemWhileDividing,       // the menu item again: the same
+    RequestWhileDividing,        // another division asked for directly
+};
+
+void TestMainWindow::divideCommandAgainStartsNoSecondDivision_data() {
+    QTest::addColumn<TReentry>("reentry");
+    QTest::addColumn<bool>("stops"); // the command again is the stop
+    QTest::newRow("command under its confirmation")
+        << TReentry::CommandUnderItsConfirmation << false;
+    QTest::newRow("button while dividing") << TReentry::CommandWhileDividing << true;
+    QTest::newRow("menu item while dividing") << TReentry::MenuItemWhileDividing << true;
+    QTest::newRow("another request while dividing") << TReentry::RequestWhileDividing << false;
+}
+
+// A division runs at a time: the divide command, the menu item or a request
+// that comes while one is being asked for or runs starts no other, and the
+// one that runs is reported once.
+void TestMainWindow::divideCommandAgainStartsNoSecondDivision() {
+    QFETCH(TReentry, reentry);
+    QFETCH(bool, stops);
+    WriteFile(Path("source"), "a\r\n\\E\r\nb\r\n");
+    Form1->Edit2->setText(Path("source"));
+    Form1->Edit3->setText(Path("p"));
+    QList<tarnu::TDivisionResult> finished;
+    connect(Form1, &TForm1::DivisionFinished, this,
+            [&finished](const tarnu::TDivisionResult& result) { finished.append(result); });
+    BoxRecorder boxes;
+    bool again = reentry == TReentry::CommandUnderItsConfirmation;
+    boxes.WhileOpen([&again](const TMessageBox& box) {
+        if (box.Text == ConfirmBox.Text && std::exchange(again, false))
+            Form1->BitBtn1Click();
+    });
+    // The division's reads of the source wait until the command came again.
+    WorkerReads::Watch(Path("source"));
+    WorkerReads::Hold();
+    Form1->BitBtn1Click();
+    QVERIFY(Form1->IsDividing());
+    QVERIFY(QTest::qWaitFor([] { return WorkerReads::Waiting() == 1; }));
+    switch (reentry) {
+    case TReentry::CommandUnderItsConfirmation:
+        break;
+    case TReentry::CommandWhileDividing:
+        Form1->BitBtn1Click();
+        break;
+    case TReentry::MenuItemWhileDividing:
+        Form1->N2->trigger();
+        break;
+    case TReentry::RequestWhileDividing:
+        Form1->DivideAndReport({.SourcePath = Path("source").toStdString(),
+                                .TargetBase = Path("q").toStdString(),
+                                .Rule = {.Marker = "\\E"}});
+        break;
+    }
+    WorkerReads::Release();
+    const bool ended = DivisionEnded();
+    WorkerReads::Forget();
+    QVERIFY(ended);
+    QTest::qWait(50); // a second division, were there one, would report now
+
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(boxes.Boxes().count(OwnedBy(Form1, ConfirmBox)), 1);
+    QCOMPARE(boxes.Boxes().size(), 2);
+    QVERIFY(!QFile::exists(Path("q1")));
+    if (stops) {
+        QCOMPARE(finished.constFirst().Status, tarnu::TDivisionStatus::Interrupted);
+    } else {
+        QCOMPARE(finished.constFirst().Status, tarnu::TDivisionStatus::Completed);
+        QCOMPARE(boxes.Boxes().last(), OwnedBy(Form1, DoneBox(2, Folder())));
+        QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E\r\nb\r\n"));
+    }
 }
 
 void TestMainWindow::closeRequestAtTheEndOfADivisionIsKept() {

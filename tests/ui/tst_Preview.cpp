@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <sys/stat.h>
@@ -180,7 +182,7 @@ private slots:
     void fileThatCannotBeLoadedIsReported();
     void showsTheFileAsPlainText_data();
     void showsTheFileAsPlainText();
-    void changingTheFieldWhileOpenDoesNotRefresh();
+    void changingTheFieldWhileOpenShowsTheNewFile();
     void reopeningReloadsFromDisk();
     void firstScreenIsTheDecodedStart_data();
     void firstScreenIsTheDecodedStart();
@@ -189,6 +191,7 @@ private slots:
     void pagingShowsTheWholeTextInOrder_data();
     void pagingShowsTheWholeTextInOrder();
     void fourMegabyteLineIsOneParagraph();
+    void scrollBarDragReachesLinesPastFourGiB();
     void linesBreakAtTheWidth_data();
     void linesBreakAtTheWidth();
     void keysMoveTheCaretButChangeNothing();
@@ -198,6 +201,8 @@ private slots:
     void largeSelectionIsCutWithABox();
     void copyGivesTheBytesNotTheirPictures();
     void fileThatChangesWhileShown_data();
+    void fileChangeIsNoticedWithoutAKey_data();
+    void fileChangeIsNoticedWithoutAKey();
     void fileThatChangesWhileShown();
 
 private:
@@ -398,17 +403,31 @@ void TestPreview::showsTheFileAsPlainText() {
     QCOMPARE(Form1->BitBtn4->text(), OpenCaption);
 }
 
-void TestPreview::changingTheFieldWhileOpenDoesNotRefresh() {
+void TestPreview::changingTheFieldWhileOpenShowsTheNewFile() {
     WriteFile(Path(QStringLiteral("b.txt")), "text of b");
     Open(QStringLiteral("a.txt"), "text of a");
     const QString captionOfA = Form2->windowTitle();
 
-    Form1->Edit2->setText(Path(QStringLiteral("b.txt")));
+    // A name half typed opens nothing: the file shown stays, with its caption.
+    Form1->Edit2->setText(Path(QStringLiteral("b")));
     QCOMPARE(Form2->windowTitle(), captionOfA);
     QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
+    // Typed to its end, it is shown at once.
+    Form1->Edit2->end(false);
+    QTest::keyClicks(Form1->Edit2, QStringLiteral(".txt"));
+    QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("b.txt"))));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of b"));
+    // A file dropped on the main window too.
+    QVERIFY(Form1->WMDropFiles(QUrl::fromLocalFile(Path(QStringLiteral("a.txt"))).toEncoded()));
+    QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("a.txt"))));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
+    QVERIFY(Form2->isVisible());
 
-    Run(TCommand::Button); // closes
+    // Closed, the preview does not read what the field names.
+    Run(TCommand::Button);
     QVERIFY(!Form2->isVisible());
+    Form1->Edit2->setText(Path(QStringLiteral("b.txt")));
+    QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of a"));
     Run(TCommand::Button); // opens what the field names now
     QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("b.txt"))));
     QCOMPARE(Form2->RichEdit1->ShownText(), QStringLiteral("text of b"));
@@ -571,6 +590,61 @@ void TestPreview::pagingShowsTheWholeTextInOrder() {
         lineEnded = row.EndsLine;
     }
     QCOMPARE(joined, text);
+}
+
+// A file over 4 GiB (sparse: it costs nothing) with lines only near its
+// end: a drag of the scroll bar close to the bottom shows the lines at the
+// byte the thumb stands for, past any offset that 32 bits hold.
+void TestPreview::scrollBarDragReachesLinesPastFourGiB() {
+    constexpr qint64 Size = qint64{5} << 30;
+    constexpr qint64 LineBytes = 32;
+    constexpr qint64 TailLines = 64 * 1024; // 2 MiB of lines at the end
+    constexpr qint64 TailStart = Size - TailLines * LineBytes;
+    const auto lineAt = [](qint64 offset) {
+        // Each line tells where it begins.
+        return QStringLiteral("line at byte %1").arg(offset, 16, 10, QLatin1Char('0'));
+    };
+    QByteArray tail;
+    for (qint64 line = 0; line < TailLines; ++line) {
+        QByteArray text = lineAt(TailStart + line * LineBytes).toLatin1();
+        text.append(QByteArray(LineBytes - 1 - text.size(), '.')).append('\n');
+        tail += text;
+    }
+    const QString path = Path(QStringLiteral("big.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(TailStart)); // a hole of zeros, never written
+        QVERIFY(file.seek(TailStart));
+        QCOMPARE(file.write(tail), tail.size());
+    }
+    QCOMPARE(QFileInfo(path).size(), Size);
+    Form1->Edit2->setText(path);
+    Run(TCommand::Button);
+    QVERIFY(Form2->isVisible());
+    TPreviewView* view = Form2->RichEdit1;
+    QScrollBar* bar = view->verticalScrollBar();
+    QCOMPARE(bar->maximum(), TPreviewView::ScrollSteps);
+
+    // Thumb positions a little above the bottom: each a few KiB apart.
+    for (const int stepsAbove : {300, 100, 1}) {
+        const int position = bar->maximum() - stepsAbove;
+        const qint64 byte =
+            static_cast<qint64>(static_cast<double>(position) / TPreviewView::ScrollSteps * Size);
+        QVERIFY(byte > TailStart);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(position);
+        bar->setSliderDown(false);
+        const qint64 top = view->TopOffset();
+        QVERIFY2(top <= byte && top > byte - LineBytes,
+                 qPrintable(QStringLiteral("thumb at %1 of %2: byte %3, top %4")
+                                .arg(position)
+                                .arg(bar->maximum())
+                                .arg(byte)
+                                .arg(top)));
+        QVERIFY2(view->ShownText().startsWith(lineAt(top)), qPrintable(view->ShownText().left(80)));
+        QCOMPARE(bar->value(), position);
+    }
 }
 
 void TestPreview::fourMegabyteLineIsOneParagraph() {
@@ -861,6 +935,36 @@ void TestPreview::fileThatChangesWhileShown() {
     QCOMPARE(view->ShownText(), text.left(view->ShownText().size()));
     QGuiApplication::clipboard()->clear();
     QCOMPARE(CopyAll(), text);
+}
+
+void TestPreview::fileChangeIsNoticedWithoutAKey_data() {
+    QTest::addColumn<QByteArray>("after"); // the file's bytes afterwards
+    QTest::addColumn<bool>("vanishes");    // its name is taken away instead
+    QTest::addColumn<QString>("notice");
+    const QByteArray before = "first line\nsecond line\n";
+    QTest::newRow("shrinks") << QByteArray("first line\n") << false
+                             << QStringLiteral("文件在预览时变短了，这里显示的是它现在的内容。");
+    QTest::newRow("grows") << before + "third line\n"
+                           << false
+                           << QStringLiteral("文件在预览时变长了，这里显示的是它现在的内容。");
+    QTest::newRow("vanishes") << before << true
+                              << QStringLiteral("文件已被删除或移走，这里显示的是它留下的内容。");
+}
+
+// No key, no scroll, no wheel: the preview notices the change on its own.
+void TestPreview::fileChangeIsNoticedWithoutAKey() {
+    QFETCH(QByteArray, after);
+    QFETCH(bool, vanishes);
+    QFETCH(QString, notice);
+    Open(QStringLiteral("a.txt"), "first line\nsecond line\n");
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QCOMPARE(Form2->StatusBar1->currentMessage(), QString());
+    if (vanishes)
+        QVERIFY(QFile::rename(Path(QStringLiteral("a.txt")), Path(QStringLiteral("gone.txt"))));
+    else
+        WriteFile(Path(QStringLiteral("a.txt")), after);
+    QTRY_COMPARE_WITH_TIMEOUT(Form2->StatusBar1->currentMessage(), notice, 10000);
+    QCOMPARE(Form2->RichEdit1->ShownText(), Shown(after));
 }
 
 TARNU_WINDOW_TEST_MAIN(TestPreview)

@@ -70,6 +70,8 @@ private slots:
     void clickOnAnEntryShowsItsLine();
     void newChoiceRestartsTheList();
     void ctrlLClosesTheListAndStopsIt();
+    void listFillsAgainWhenThePreviewOpensAgain_data();
+    void listFillsAgainWhenThePreviewOpensAgain();
     void newChoiceDoesNotWaitForTheScanItReplaces();
     void invalidPatternSaysWhy();
     void emptyFieldListsNothing_data();
@@ -329,6 +331,39 @@ void TestPreviewCuts::ctrlLClosesTheListAndStopsIt() {
 // a read here; in a long line or a slow pattern for a user): a keystroke in
 // the marker field starts the new scan at once, and what the old one finds
 // never arrives.
+void TestPreviewCuts::listFillsAgainWhenThePreviewOpensAgain_data() {
+    QTest::addColumn<bool>("byCloseBox"); // else by the preview command
+    QTest::newRow("closed by its close box") << true;
+    QTest::newRow("closed by the preview command") << false;
+}
+
+// The list left open is open again, and full, when the preview opens again:
+// no Ctrl+L needed.
+void TestPreviewCuts::listFillsAgainWhenThePreviewOpensAgain() {
+    QFETCH(bool, byCloseBox);
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += i % 3 == 0 ? QStringLiteral("AA %1\n").arg(i) : QStringLiteral("BB %1\n").arg(i);
+    Open(EncodeText(text, TSourceEncoding::Utf8));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("AA")});
+    Form2->ToggleCutList();
+    QVERIFY(WaitForList());
+    QCOMPARE(Form2->Panel1->EntryCount(), 1 + 9);
+
+    if (byCloseBox)
+        Form2->close();
+    else
+        Form1->BitBtn4Click();
+    QVERIFY(!Form2->isVisible());
+    Form1->BitBtn4Click();
+    QVERIFY(Form2->isVisible());
+    QVERIFY(Form2->Panel1->isVisible());
+    QVERIFY(WaitForList());
+    QCOMPARE(Form2->Panel1->EntryCount(), 1 + 9);
+    QCOMPARE(Form2->Panel1->Entry(9).Text, QStringLiteral("AA 27"));
+    QCOMPARE(Form2->Panel1->ListView1->model()->rowCount(), 1 + 9);
+}
+
 void TestPreviewCuts::newChoiceDoesNotWaitForTheScanItReplaces() {
     QString text;
     for (int i = 0; i < 3000; ++i)

@@ -111,6 +111,11 @@ void TForm1::Edit2Change(const QString& text) {
         shelfText_.clear();
     }
     SetCaption(this, QStringLiteral("Tarnu    ") + text);
+    // The preview shown follows the field at once, to each name of a file
+    // that opens; while the field names none (a name half typed), it keeps
+    // the file its caption names.
+    if (previewShown_ && !text.isEmpty() && loadPreview_(PathBytes(text)).isEmpty())
+        SetCaption(preview_, QStringLiteral("预览    ") + text);
 }
 
 void TForm1::BitBtn3Click() {

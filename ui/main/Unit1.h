@@ -342,6 +342,7 @@ private:
     QLabel* helpLine_;                        // panel 1 of StatusBar1
     QString helpText_{};                      // the help line's whole text
     bool dividing_ = false;                   // a division runs, on division_'s thread
+    bool askingToDivide_ = false;             // the divide command checks and asks
     bool closeRequested_ = false;             // a close asked for during a division
     std::unique_ptr<TBusyCursor> busyCursor_; // while a division runs
     QShortcut* stopKey_;                      // Esc while a division runs

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 
 #include <cerrno>
@@ -51,6 +52,14 @@ void TForm1::BitBtn1Click() {
         StopDivision(); // it is the stop button while a division runs
         return;
     }
+    // Its checks and boxes ask once at a time: the command that comes again
+    // from under one of its boxes is refused, so that no second division
+    // is asked for, confirmed and started meanwhile.
+    if (askingToDivide_)
+        return;
+    askingToDivide_ = true;
+    const auto asked = qScopeGuard([this] { askingToDivide_ = false; });
+
     if (!shelf_.isEmpty()) {
         // A shelf is checked as its books are divided: one that cannot be
         // read is told in the shelf's result box, among the others.

@@ -18,7 +18,7 @@ class TBackgroundSearch : public QObject {
 
 public:
     explicit TBackgroundSearch(QObject* parent = nullptr);
-    ~TBackgroundSearch() override; // stops the searches and waits for their threads
+    ~TBackgroundSearch() override; // stops the search without waiting for it
 
     // Starts a search of the open file for the bytes, in place of one that
     // runs: the next match from the offset on, or the one before it, going

@@ -33,7 +33,7 @@ class TCutScan : public QObject {
 
 public:
     explicit TCutScan(QObject* parent = nullptr);
-    ~TCutScan() override; // stops the scans and waits for their threads
+    ~TCutScan() override; // stops the scan without waiting for it
 
     // Starts listing the pieces of the open file under the rule, in place of
     // a scan that runs. The thread reads the file through a descriptor of

@@ -7,13 +7,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+// How often the shown file is looked at for a change: a change is noticed
+// within a second.
+constexpr int FileLookMs = 400;
+
+} // namespace
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     setAttribute(Qt::WA_QuitOnClose, false); // closing it only hides it
@@ -27,6 +37,9 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     BuildControls();
     NameComponents();
     ConnectControls();
+    fileLook_ = new QTimer(this);
+    fileLook_->setInterval(FileLookMs);
+    connect(fileLook_, &QTimer::timeout, this, &TForm2::LookAtFile);
 }
 
 void TForm2::BuildControls() {
@@ -91,6 +104,8 @@ QString TForm2::LoadFile(const QByteArray& path) {
     StatusBar1->clearMessage();
     Panel1->Clear(); // it lists the file shown before
     RichEdit1->SetSource(std::move(opening.Source));
+    sizeLooked_ = RichEdit1->Source()->Size();
+    atPathLooked_ = true;
     ListCuts();
     return {};
 }
@@ -102,8 +117,33 @@ void TForm2::SetDivisionChoice(const TDivisionChoice& choice) {
     ListCuts();
 }
 
+bool TForm2::CutListOpen() const {
+    // The list's own state, kept while the window is closed.
+    return !Panel1->isHidden();
+}
+
+void TForm2::LookAtFile() {
+    const TPreviewSource* source = RichEdit1->Source();
+    if (!source)
+        return;
+    const qint64 size = source->Size();
+    const bool atPath = source->IsAtItsPath();
+    if (size == sizeLooked_ && atPath == atPathLooked_)
+        return;
+    sizeLooked_ = size;
+    atPathLooked_ = atPath;
+    RichEdit1->Refresh(); // shows the text as it is now, and says what changed
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fileLook_->start();
+    if (!event->spontaneous())
+        ListCuts(); // the list left open is filled again as the preview opens again
+}
+
 void TForm2::ToggleCutList() {
-    if (Panel1->isVisible()) {
+    if (CutListOpen()) {
         Panel1->hide();
         ListCuts(); // stopped, unless the marks learn from it
         return;
@@ -117,7 +157,7 @@ void TForm2::ToggleCutList() {
 void TForm2::ListCuts() {
     const TDivisionChoice& choice = RichEdit1->DivisionChoice();
     const bool marksLearn = choice.Way == tarnu::TPieceWay::Chapters && RichEdit1->Source();
-    if (Panel1->isVisible() || marksLearn)
+    if ((CutListOpen() && isVisible()) || marksLearn)
         Panel1->List(RichEdit1->Source(), choice);
     else
         Panel1->Clear();
@@ -142,6 +182,7 @@ void TForm2::ShowMarksNotice(const QString& notice) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
+    fileLook_->stop();
     FormClose();
     event->accept(); // hides the window, which lives on with its text and caption
 }

@@ -13,6 +13,7 @@
 class QLabel;
 class QSplitter;
 class QStatusBar;
+class QTimer;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -48,6 +49,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -58,13 +60,23 @@ private:
     // preview command: the preview button offers to open it again.
     void FormClose();
 
-    // Lists the pieces when the list is shown, and by chapters always: the
+    // The list is open beside the view, in a window shown or closed.
+    bool CutListOpen() const;
+
+    // Lists the pieces when the list is open, and by chapters always: the
     // marks learn the book's cuts from the list, and say so until then.
     void ListCuts();
     void CutsListed();
     void ShowMarksNotice(const QString& notice);
 
+    // Looks at the file shown: a change of its size, or its name now naming
+    // another file or none, is shown at once, without waiting for a key.
+    void LookAtFile();
+
     QString marksNotice_; // what the status bar says of the marks, if anything
+    QTimer* fileLook_;    // LookAtFile, while the window is shown
+    qint64 sizeLooked_ = -1;
+    bool atPathLooked_ = true;
 };
 
 extern TForm2* Form2;
