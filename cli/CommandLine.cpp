@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "engine/CharsetConverter.h"
+
 #include "cli/Diagnostics.h"
 #include "cli/TerminalText.h"
 
@@ -48,15 +50,18 @@ const option LongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::optional<TSourceEncoding> EncodingNamed(const char* name) {
-    for (const char* utf8 : {"utf-8", "utf8"})
-        if (::strcasecmp(name, utf8) == 0)
-            return TSourceEncoding::Utf8;
-    // GB18030 holds GBK and GB2312 as they are.
-    for (const char* gb : {"gb18030", "gbk", "gb2312"})
-        if (::strcasecmp(name, gb) == 0)
-            return TSourceEncoding::Gb18030;
-    return std::nullopt;
+// Why an --encoding cannot be taken: an empty text when it can.
+std::string EncodingRefusal(const char* name) {
+    if (SourceEncodingNamed(name))
+        return {};
+    if (ConversionError("UTF-8", name) != 0)
+        return "invalid encoding " + QuoteName(name) + " (iconv knows no such encoding)";
+    // Other encodings may hold LF, NUL or 0x1A bytes inside characters, or
+    // need a state across lines: they are converted first.
+    return "invalid encoding " + QuoteName(name) +
+           " (tarnu-divide reads UTF-8, GB18030 and GBK, Big5 and UTF-16 texts; convert others "
+           "first, e.g. with iconv -f " +
+           name + " -t UTF-8)";
 }
 
 TParsedCommandLine Refuse(const std::string& reason) {
@@ -181,9 +186,10 @@ std::optional<TParsedCommandLine> TakeOption(int option, TCommandLine& line, TWa
                           " (use a count from 1 below 2^63, with K, M, G ... or KB, MB, GB ...)");
         break;
     case EncodingOption:
-        line.Encoding = EncodingNamed(optarg);
-        if (!line.Encoding)
-            return Refuse("invalid encoding " + QuoteName(optarg) + " (use utf-8 or gb18030)");
+        if (const std::string why = EncodingRefusal(optarg); !why.empty())
+            return Refuse(why);
+        line.Encoding = SourceEncodingNamed(optarg);
+        line.EncodingName = optarg;
         break;
     case RawMarkerOption:
         line.RawMarker = true;

@@ -20,6 +20,7 @@ struct TCommandLine {
     std::string Marker = "\\E";
     bool MarkerGiven = false;                // the MARKER operand, as opposed to the default
     std::optional<TSourceEncoding> Encoding; // given by --encoding
+    std::string EncodingName;                // as --encoding gave it
     bool RawMarker = false;                  // with --regex: the pattern works on the line's bytes
     bool Verbose = false;
     bool Progress = false; // --progress: how far the division has come, on standard error

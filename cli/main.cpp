@@ -244,6 +244,7 @@ struct TOutcome {
     // The pieces the division left, printed on standard output (a dry run
     // prints its list instead); none when the command was refused.
     std::optional<std::int64_t> PieceCount{};
+    bool OddFinalByte = false; // a UTF-16 source ended with an odd byte
 };
 
 // A refusal of the arguments: nothing is divided, and no count is printed.
@@ -251,8 +252,9 @@ TOutcome Refuse(const std::string& reason) {
     return {.Status = ExitBadInput, .Reason = reason};
 }
 
-std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker) {
-    switch (MarkerFault(markerBytes)) {
+std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker,
+                          TSourceEncoding encoding = TSourceEncoding::Utf8) {
+    switch (MarkerFault(markerBytes, encoding)) {
     case TMarkerFault::None:
         return {};
     case TMarkerFault::Empty:
@@ -269,21 +271,6 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
                " bytes matches no line";
     }
     return {};
-}
-
-// Whether the division depends on the source's encoding: the marker's bytes,
-// the text the chapter rule or a pattern sees, the first lines a dry run shows.
-bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
-    if (line.DryRun || line.Naming.Titles || line.Way == TPieceWay::Chapters)
-        return true;
-    if (line.Way == TPieceWay::Pattern)
-        return !line.RawMarker;
-    if (line.RawMarker)
-        return false;
-    for (const char byte : marker)
-        if (static_cast<unsigned char>(byte) >= 0x80)
-            return true;
-    return false; // ASCII: the same bytes in either encoding
 }
 
 void ListPiece(const std::string& name, std::uint64_t bytes) {
@@ -350,6 +337,27 @@ std::string PatternFailure(const TDivisionResult& result) {
     return {};
 }
 
+// Why a source's encoding was taken, in a few words.
+const char* EncodingReasonWords(TEncodingReason reason) {
+    switch (reason) {
+    case TEncodingReason::ByteOrderMark:
+        return "byte order mark";
+    case TEncodingReason::ValidUtf8:
+        return "valid UTF-8";
+    case TEncodingReason::Utf16LineEnds:
+        return "UTF-16 line ends";
+    case TEncodingReason::Detector:
+        return "uchardet";
+    case TEncodingReason::Doubt:
+        return "not UTF-8; GB18030 when in doubt";
+    case TEncodingReason::Named:
+        return "--encoding";
+    case TEncodingReason::Utf32:
+        return "UTF-32 byte order mark";
+    }
+    return "";
+}
+
 // Writes out what standard output holds; false (with errno) when it could not.
 [[nodiscard]] bool FlushStandardOutput() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -372,7 +380,7 @@ public:
             return *end;
         if (std::optional<TOutcome> end = DetectEncoding())
             return *end;
-        if (const std::string why = MarkerRefusal(markerBytes_, line_.Marker);
+        if (const std::string why = MarkerRefusal(markerBytes_, line_.Marker, encoding_);
             byMarker_ && !why.empty())
             return Refuse(why);
         return Report(RunDivision());
@@ -430,21 +438,24 @@ private:
         return std::nullopt;
     }
 
-    // The source's encoding, when the division depends on it, and the
-    // marker's bytes in it.
+    // The source's encoding and the marker's bytes in it. A UTF-32 source
+    // is refused; a dry run says which encoding it took and why.
     [[nodiscard]] std::optional<TOutcome> DetectEncoding() {
-        if (!NeedsEncoding(line_, markerBytes_))
-            return std::nullopt;
-        // By chapters, a pipe's first MiB is held for the book's first look.
-        const bool chapters = line_.Way == TPieceWay::Chapters;
         if (line_.Encoding)
-            encoding_ = *line_.Encoding;
+            TakeNamedEncoding();
         else if (!fromStandardInput_)
-            encoding_ = DetectFileEncoding(sourceDescriptor_);
+            detection_ = DetectFileSourceEncoding(sourceDescriptor_);
         else
-            standardInput_.DetectEncoding(encoding_, StopSignal(), chapters);
-        if (line_.Encoding && fromStandardInput_ && chapters)
-            standardInput_.HoldStart(StopSignal());
+            detection_ = standardInput_.DetectEncoding(StopSignal());
+        if (detection_.Refused())
+            return Refuse(sourceName_ +
+                          " is UTF-32 text (it begins with UTF-32's byte order mark), which "
+                          "tarnu-divide does not divide; convert it first, e.g. with iconv -f "
+                          "UTF-32 -t UTF-8");
+        encoding_ = detection_.Encoding;
+        if (line_.DryRun)
+            std::fprintf(stderr, "encoding: %s (%s)\n", IconvName(encoding_),
+                         EncodingReasonWords(detection_.Reason));
         if (std::optional<TOutcome> end = CheckConversion())
             return end;
         if (byMarker_ && !line_.RawMarker)
@@ -452,13 +463,37 @@ private:
         return std::nullopt;
     }
 
+    // The encoding --encoding names, and the byte order mark the source
+    // begins with in it; plain UTF-16 takes its byte order from the mark.
+    void TakeNamedEncoding() {
+        // From a pipe, the first MiB is held to look at its mark, and for
+        // the book's first look by chapters.
+        if (fromStandardInput_)
+            standardInput_.HoldStart(StopSignal());
+        std::string start(4, '\0');
+        if (fromStandardInput_) {
+            start = standardInput_.Start(start.size());
+        } else {
+            const ssize_t got = ReadAt(sourceDescriptor_, start.data(), start.size(), 0);
+            start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        detection_ = {*line_.Encoding, TEncodingReason::Named, 0};
+        const bool plainUtf16 = ::strcasecmp(line_.EncodingName.c_str(), "UTF-16") == 0 ||
+                                ::strcasecmp(line_.EncodingName.c_str(), "UTF16") == 0;
+        if (plainUtf16 && start.starts_with(ByteOrderMark(TSourceEncoding::Utf16Le)))
+            detection_.Encoding = TSourceEncoding::Utf16Le;
+        const std::string_view mark = ByteOrderMark(detection_.Encoding);
+        if (!mark.empty() && start.starts_with(mark))
+            detection_.ByteOrderMarkBytes = mark.size();
+    }
+
     // The conversion the command makes itself, beyond the division's own: a
     // dry run's first lines out of a GB18030 source. Without it nothing is
     // divided, as without the division's (see EncodingUnavailable).
     [[nodiscard]] std::optional<TOutcome> CheckConversion() const {
-        if (encoding_ != TSourceEncoding::Gb18030 || !line_.DryRun)
+        if (encoding_ == TSourceEncoding::Utf8 || !line_.DryRun)
             return std::nullopt;
-        const int error = ConversionError("UTF-8", "GB18030");
+        const int error = ConversionError("UTF-8", IconvName(encoding_));
         if (error == 0)
             return std::nullopt;
         TDivisionResult result;
@@ -526,6 +561,7 @@ private:
                 line_.DryRun && line_.Verbose
                     ? [&cutList](const TProseHeading& prose) { cutList.AddProse(prose); }
                     : std::function<void(const TProseHeading&)>{},
+            .SourceByteOrderMarkBytes = detection_.ByteOrderMarkBytes,
         });
         listWriteError_ = cutList.WriteError();
         if (progress)
@@ -535,7 +571,8 @@ private:
 
     [[nodiscard]] TOutcome Report(const TDivisionResult& result) const {
         TOutcome outcome{.Reason = StopReason(result, sourceName_),
-                         .PieceCount = result.PieceCount};
+                         .PieceCount = result.PieceCount,
+                         .OddFinalByte = result.OddFinalByte};
         const int stop = StopSignal()->load();
         if (listWriteError_ != 0 &&
             (result.Status == TDivisionStatus::Completed ||
@@ -573,7 +610,8 @@ private:
     std::string markerBytes_;      // as typed, then as the source holds it
     TStandardInput standardInput_; // holds what was read to tell the encoding
     TSourceEncoding encoding_;
-    int listWriteError_ = 0; // why the dry run's list could not be written (errno)
+    TEncodingDetection detection_; // how encoding_ was found
+    int listWriteError_ = 0;       // why the dry run's list could not be written (errno)
 };
 
 // The single exit of a division: the count (a dry run has printed its list
@@ -584,6 +622,9 @@ int Divide(const TCommandLine& line) {
         std::printf("%" PRId64 "\n", *outcome.PieceCount);
     if (!outcome.Reason.empty())
         Complain(outcome.Reason);
+    if (outcome.OddFinalByte)
+        Complain("the source ends with an odd byte, which is no UTF-16 code unit; the last piece "
+                 "ends with it as it is");
     if (outcome.Status == ExitCompleted && !FlushStandardOutput())
         return Fail(ExitStopped, "write error: " + SystemReason(errno));
     return outcome.Status;

@@ -1,5 +1,6 @@
 #include "engine/BookSurvey.h"
 
+#include "engine/CharsetConverter.h"
 #include "engine/LineFeedIndex.h"
 
 #include <algorithm>
@@ -217,6 +218,79 @@ bool EndsText(const char* bytes, std::size_t& count) {
     return true;
 }
 
+// Gives the look the text's bytes in order: as they are, or a UTF-16 text
+// as UTF-8, whose LF, CR, NUL and 0x1A stand where those code units stood,
+// so that the lines are the ones the division reads.
+class TSurveyFeed {
+public:
+    TSurveyFeed(TSurveyLines& lines, TSourceEncoding encoding)
+        : lines_(lines), wide_(CodeUnitBytes(encoding) == 2) {
+        if (wide_) {
+            converter_ = TCharsetConverter("UTF-8", IconvName(encoding));
+            staged_.reset(new char[Staged]);
+            converted_.reset(new char[Converted]);
+        }
+    }
+
+    // Gives the bytes; true when the text ends in them, at its first 0x1A
+    // (U+001A): nothing after it is given.
+    bool Take(const char* bytes, std::size_t count) {
+        if (!wide_) {
+            const bool ended = EndsText(bytes, count);
+            lines_.Take(bytes, count);
+            return ended;
+        }
+        while (count > 0) {
+            const std::size_t chunk = std::min(count, Staged - pendingCount_);
+            std::memcpy(staged_.get() + pendingCount_, bytes, chunk);
+            bytes += chunk;
+            count -= chunk;
+            if (TakeWide(pendingCount_ + chunk))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t Staged = 64 * 1024;
+    // Two bytes of UTF-16 give at most three of UTF-8, and U+FFFD's three.
+    static constexpr std::size_t Converted = Staged / 2 * 3;
+
+    // Converts the `count` staged bytes and gives their UTF-8; a character
+    // cut at their end waits for the next bytes.
+    bool TakeWide(std::size_t count) {
+        char* in = staged_.get();
+        std::size_t inLeft = count;
+        char* out = converted_.get();
+        std::size_t outLeft = Converted;
+        while (inLeft > 0 && converter_.IsOpen()) {
+            if (converter_.Convert(&in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+                break;
+            if (errno != EILSEQ || inLeft < 2)
+                break; // a character cut at the end, or one code unit's byte
+            // A lone surrogate begins no character: U+FFFD stands for it.
+            std::memcpy(out, "\xEF\xBF\xBD", 3);
+            out += 3;
+            outLeft -= 3;
+            in += 2;
+            inLeft -= 2;
+        }
+        std::memmove(staged_.get(), in, inLeft);
+        pendingCount_ = converter_.IsOpen() ? inLeft : 0;
+        std::size_t given = Converted - outLeft;
+        const bool ended = EndsText(converted_.get(), given);
+        lines_.Take(converted_.get(), given);
+        return ended;
+    }
+
+    TSurveyLines& lines_;
+    const bool wide_;
+    TCharsetConverter converter_;
+    std::unique_ptr<char[]> staged_;    // UTF-16 bytes, a cut character first
+    std::unique_ptr<char[]> converted_; // their UTF-8
+    std::size_t pendingCount_ = 0;      // bytes of a cut character, staged
+};
+
 bool Stopped(const TStopFlag* stop) {
     return stop && stop->load(std::memory_order_relaxed) != 0;
 }
@@ -225,15 +299,14 @@ bool Stopped(const TStopFlag* stop) {
 
 TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encoding,
                          const TStopFlag* stop, bool startIsWhole) {
-    THeadingSurvey survey(encoding);
+    // A UTF-16 book is looked at as UTF-8 (see TSurveyFeed).
+    THeadingSurvey survey(CodeUnitBytes(encoding) == 2 ? TSourceEncoding::Utf8 : encoding);
     TSurveyLines lines(survey);
-    std::size_t count = start.size();
-    if (EndsText(start.data(), count) || startIsWhole) {
-        lines.Take(start.data(), count);
+    TSurveyFeed feed(lines, encoding);
+    if (feed.Take(start.data(), start.size()) || startIsWhole) {
         lines.Finish();
         return survey.Result(true);
     }
-    lines.Take(start.data(), count);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return survey.Result(false);
@@ -253,10 +326,7 @@ TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encodin
         if (got == 0)
             break;
         offset += got;
-        count = static_cast<std::size_t>(got);
-        const bool ended = EndsText(block.get(), count);
-        lines.Take(block.get(), count);
-        if (ended)
+        if (feed.Take(block.get(), static_cast<std::size_t>(got)))
             break;
     }
     lines.Finish();

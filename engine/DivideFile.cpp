@@ -115,9 +115,16 @@ enum class TLineFate {
     Stop,  // the job stops before it
 };
 
-// The bytes a line of text of `length` bytes takes in a piece.
-constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
-    return static_cast<std::uint64_t>(length) + 2;
+// CR LF in the encoding's code units.
+std::string_view LineEndOf(TSourceEncoding encoding) {
+    switch (encoding) {
+    case TSourceEncoding::Utf16Le:
+        return {"\r\0\n\0", 4};
+    case TSourceEncoding::Utf16Be:
+        return {"\0\r\0\n", 4};
+    default:
+        return "\r\n";
+    }
 }
 
 // What the chapter rule learns of the book before the division, from a
@@ -152,7 +159,12 @@ public:
           titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
           sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
           headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
-          head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
+          head_(new char[std::max<std::size_t>(headBytes_, 1)]),
+          lineEnd_(LineEndOf(request.Encoding)),
+          pieceStart_(request.SourceByteOrderMarkBytes > 0 ? ByteOrderMark(request.Encoding)
+                                                           : std::string_view()) {
+        writer_.SetLineEnd(lineEnd_);
+        writer_.SetPieceStart(pieceStart_);
         if (titles_) {
             title_.emplace(request.Encoding, request.Naming.TitleEncoding);
             held_.reset(new char[TitleSearchBytes]);
@@ -188,6 +200,7 @@ public:
                              request_.SourceStartReadError);
         else
             reader_.Open(request_.SourcePath.c_str());
+        reader_.ReadAs(request_.Encoding, request_.SourceByteOrderMarkBytes);
         reader_.StopWhen(request_.StopRequested);
         if (reader_.Failed())
             return Stop(TDivisionStatus::SourceUnreadable, reader_.ErrorCode());
@@ -230,11 +243,37 @@ public:
             return result_;
         if (announcing_) // an empty source makes one empty piece
             Announce({}, false, 0);
+        if (reader_.HasOddFinalByte())
+            KeepOddFinalByte();
         static_cast<void>(ClosePiece()); // a failure is in result_ already
         return result_;
     }
 
 private:
+    // The bytes a line of text of `length` bytes takes in a piece.
+    std::uint64_t WrittenLineBytes(std::size_t length) const {
+        return static_cast<std::uint64_t>(length) + lineEnd_.size();
+    }
+
+    // A UTF-16 text that ended inside a code unit: its odd byte ends the
+    // last piece as it is, after the last line's line end.
+    void KeepOddFinalByte() {
+        result_.OddFinalByte = true;
+        const char odd = reader_.FinalByte();
+        if (!request_.DryRun)
+            writer_.WritePart(&odd, 1);
+        ++pieceBytes_;
+    }
+
+    // Where the held line that begins at `from` ends: at the LF code unit
+    // that follows it.
+    std::size_t HeldLineEnd(std::string_view held, std::size_t from) const {
+        const std::string_view lf = lineEnd_.substr(lineEnd_.size() / 2);
+        for (std::size_t at = from;; at += lf.size())
+            if (held.compare(at, lf.size(), lf) == 0)
+                return at;
+    }
+
     // The bytes of a long line gathered before its start is tested: as many
     // as the test of its start needs, as PieceFound shows, as a title search
     // holds, and as a MaxPieceBytes needs to tell whether it fits.
@@ -324,9 +363,13 @@ private:
                                       std::uint64_t lineBytes) {
         const std::string_view title = title_->Make(head);
         if (title.empty() && lineBytes != 0 && pieceBytes_ + lineBytes <= TitleSearchBytes) {
+            // Each held line is ended by its LF code unit, which takes no
+            // more room than the line end it is written with.
+            const std::string_view lf = lineEnd_.substr(lineEnd_.size() / 2);
             std::memcpy(held_.get() + heldLength_, head.data(), head.size());
             heldLength_ += head.size();
-            held_[heldLength_++] = '\n';
+            std::memcpy(held_.get() + heldLength_, lf.data(), lf.size());
+            heldLength_ += lf.size();
             ++result_.LineNumber;
             pieceBytes_ += lineBytes;
             return TLineFate::Held;
@@ -351,13 +394,13 @@ private:
         if (heldLength_ == 0)
             return true;
         const std::string_view held(held_.get(), heldLength_);
-        Announce(held.substr(0, held.find('\n')), false, pieceFirstLine_ + 1);
+        Announce(held.substr(0, HeldLineEnd(held, 0)), false, pieceFirstLine_ + 1);
         if (request_.DryRun)
             return true;
         for (std::size_t from = 0; from < held.size();) {
-            const std::size_t end = held.find('\n', from);
+            const std::size_t end = HeldLineEnd(held, from);
             writer_.WriteLine(held.data() + from, end - from);
-            from = end + 1;
+            from = end + lineEnd_.size() / 2;
         }
         if (writer_.Failed()) {
             PieceFailed();
@@ -434,7 +477,7 @@ private:
         if (run.End == TRunEnd::LineFeed || textLength > 0 || LastLineHeld()) {
             if (write)
                 writer_.WriteLineEnd();
-            return LineWritten(textLength + 2);
+            return LineWritten(WrittenLineBytes(textLength));
         }
         return true;
     }
@@ -490,7 +533,7 @@ private:
     [[nodiscard]] bool BeginPiece(std::int64_t n) {
         pieceFirstLine_ = result_.LineNumber;
         pieceFirstOffset_ = lineStart_;
-        pieceBytes_ = 0;
+        pieceBytes_ = pieceStart_.size();
         heldLength_ = 0;
         if (titles_ && part_ == 1) {
             titlePending_ = true;
@@ -616,10 +659,12 @@ private:
     // pieceBytes_ counts every line: a size is kept or a dry run tells it.
     // Otherwise it counts only lines held, and the writer counts the rest.
     const bool countsBytes_;
-    const std::size_t headBytes_;  // the head of a long line gathered for starts_
-    std::unique_ptr<char[]> head_; // headBytes_ bytes, so no line needs more
-    bool announcing_ = false;      // the piece last opened is not yet reported
-    bool plainLines_ = false;      // see NoteWhetherLinesArePlain
+    const std::size_t headBytes_;       // the head of a long line gathered for starts_
+    std::unique_ptr<char[]> head_;      // headBytes_ bytes, so no line needs more
+    const std::string_view lineEnd_;    // CR LF in the source's code units
+    const std::string_view pieceStart_; // the byte order mark each piece begins with
+    bool announcing_ = false;           // the piece last opened is not yet reported
+    bool plainLines_ = false;           // see NoteWhetherLinesArePlain
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;

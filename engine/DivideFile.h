@@ -141,6 +141,11 @@ struct TDivisionRequest {
     // Chapters: called at each line that begins with a heading form and is
     // prose all the same, after the piece it goes into was reported.
     std::function<void(const TProseHeading&)> ProseHeadingFound{};
+
+    // The byte order mark the source begins with, in bytes (see
+    // TEncodingDetection): no part of its first line, and the start of every
+    // piece. 0 when it has none.
+    std::size_t SourceByteOrderMarkBytes = 0;
 };
 
 // How a division ended.
@@ -177,6 +182,9 @@ struct TDivisionResult {
     // being written could not be cut back to its last whole line (errno), so
     // that it ends inside a line; 0 when it was.
     int CutErrorCode = 0;
+    // A UTF-16 source ended with an odd byte, no code unit: the last piece
+    // ends with it as it is, after its last line end.
+    bool OddFinalByte = false;
 };
 
 // With Naming.Titles, a piece's title is made out of its first line with

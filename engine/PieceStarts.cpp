@@ -24,17 +24,22 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule)
     switch (way_) {
     case TPieceWay::Marker:
         headBytes_ = markerCanMatch_ ? marker_.size() : 0;
-        // A marker beyond ASCII was encoded into GB18030 (see MarkerBytes),
-        // which it cannot have been without the conversion.
-        if (rule.Encoding == TSourceEncoding::Gb18030 && !IsAscii(marker_))
-            encodingError_ = ConversionError("GB18030", "UTF-8");
+        // A marker beyond ASCII was encoded into the source's encoding (see
+        // MarkerBytes), which it cannot have been without the conversion.
+        if (rule.Encoding != TSourceEncoding::Utf8 && !IsAscii(marker_))
+            encodingError_ = ConversionError(IconvName(rule.Encoding), "UTF-8");
         break;
     case TPieceWay::Chapters:
-        headings_ = std::make_unique<TChapterHeadings>(rule.Encoding);
+        // UTF-16 lines are decoded, and the rule reads them as UTF-8 (as the
+        // book's first look did).
+        if (CodeUnitBytes(rule.Encoding) == 2)
+            wideDecoder_ = std::make_unique<TTextDecoder>(rule.Encoding);
+        headings_ = std::make_unique<TChapterHeadings>(wideDecoder_ ? TSourceEncoding::Utf8
+                                                                    : rule.Encoding);
         headings_->LearnMarks(rule.Book.Marks);
         book_ = rule.Book;
         headBytes_ = ChapterHeadBytes;
-        encodingError_ = headings_->EncodingError();
+        encodingError_ = wideDecoder_ ? wideDecoder_->OpenError() : headings_->EncodingError();
         break;
     case TPieceWay::Pattern:
         pattern_ = std::make_unique<TLinePattern>(rule.Pattern, rule.Encoding, rule.PatternOnBytes);
@@ -62,6 +67,13 @@ TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
             return TLineStart::Begins;
         case TPatternMatch::Failed:
             return TLineStart::PatternFailed;
+        }
+    }
+    if (wideDecoder_) {
+        head = wideDecoder_->Decode(head, lineGoesOn);
+        if (head.size() > ChapterHeadBytes) {
+            head = head.substr(0, ChapterHeadBytes);
+            lineGoesOn = true;
         }
     }
     const THeadingLine line = headings_->Examine(head, lineGoesOn, atSourceStart_);

@@ -8,6 +8,7 @@
 #include "engine/ChapterHeading.h"
 #include "engine/LinePattern.h"
 #include "engine/SourceEncoding.h"
+#include "engine/TextDecoder.h"
 
 #include <array>
 #include <cstddef>
@@ -102,9 +103,9 @@ public:
     // By chapters: why the line last tested begins with a heading form and
     // is prose all the same; None for any other line.
     TProseReason LastProseReason() const { return lastReason_; }
-    // What the reason names, in the source's encoding: the open chapter's
-    // form (第一章), the word (回合), the mark (。) or the unit (部). Valid
-    // until the next call.
+    // What the reason names, in the source's encoding (in UTF-8 for a
+    // UTF-16 source): the open chapter's form (第一章), the word (回合), the
+    // mark (。) or the unit (部). Valid until the next call.
     std::string_view LastProseDetail() const { return lastDetail_; }
 
 private:
@@ -118,6 +119,7 @@ private:
     std::size_t headBytes_ = 0;
     int encodingError_ = 0;
     std::unique_ptr<TChapterHeadings> headings_; // Chapters only
+    std::unique_ptr<TTextDecoder> wideDecoder_;  // Chapters in UTF-16: lines as UTF-8
     bool lastWasHeading_ = false;                // the last non-blank line was a heading
     bool atSourceStart_ = true;                  // no line was given yet
     TBookHeadings book_;                         // Chapters: the first look's findings

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace tarnu {
 
@@ -20,29 +21,21 @@ std::size_t CutUtf8Character(std::string_view text) {
     return 0;
 }
 
-// Whether the bytes (fewer than a character's four) are the start of a
-// GB18030 character that more bytes could complete.
-bool BeginsGb18030Character(const unsigned char* bytes, std::size_t length) {
-    if (bytes[0] < 0x81 || bytes[0] > 0xFE)
-        return false;
-    // What follows a lead byte in a character cut short: the second byte of
-    // a four-byte form, then its third.
-    return (length < 2 || (bytes[1] >= 0x30 && bytes[1] <= 0x39)) &&
-           (length < 3 || (bytes[2] >= 0x81 && bytes[2] <= 0xFE)) && length < 4;
-}
+// The UTF-8 of U+FFFD, for a UTF-16 code unit that begins no character.
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 } // namespace
 
 TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
-    if (encoding_ == TSourceEncoding::Gb18030) {
-        converter_ = TCharsetConverter("UTF-8", "GB18030");
+    if (encoding_ != TSourceEncoding::Utf8) {
+        converter_ = TCharsetConverter("UTF-8", IconvName(encoding_));
         buffer_.reset(new char[DecodedTextSize]);
     }
 }
 
 std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
-    if (encoding_ == TSourceEncoding::Gb18030 && converter_.IsOpen())
-        return DecodeGb18030(text, textGoesOn);
+    if (encoding_ != TSourceEncoding::Utf8 && converter_.IsOpen())
+        return DecodeWithIconv(text, textGoesOn);
     if (text.size() > DecodedTextSize) {
         text = text.substr(0, DecodedTextSize);
         textGoesOn = true;
@@ -51,13 +44,16 @@ std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
     return textGoesOn ? text.substr(0, text.size() - CutUtf8Character(text)) : text;
 }
 
-std::string_view TTextDecoder::DecodeGb18030(std::string_view text, bool textGoesOn) {
-    char* in = const_cast<char*>(text.data()); // iconv does not write through it
+std::string_view TTextDecoder::DecodeWithIconv(std::string_view text, bool textGoesOn) {
+    const std::size_t unit = CodeUnitBytes(encoding_);
+    text = text.substr(0, text.size() / unit * unit); // whole code units only
+    char* in = const_cast<char*>(text.data());        // iconv does not write through it
     std::size_t inLeft = text.size();
     char* out = buffer_.get();
     std::size_t outLeft = DecodedTextSize;
-    // GB18030 has no shift states, and iconv leaves a cut character unread:
-    // nothing of one text is left in the converter for the next.
+    // None of the encodings has shift states, and iconv leaves a cut
+    // character unread: nothing of one text is left in the converter for
+    // the next.
     while (inLeft > 0) {
         if (converter_.Convert(&in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
             break;
@@ -68,12 +64,24 @@ std::string_view TTextDecoder::DecodeGb18030(std::string_view text, bool textGoe
         // bytes after it, "\x81\x30A" as well: only a true start of a
         // character at a head's end is cut, and dropped.
         if (errno == EINVAL && textGoesOn &&
-            BeginsGb18030Character(reinterpret_cast<const unsigned char*>(in), inLeft))
+            CharacterLength(reinterpret_cast<const unsigned char*>(in), inLeft, encoding_) < 0)
             break;
-        // A byte that begins no character stands for itself.
-        *out++ = *in++;
-        --inLeft;
-        --outLeft;
+        if (unit == 1) {
+            // A byte that begins no character stands for itself.
+            *out++ = *in++;
+            --inLeft;
+            --outLeft;
+            continue;
+        }
+        // A UTF-16 code unit that begins none, a lone surrogate, is shown as
+        // U+FFFD.
+        if (outLeft < ReplacementCharacter.size())
+            break;
+        std::memcpy(out, ReplacementCharacter.data(), ReplacementCharacter.size());
+        out += ReplacementCharacter.size();
+        outLeft -= ReplacementCharacter.size();
+        in += unit;
+        inLeft -= unit;
     }
     return {buffer_.get(), DecodedTextSize - outLeft};
 }

@@ -19,8 +19,8 @@ class TTextDecoder {
 public:
     explicit TTextDecoder(TSourceEncoding encoding);
 
-    // Why the encoding cannot be decoded (errno of iconv_open: iconv has no
-    // GB18030); 0 when it can. Decode then gives texts back as they are.
+    // Why the encoding cannot be decoded (errno of iconv_open: iconv does not
+    // know it); 0 when it can. Decode then gives texts back as they are.
     int OpenError() const { return converter_.OpenError(); }
 
     // The text as UTF-8, at most DecodedTextSize bytes of it, cut after a
@@ -33,11 +33,11 @@ public:
     std::string_view Decode(std::string_view text, bool textGoesOn = false);
 
 private:
-    std::string_view DecodeGb18030(std::string_view text, bool textGoesOn);
+    std::string_view DecodeWithIconv(std::string_view text, bool textGoesOn);
 
     TSourceEncoding encoding_;
-    TCharsetConverter converter_;    // GB18030 to UTF-8, for GB18030 only
-    std::unique_ptr<char[]> buffer_; // DecodedTextSize bytes, for GB18030 only
+    TCharsetConverter converter_;    // the encoding to UTF-8, unless UTF-8
+    std::unique_ptr<char[]> buffer_; // DecodedTextSize bytes, unless UTF-8
 };
 
 } // namespace tarnu

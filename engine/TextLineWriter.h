@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace tarnu {
 
@@ -18,7 +20,8 @@ inline constexpr std::size_t OutputBufferSize = 2 * FileBlockSize;
 // Writes text into one file after another.
 //
 // Bytes are queued and reach the file only when FileBlockSize of them are
-// queued and at Close; each LF reaches the file as CR LF. Failed is sticky:
+// queued and at Close; each LF reaches the file as CR LF, or as the line end
+// SetLineEnd gives. Failed is sticky:
 // neither Close nor Open clears it, and nothing is written while it is set.
 // A write that fails cuts the file back to the end of its last whole line
 // (its last LF), where the file allows it.
@@ -39,10 +42,19 @@ public:
     // clear. True when the writer now holds the file.
     [[nodiscard]] bool Open(const char* path, bool mustBeNew = false);
 
+    // The bytes a line end is written as: CR LF in the pieces' encoding
+    // ("\r\n", or UTF-16's "\r\0\n\0" and "\0\r\0\n"). Every piece's bytes
+    // are whole code units of its size, and a line's text never holds it.
+    void SetLineEnd(std::string_view lineEnd);
+
+    // Bytes every piece begins with (a byte order mark), queued at each Open
+    // that opens a file; none by default.
+    void SetPieceStart(std::string_view bytes) { pieceStart_.assign(bytes); }
+
     // Queues the bytes of the text before its first NUL.
     void WriteText(const char* text);
 
-    // Queues one LF, which reaches the file as CR LF.
+    // Queues one line end, which reaches the file as CR LF.
     void WriteLineEnd();
 
     // Queues text known to hold no LF and no NUL, given with its length.
@@ -86,6 +98,8 @@ private:
     void Queue(const char* bytes, std::size_t count);
     [[nodiscard]] bool SendBuffer();
     void CutBackToLineEnd(std::size_t sent);
+    [[nodiscard]] std::size_t LastLineEndIn(std::size_t size) const;
+    [[nodiscard]] std::uint64_t LineEndsIn(std::size_t from, std::size_t to) const;
     void Fail(int reason);
 
     int fd_ = -1;
@@ -98,6 +112,9 @@ private:
     std::uint64_t lineEndSent_ = 0;  // bytes that reached the file up to its last LF
     std::uint64_t lineEnds_ = 0;     // LFs queued since Open
     int cutErrorCode_ = 0;
+    char lineEnd_[4] = {'\r', '\n'}; // a line end as written
+    std::size_t lineEndBytes_ = 2;
+    std::string pieceStart_; // what every piece begins with
 
     struct LineStart {
         std::uint64_t bytesSent;
