@@ -20,13 +20,38 @@ std::string TStandardInput::Refusal() {
     return {};
 }
 
-TEncodingDetection TStandardInput::DetectEncoding(const TStopFlag* stopRequested) {
+namespace {
+
+// Whether the first bytes of a text tell how it is read, byte for byte or in
+// UTF-16 code units: a byte order mark, a UTF-16 line end (0A 00 or 00 0A at
+// an even offset), or an LF with no NUL before it, which no UTF-16 text has.
+bool TellsItsCodeUnits(std::string_view bytes) {
+    for (const std::string_view mark :
+         {ByteOrderMark(TSourceEncoding::Utf8), ByteOrderMark(TSourceEncoding::Utf16Le),
+          ByteOrderMark(TSourceEncoding::Utf16Be)})
+        if (bytes.starts_with(mark))
+            return true;
+    const std::size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos)
+        return false;
+    if (bytes.substr(0, lf).find('\0') == std::string_view::npos)
+        return true;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
+        if ((bytes[at] == '\n' && bytes[at + 1] == '\0') ||
+            (bytes[at] == '\0' && bytes[at + 1] == '\n'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEncodingDetection TStandardInput::DetectEncoding(const TStopFlag* stopRequested, bool onlyUnits) {
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
         return DetectFileSourceEncoding(STDIN_FILENO, position < 0 ? 0 : position);
     }
-    Hold(stopRequested);
+    Hold(stopRequested, onlyUnits);
     return DetectSourceEncoding(Held());
 }
 
@@ -48,7 +73,7 @@ void TStandardInput::HoldStart(const TStopFlag* stopRequested) {
         Hold(stopRequested);
 }
 
-void TStandardInput::Hold(const TStopFlag* stopRequested) {
+void TStandardInput::Hold(const TStopFlag* stopRequested, bool onlyUnits) {
     // Not filled in advance: only the pages that bytes arrive in take memory.
     held_.reset(new char[EncodingSampleSize]);
     std::size_t& got = heldSize_;
@@ -66,6 +91,8 @@ void TStandardInput::Hold(const TStopFlag* stopRequested) {
             break;
         }
         got += static_cast<std::size_t>(count);
+        if (onlyUnits && TellsItsCodeUnits(Held()))
+            break;
     }
 }
 

@@ -273,6 +273,23 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
     return {};
 }
 
+// Whether the division depends on the source's encoding beyond its code
+// units: the marker's bytes, the text the chapter rule or a pattern sees,
+// the first lines a dry run shows. Without that, an ASCII marker has the
+// same bytes in every encoding read byte for byte.
+bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
+    if (line.DryRun || line.Naming.Titles || line.Way == TPieceWay::Chapters)
+        return true;
+    if (line.Way == TPieceWay::Pattern)
+        return !line.RawMarker;
+    if (line.RawMarker)
+        return false;
+    for (const char byte : marker)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return true;
+    return false;
+}
+
 void ListPiece(const std::string& name, std::uint64_t bytes) {
     std::fprintf(stderr, "%s: %" PRIu64 " bytes\n", QuoteName(name).c_str(), bytes);
 }
@@ -446,7 +463,10 @@ private:
         else if (!fromStandardInput_)
             detection_ = DetectFileSourceEncoding(sourceDescriptor_);
         else
-            detection_ = standardInput_.DetectEncoding(StopSignal());
+            // From a pipe, only as much is held as the division needs to
+            // know, so that a text the encoding does not matter to streams.
+            detection_ =
+                standardInput_.DetectEncoding(StopSignal(), !NeedsEncoding(line_, markerBytes_));
         if (detection_.Refused())
             return Refuse(sourceName_ +
                           " is UTF-32 text (it begins with UTF-32's byte order mark), which "
