@@ -21,6 +21,7 @@ namespace {
 enum LongOnly {
     EncodingOption = 256,
     RawMarkerOption,
+    OutputEncodingOption,
     VerboseOption,
     ProgressOption,
     HelpOption,
@@ -43,6 +44,7 @@ const option LongOptions[] = {
     {"line-bytes", required_argument, nullptr, 'C'},
     {"encoding", required_argument, nullptr, EncodingOption},
     {"raw-marker", no_argument, nullptr, RawMarkerOption},
+    {"output-encoding", required_argument, nullptr, OutputEncodingOption},
     {"verbose", no_argument, nullptr, VerboseOption},
     {"progress", no_argument, nullptr, ProgressOption},
     {"help", no_argument, nullptr, HelpOption},
@@ -62,6 +64,22 @@ std::string EncodingRefusal(const char* name) {
            " (tarnu-divide reads UTF-8, GB18030 and GBK, Big5 and UTF-16 texts; convert others "
            "first, e.g. with iconv -f " +
            name + " -t UTF-8)";
+}
+
+// Why an --output-encoding cannot be taken: an empty text when it can. The
+// pieces' line ends must be CR LF in it: ASCII's bytes, or UTF-16's units.
+std::string OutputEncodingRefusal(const char* name) {
+    if (ConversionError(name, "UTF-8") != 0)
+        return "invalid output encoding " + QuoteName(name) + " (iconv knows no such encoding)";
+    const std::optional<TSourceEncoding> known = SourceEncodingNamed(name);
+    if (known && CodeUnitBytes(*known) == 2)
+        return {};
+    const std::optional<std::string> lineEnd = ConvertWholeText("\r\nA", name, "UTF-8");
+    if (!lineEnd || *lineEnd != "\r\nA")
+        return "invalid output encoding " + QuoteName(name) +
+               " (its line ends are not ASCII's CR LF; use UTF-8, GB18030, BIG5, UTF-16LE, "
+               "UTF-16BE or another that keeps ASCII)";
+    return {};
 }
 
 TParsedCommandLine Refuse(const std::string& reason) {
@@ -190,6 +208,11 @@ std::optional<TParsedCommandLine> TakeOption(int option, TCommandLine& line, TWa
             return Refuse(why);
         line.Encoding = SourceEncodingNamed(optarg);
         line.EncodingName = optarg;
+        break;
+    case OutputEncodingOption:
+        if (const std::string why = OutputEncodingRefusal(optarg); !why.empty())
+            return Refuse(why);
+        line.OutputEncoding = optarg;
         break;
     case RawMarkerOption:
         line.RawMarker = true;

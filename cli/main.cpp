@@ -156,8 +156,13 @@ either encoding. A MARKER that begins with '-' needs '--' before the operands.
                         K, M, G, T, P, E (powers of 1024) or KB, MB, GB, ...
                         (powers of 1000). With SIZE over 1 MiB, a line longer
                         than 1 MiB always begins a piece
-      --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
-                        of telling it from the source
+      --encoding=ENC  take the source to be in ENC (UTF-8, GB18030 or GBK,
+                        BIG5, UTF-16LE, UTF-16BE, UTF-16) instead of telling
+                        it from the source
+      --output-encoding=ENC  write the pieces in ENC (any that iconv knows and
+                        that keeps ASCII's line ends; UTF-16 ones with a byte
+                        order mark); a character ENC cannot hold, or source
+                        bytes that do not decode, stop the division there
       --raw-marker    take MARKER as the bytes given, whatever the source
                         holds; with --regex, match PATTERN against a line's
                         bytes, undecoded and not in UTF mode
@@ -323,8 +328,42 @@ std::string PatternFailure(const TDivisionResult& result) {
     return "the pattern failed on line " + line + ": " + PatternErrorMessage(result.ErrorCode);
 }
 
+// The character that did not convert into the output encoding, by its
+// code point when it decodes, by its bytes when it does not.
+std::string UnconvertedWords(const TDivisionResult& result, TSourceEncoding encoding,
+                             const std::string& output) {
+    const std::string& bytes = result.UnconvertedBytes;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::ptrdiff_t length = bytes.empty() ? 0 : CharacterLength(data, bytes.size(), encoding);
+    if (length > 0) {
+        const std::string character = bytes.substr(0, static_cast<std::size_t>(length));
+        if (const std::optional<std::string> utf8 =
+                ConvertWholeText(character, "UTF-8", IconvName(encoding))) {
+            const auto* u = reinterpret_cast<const unsigned char*>(utf8->data());
+            char32_t code = u[0];
+            if (utf8->size() > 1)
+                code = u[0] & (0xFF >> (utf8->size() + 1));
+            for (std::size_t i = 1; i < utf8->size(); ++i)
+                code = code << 6 | (u[i] & 0x3F);
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+            return "the character " + std::string(name) + " cannot be written in " + output;
+        }
+    }
+    std::string hex;
+    const std::size_t shown =
+        length > 0 ? static_cast<std::size_t>(length) : std::min<std::size_t>(bytes.size(), 1);
+    for (std::size_t i = 0; i < shown; ++i) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%s0x%02X", i == 0 ? "" : " ", data[i]);
+        hex += byte;
+    }
+    return "the bytes " + hex + " are no " + IconvName(encoding) + " character";
+}
+
 // The one-line reason for a division that stopped early.
-[[nodiscard]] std::string StopReason(const TDivisionResult& result, const std::string& sourceName) {
+[[nodiscard]] std::string StopReason(const TDivisionResult& result, const std::string& sourceName,
+                                     TSourceEncoding encoding, const std::string& output) {
     const std::string piece = QuoteName(result.PieceName);
     switch (result.Status) {
     case TDivisionStatus::SourceUnreadable:
@@ -346,8 +385,13 @@ std::string PatternFailure(const TDivisionResult& result) {
     case TDivisionStatus::PatternInvalid:
         return "the pattern does not compile";
     case TDivisionStatus::EncodingUnavailable:
-        return "the source is GB18030 text, which this system cannot convert (iconv: " +
-               SystemReason(result.ErrorCode) + "); nothing was divided";
+        return "the source is " + std::string(IconvName(encoding)) +
+               " text, which this system cannot convert (iconv: " + SystemReason(result.ErrorCode) +
+               "); nothing was divided";
+    case TDivisionStatus::CharacterNotConverted:
+        return "line " + std::to_string(result.LineNumber + 1) + ": " +
+               UnconvertedWords(result, encoding, output) + "; stopped there after " +
+               Pieces(result.PieceCount) + CutBackFailure(result);
     case TDivisionStatus::Completed:
         return {};
     }
@@ -582,6 +626,7 @@ private:
                     ? [&cutList](const TProseHeading& prose) { cutList.AddProse(prose); }
                     : std::function<void(const TProseHeading&)>{},
             .SourceByteOrderMarkBytes = detection_.ByteOrderMarkBytes,
+            .OutputEncoding = line_.OutputEncoding,
         });
         listWriteError_ = cutList.WriteError();
         if (progress)
@@ -590,7 +635,7 @@ private:
     }
 
     [[nodiscard]] TOutcome Report(const TDivisionResult& result) const {
-        TOutcome outcome{.Reason = StopReason(result, sourceName_),
+        TOutcome outcome{.Reason = StopReason(result, sourceName_, encoding_, line_.OutputEncoding),
                          .PieceCount = result.PieceCount,
                          .OddFinalByte = result.OddFinalByte};
         const int stop = StopSignal()->load();
@@ -616,6 +661,7 @@ private:
         case TDivisionStatus::PatternInvalid:
         case TDivisionStatus::PatternFailed:
         case TDivisionStatus::EncodingUnavailable:
+        case TDivisionStatus::CharacterNotConverted:
             outcome.Status = ExitStopped;
             break;
         }

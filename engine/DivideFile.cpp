@@ -1,5 +1,6 @@
 #include "engine/DivideFile.h"
 
+#include "engine/CharsetConverter.h"
 #include "engine/PieceTitle.h"
 #include "engine/TextLineReader.h"
 #include "engine/TextLineWriter.h"
@@ -165,6 +166,8 @@ public:
                                                            : std::string_view()) {
         writer_.SetLineEnd(lineEnd_);
         writer_.SetPieceStart(pieceStart_);
+        if (!request.OutputEncoding.empty())
+            outputError_ = ConvertPieces(request.OutputEncoding);
         if (titles_) {
             title_.emplace(request.Encoding, request.Naming.TitleEncoding);
             held_.reset(new char[TitleSearchBytes]);
@@ -193,6 +196,8 @@ public:
             return Stop(TDivisionStatus::PatternInvalid);
         if (const int error = starts_.EncodingErrorCode())
             return Stop(TDivisionStatus::EncodingUnavailable, error);
+        if (outputError_ != 0)
+            return Stop(TDivisionStatus::EncodingUnavailable, outputError_);
         if (const int code = starts_.PatternErrorCode()) // no match can be made
             return Stop(TDivisionStatus::PatternFailed, code);
         if (request_.SourceDescriptor >= 0)
@@ -260,9 +265,36 @@ private:
     void KeepOddFinalByte() {
         result_.OddFinalByte = true;
         const char odd = reader_.FinalByte();
+        if (!request_.OutputEncoding.empty() && !request_.DryRun) {
+            // No character: it does not convert.
+            result_.UnconvertedBytes.assign(1, odd);
+            Stop(TDivisionStatus::CharacterNotConverted, EILSEQ);
+            return;
+        }
         if (!request_.DryRun)
-            writer_.WritePart(&odd, 1);
+            writer_.WriteBytes(&odd, 1);
         ++pieceBytes_;
+    }
+
+    // Has the writer convert every line into the encoding iconv names, with
+    // CR LF and, for UTF-16, the byte order mark in it: 0, or why it cannot
+    // (errno).
+    int ConvertPieces(const std::string& output) {
+        const std::optional<TSourceEncoding> known = SourceEncodingNamed(output);
+        const bool wide = known && CodeUnitBytes(*known) == 2;
+        // UTF-16 without a byte order is written little-endian, as Windows does.
+        const char* const to =
+            wide ? (*known == TSourceEncoding::Utf16Be ? "UTF-16BE" : "UTF-16LE") : output.c_str();
+        const std::optional<std::string> lineEnd = ConvertWholeText("\r\n", to, "UTF-8");
+        if (!lineEnd || !writer_.ConvertText(to, IconvName(request_.Encoding)))
+            return errno != 0 ? errno : EINVAL;
+        outputLineEnd_ = *lineEnd;
+        writer_.SetLineEnd(outputLineEnd_);
+        const TSourceEncoding markOf = std::string_view(to) == "UTF-16BE"
+                                           ? TSourceEncoding::Utf16Be
+                                           : TSourceEncoding::Utf16Le;
+        writer_.SetPieceStart(wide ? ByteOrderMark(markOf) : std::string_view());
+        return 0;
     }
 
     // Where the held line that begins at `from` ends: at the LF code unit
@@ -512,7 +544,10 @@ private:
     // without a whole line is removed.
     void PieceFailed() {
         result_.LineNumber = pieceFirstLine_ + static_cast<std::int64_t>(writer_.LineEnds());
-        Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+        result_.UnconvertedBytes.assign(writer_.Unconverted());
+        Stop(result_.UnconvertedBytes.empty() ? TDivisionStatus::PieceNotWritten
+                                              : TDivisionStatus::CharacterNotConverted,
+             writer_.ErrorCode());
         result_.CutErrorCode = writer_.CutErrorCode();
         writer_.Close(); // when still open; the writer has failed already
         if (result_.LineNumber == pieceFirstLine_)
@@ -663,6 +698,8 @@ private:
     std::unique_ptr<char[]> head_;      // headBytes_ bytes, so no line needs more
     const std::string_view lineEnd_;    // CR LF in the source's code units
     const std::string_view pieceStart_; // the byte order mark each piece begins with
+    std::string outputLineEnd_;         // CR LF in the OutputEncoding
+    int outputError_ = 0;               // why the OutputEncoding cannot be written (errno)
     bool announcing_ = false;           // the piece last opened is not yet reported
     bool plainLines_ = false;           // see NoteWhetherLinesArePlain
     TTextLineReader reader_;

@@ -33,7 +33,7 @@ bool TTextLineWriter::Open(const char* path, bool mustBeNew) {
         if (fd_ < 0 && errno != EEXIST)
             Fail(errno);
         if (fd_ >= 0)
-            WritePart(pieceStart_.data(), pieceStart_.size());
+            WriteBytes(pieceStart_.data(), pieceStart_.size());
         return fd_ >= 0;
     }
     // Something may be there already. O_NONBLOCK keeps a FIFO without a
@@ -51,13 +51,19 @@ bool TTextLineWriter::Open(const char* path, bool mustBeNew) {
         fd_ = -1;
     }
     if (fd_ >= 0)
-        WritePart(pieceStart_.data(), pieceStart_.size());
+        WriteBytes(pieceStart_.data(), pieceStart_.size());
     return fd_ >= 0;
 }
 
 void TTextLineWriter::SetLineEnd(std::string_view lineEnd) {
     lineEndBytes_ = std::min(lineEnd.size(), sizeof lineEnd_);
     std::memcpy(lineEnd_, lineEnd.data(), lineEndBytes_);
+}
+
+bool TTextLineWriter::ConvertText(const char* toCharset, const char* fromCharset) {
+    converter_ = TCharsetConverter(toCharset, fromCharset);
+    errno = converter_.OpenError();
+    return converter_.IsOpen();
 }
 
 void TTextLineWriter::Fail(int reason) {
@@ -73,6 +79,11 @@ void TTextLineWriter::WriteText(const char* text) {
 void TTextLineWriter::WriteLineEnd() {
     if (failed_ || !ReserveBuffer())
         return;
+    if (carried_ > 0) {
+        // The line ends inside a character: its bytes decode to nothing.
+        ConversionFailed(carry_, carried_);
+        return;
+    }
     std::memcpy(buffer_.get() + buffered_, lineEnd_, lineEndBytes_);
     buffered_ += lineEndBytes_;
     ++lineEnds_;
@@ -84,6 +95,14 @@ void TTextLineWriter::WriteLineEnd() {
 }
 
 void TTextLineWriter::WritePart(const char* text, std::size_t length) {
+    if (converter_.IsOpen()) {
+        QueueConverted(text, length);
+        return;
+    }
+    WriteBytes(text, length);
+}
+
+void TTextLineWriter::WriteBytes(const char* text, std::size_t length) {
     if (failed_ || !ReserveBuffer())
         return;
     while (length > 0) {
@@ -101,6 +120,13 @@ void TTextLineWriter::WritePart(const char* text, std::size_t length) {
 void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     if (failed_ || !ReserveBuffer())
         return;
+    if (converter_.IsOpen()) {
+        // A line that fails to convert is taken back whole.
+        MarkLineStart();
+        QueueConverted(text, length);
+        WriteLineEnd();
+        return;
+    }
     // A line whose LF still leaves the block short of full is copied in one
     // step; one that fills the block goes the long way, which sends it.
     const std::size_t lineEndQueued = lineEndBytes_ / 2;
@@ -117,11 +143,73 @@ void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     WriteLineEnd();
 }
 
+// Converts the text into the buffer, after the bytes of a character cut at
+// the end of the last part, and sends the buffer whenever it fills. Bytes of
+// a character cut at the text's end are carried to the next part.
+void TTextLineWriter::QueueConverted(const char* text, std::size_t length) {
+    if (failed_ || !ReserveBuffer())
+        return;
+    constexpr std::size_t failed = static_cast<std::size_t>(-1);
+    // A cut character is completed from the text's first bytes, one at a
+    // time, until it converts.
+    while (carried_ > 0 && length > 0) {
+        carry_[carried_++] = *text++;
+        --length;
+        char* in = carry_;
+        std::size_t inLeft = carried_;
+        char* out = buffer_.get() + buffered_;
+        std::size_t outLeft = OutputBufferSize - buffered_;
+        if (converter_.Convert(&in, &inLeft, &out, &outLeft) != failed) {
+            buffered_ = OutputBufferSize - outLeft;
+            carried_ = 0;
+        } else if (errno != EINVAL || carried_ == sizeof carry_) {
+            ConversionFailed(carry_, carried_);
+            return;
+        }
+    }
+    char* in = const_cast<char*>(text); // iconv does not write through it
+    std::size_t inLeft = length;
+    while (inLeft > 0) {
+        char* out = buffer_.get() + buffered_;
+        std::size_t outLeft = OutputBufferSize - buffered_;
+        const std::size_t converted = converter_.Convert(&in, &inLeft, &out, &outLeft);
+        const int reason = errno;
+        buffered_ = OutputBufferSize - outLeft;
+        if (converted != failed)
+            break;
+        if (reason == E2BIG) {
+            if (!SendBuffer())
+                return;
+        } else if (reason == EINVAL) {
+            std::memcpy(carry_, in, inLeft);
+            carried_ = inLeft;
+            break;
+        } else {
+            ConversionFailed(in, inLeft);
+            return;
+        }
+    }
+    // Sent once a block is queued, as the bytes of an unconverted text are.
+    if (buffered_ >= FileBlockSize)
+        static_cast<void>(SendBuffer());
+}
+
+// A character at `at` does not convert: the writer fails, and the line it
+// is in is taken back.
+void TTextLineWriter::ConversionFailed(const char* at, std::size_t left) {
+    unconvertedLength_ = std::min(left, sizeof unconverted_);
+    std::memcpy(unconverted_, at, unconvertedLength_);
+    carried_ = 0;
+    static_cast<void>(TakeBackLine()); // CutErrorCode tells when it could not be
+    Fail(EILSEQ);
+}
+
 void TTextLineWriter::MarkLineStart() {
     lineStart_ = {bytesSent_, buffered_, queued_};
 }
 
 bool TTextLineWriter::TakeBackLine() {
+    carried_ = 0;
     if (bytesSent_ == lineStart_.bytesSent) {
         buffered_ = lineStart_.buffered;
         queued_ = lineStart_.queued;

@@ -3,6 +3,7 @@
 // Writes text into piece files with CR LF line ends. Works on bytes only and
 // reports trouble through a sticky flag and the system's reason.
 
+#include "engine/CharsetConverter.h"
 #include "engine/PosixIO.h"
 
 #include <cstddef>
@@ -51,6 +52,22 @@ public:
     // that opens a file; none by default.
     void SetPieceStart(std::string_view bytes) { pieceStart_.assign(bytes); }
 
+    // From now on the text given (not the piece start, nor WriteBytes') is
+    // converted from one charset into the other, as iconv names them, and
+    // written so: a line at a time, or part by part, a character cut between
+    // parts waiting for the next. A character that does not convert fails
+    // the writer (ErrorCode EILSEQ, and Unconverted says which) and takes
+    // back the line it is in, so that the file holds whole lines. False (with
+    // errno) when iconv knows no such conversion.
+    [[nodiscard]] bool ConvertText(const char* toCharset, const char* fromCharset);
+
+    // The source bytes of the character that did not convert, at most four;
+    // empty while every one did.
+    std::string_view Unconverted() const { return {unconverted_, unconvertedLength_}; }
+
+    // Queues bytes as they are, unconverted: no LF and no NUL among them.
+    void WriteBytes(const char* bytes, std::size_t count);
+
     // Queues the bytes of the text before its first NUL.
     void WriteText(const char* text);
 
@@ -98,6 +115,8 @@ private:
     void Queue(const char* bytes, std::size_t count);
     [[nodiscard]] bool SendBuffer();
     void CutBackToLineEnd(std::size_t sent);
+    void QueueConverted(const char* text, std::size_t length);
+    void ConversionFailed(const char* at, std::size_t left);
     [[nodiscard]] std::size_t LastLineEndIn(std::size_t size) const;
     [[nodiscard]] std::uint64_t LineEndsIn(std::size_t from, std::size_t to) const;
     void Fail(int reason);
@@ -114,7 +133,12 @@ private:
     int cutErrorCode_ = 0;
     char lineEnd_[4] = {'\r', '\n'}; // a line end as written
     std::size_t lineEndBytes_ = 2;
-    std::string pieceStart_; // what every piece begins with
+    std::string pieceStart_;      // what every piece begins with
+    TCharsetConverter converter_; // the text's conversion, when ConvertText asked for one
+    char carry_[8] = {};          // the bytes of a character cut between two parts
+    std::size_t carried_ = 0;
+    char unconverted_[4] = {}; // the character that did not convert
+    std::size_t unconvertedLength_ = 0;
 
     struct LineStart {
         std::uint64_t bytesSent;

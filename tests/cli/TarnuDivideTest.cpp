@@ -2322,4 +2322,62 @@ TEST(TarnuDivideEncodedSource, KeepsAndTellsAnOddFinalByte) {
                                   {"p2", "\xFF\xFE" + InEncoding("第b\r\n", "UTF-16LE") + "Z"}}));
 }
 
+// --output-encoding: the pieces in another encoding, and a character that
+// does not fit stops the division at its line, naming it, exit 1.
+TEST(TarnuDivideOutputEncoding, WritesThePiecesInItOrStopsAtACharacter) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::map<std::string, std::string> pieces;
+    };
+    const std::string gbBook = Gb18030("序\n第一章 风起\n");
+    const std::vector<Case> cases = {
+        {"Gb18030ToUtf8",
+         gbBook,
+         {"--output-encoding=UTF-8", "SRC", "OUT", "第"},
+         0,
+         "",
+         {{"p1", "序\r\n"}, {"p2", "第一章 风起\r\n"}}},
+        {"Utf8ToUtf16",
+         "序\n第\n",
+         {"--output-encoding=utf-16le", "SRC", "OUT", "第"},
+         0,
+         "",
+         {{"p1", "\xFF\xFE" + InEncoding("序\r\n", "UTF-16LE")},
+          {"p2", "\xFF\xFE" + InEncoding("第\r\n", "UTF-16LE")}}},
+        {"CharacterBig5CannotHold",
+         gbBook,
+         {"--output-encoding=BIG5", "SRC", "OUT", "第"},
+         1,
+         "tarnu-divide: line 2: the character U+98CE cannot be written in BIG5; stopped there "
+         "after 1 piece\n",
+         {{"p1", InEncoding("序\r\n", "BIG5")}}},
+        {"BytesThatDoNotDecode",
+         Gb18030("序\n") + "\xFF\n",
+         {"--encoding=gbk", "--output-encoding=UTF-8", "SRC", "OUT", "第"},
+         1,
+         "tarnu-divide: line 2: the bytes 0xFF are no GB18030 character; stopped there after 1 "
+         "piece\n",
+         {{"p1", "序\r\n"}}},
+        {"LineEndsNotAscii",
+         gbBook,
+         {"--output-encoding=UTF-32", "SRC", "OUT"},
+         2,
+         "tarnu-divide: invalid output encoding 'UTF-32' (its line ends are not ASCII's CR LF; "
+         "use UTF-8, GB18030, BIG5, UTF-16LE, UTF-16BE or another that keeps ASCII)\n"
+         "Try 'tarnu-divide --help' for more information.\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        Workspace space(c.source);
+        const Outcome outcome = RunDivider(space.dir, space.Args(c.args));
+        EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << c.name;
+        EXPECT_EQ(space.Pieces(), c.pieces) << c.name;
+    }
+}
+
 } // namespace

@@ -320,3 +320,170 @@ TEST(EncodedSourceDryRun, SizesCountMarkAndLineEnds) {
 }
 
 } // namespace
+
+namespace {
+
+struct OutputCase {
+    const char* name;
+    std::string source; // bytes
+    TSourceEncoding encoding;
+    std::size_t markBytes;
+    std::string output; // the OutputEncoding
+    std::map<std::string, std::string> pieces;
+    TDivisionStatus status;
+    std::int64_t lineNumber;      // with CharacterNotConverted
+    std::string unconvertedBytes; // with CharacterNotConverted
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutputEncoding : public ::testing::TestWithParam<OutputCase> {};
+
+// Pieces written in another encoding: each line converted, ended by CR LF in
+// it, UTF-16 with its mark; a character that does not convert stops the job
+// with the pieces holding the whole lines before it.
+TEST_P(OutputEncoding, ConvertsLineByLine) {
+    const OutputCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "source", c.source);
+    TDivisionRequest request;
+    request.SourcePath = dir / "source";
+    request.TargetBase = dir / "p";
+    request.Marker = Encoded("第", c.encoding);
+    request.Encoding = c.encoding;
+    request.SourceByteOrderMarkBytes = c.markBytes;
+    request.OutputEncoding = c.output;
+    const TDivisionResult result = DivideFile(request);
+    EXPECT_EQ(result.Status, c.status);
+    if (c.status == TDivisionStatus::CharacterNotConverted) {
+        EXPECT_EQ(result.LineNumber, c.lineNumber);
+        EXPECT_TRUE(std::string_view(result.UnconvertedBytes).starts_with(c.unconvertedBytes))
+            << result.UnconvertedBytes;
+    }
+    EXPECT_EQ(result.PieceCount, static_cast<std::int64_t>(c.pieces.size()));
+    EXPECT_EQ(FilesIn(dir.Path(), "source"), c.pieces);
+}
+
+// A line of 2-byte characters after one ASCII byte, so that block ends cut
+// characters, longer than three blocks.
+const std::string WideLine = "a" + [] {
+    std::string line;
+    while (line.size() < 3 * FileBlockSize)
+        line += "風雲";
+    return line;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputEncoding,
+    ::testing::Values(OutputCase{"Gb18030ToUtf8",
+                                 Gb18030("序\n第一章 风起\r\n正文\n"),
+                                 TSourceEncoding::Gb18030,
+                                 0,
+                                 "UTF-8",
+                                 {{"p1", "序\r\n"}, {"p2", "第一章 风起\r\n正文\r\n"}},
+                                 TDivisionStatus::Completed,
+                                 0,
+                                 ""},
+                      OutputCase{"MarkedUtf16ToGb18030WithoutMark",
+                                 "\xFF\xFE" + Encoded("序\n第一章\n", TSourceEncoding::Utf16Le),
+                                 TSourceEncoding::Utf16Le,
+                                 2,
+                                 "GBK",
+                                 {{"p1", Gb18030("序\r\n")}, {"p2", Gb18030("第一章\r\n")}},
+                                 TDivisionStatus::Completed,
+                                 0,
+                                 ""},
+                      OutputCase{
+                          "MarkedUtf8ToUtf16WithMark",
+                          "\xEF\xBB\xBF序\n第一章\n",
+                          TSourceEncoding::Utf8,
+                          3,
+                          "UTF-16LE",
+                          {{"p1", "\xFF\xFE" + Encoded("序\r\n", TSourceEncoding::Utf16Le)},
+                           {"p2", "\xFF\xFE" + Encoded("第一章\r\n", TSourceEncoding::Utf16Le)}},
+                          TDivisionStatus::Completed,
+                          0,
+                          ""},
+                      OutputCase{"Utf8ToUtf16BigEndian",
+                                 "序\n第\n",
+                                 TSourceEncoding::Utf8,
+                                 0,
+                                 "UTF-16BE",
+                                 {{"p1", "\xFE\xFF" + Encoded("序\r\n", TSourceEncoding::Utf16Be)},
+                                  {"p2", "\xFE\xFF" + Encoded("第\r\n", TSourceEncoding::Utf16Be)}},
+                                 TDivisionStatus::Completed,
+                                 0,
+                                 ""},
+                      OutputCase{"LongLinesCutInsideCharacters",
+                                 Gb18030("序\n第" + WideLine + "\n"),
+                                 TSourceEncoding::Gb18030,
+                                 0,
+                                 "UTF-8",
+                                 {{"p1", "序\r\n"}, {"p2", "第" + WideLine + "\r\n"}},
+                                 TDivisionStatus::Completed,
+                                 0,
+                                 ""},
+                      // 风 is Simplified: Big5 cannot hold it. The piece it would begin
+                      // is removed.
+                      OutputCase{"CharacterBig5CannotHold",
+                                 "序\n第一章 風起\n第二章 风起\n正文\n",
+                                 TSourceEncoding::Utf8,
+                                 0,
+                                 "BIG5",
+                                 {{"p1", Encoded("序\r\n", TSourceEncoding::Big5)},
+                                  {"p2", Encoded("第一章 風起\r\n", TSourceEncoding::Big5)}},
+                                 TDivisionStatus::CharacterNotConverted,
+                                 2,
+                                 "风"},
+                      OutputCase{"CharacterCannotBeHeldInsideAPiece",
+                                 "第一章\n一\n二风\n",
+                                 TSourceEncoding::Utf8,
+                                 0,
+                                 "BIG5",
+                                 {{"p1", Encoded("第一章\r\n一\r\n", TSourceEncoding::Big5)}},
+                                 TDivisionStatus::CharacterNotConverted,
+                                 2,
+                                 "风"},
+                      // Past its first blocks, which were written already: the file is
+                      // cut back to the line before it.
+                      OutputCase{"CharacterCannotBeHeldInALongLine",
+                                 "第\n" + WideLine + "风\n",
+                                 TSourceEncoding::Utf8,
+                                 0,
+                                 "BIG5",
+                                 {{"p1", Encoded("第\r\n", TSourceEncoding::Big5)}},
+                                 TDivisionStatus::CharacterNotConverted,
+                                 1,
+                                 "风"},
+                      OutputCase{"SourceBytesThatDoNotDecode",
+                                 Gb18030("第一\n") + "\xFF\xFE\n" + Gb18030("第二\n"),
+                                 TSourceEncoding::Gb18030,
+                                 0,
+                                 "UTF-8",
+                                 {{"p1", "第一\r\n"}},
+                                 TDivisionStatus::CharacterNotConverted,
+                                 1,
+                                 "\xFF"},
+                      OutputCase{"CharacterCutByTheLineEnd",
+                                 Gb18030("第一\n") + "a\x81\n",
+                                 TSourceEncoding::Gb18030,
+                                 0,
+                                 "UTF-8",
+                                 {{"p1", "第一\r\n"}},
+                                 TDivisionStatus::CharacterNotConverted,
+                                 1,
+                                 "\x81"},
+                      OutputCase{"OddFinalByteDoesNotConvert",
+                                 Encoded("第\n", TSourceEncoding::Utf16Le) + "x",
+                                 TSourceEncoding::Utf16Le,
+                                 0,
+                                 "UTF-8",
+                                 {{"p1", "第\r\n"}},
+                                 TDivisionStatus::CharacterNotConverted,
+                                 1,
+                                 "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
