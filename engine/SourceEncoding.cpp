@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -197,6 +198,10 @@ namespace {
 // line ends (U+000A), every 0A 00 (or 00 0A) pair stands at an even offset,
 // and it decodes, a character cut at its end (or an odd last byte) aside.
 bool LooksLikeUtf16(std::string_view sample, TSourceEncoding encoding) {
+    // A UTF-16 line end holds a 0 byte: most samples have none, and are
+    // no UTF-16 at once.
+    if (std::memchr(sample.data(), 0, sample.size()) == nullptr)
+        return false;
     const bool bigEndian = encoding == TSourceEncoding::Utf16Be;
     const char first = bigEndian ? '\0' : '\n';
     const char second = bigEndian ? '\n' : '\0';
@@ -223,9 +228,22 @@ bool LooksLikeUtf16(std::string_view sample, TSourceEncoding encoding) {
     return true;
 }
 
-// Big5 when uchardet names it, GB18030 for anything else it says.
+// The bytes uchardet is given: it takes about a millisecond for each KiB,
+// and names Big5 and GB18030 texts right from their first few KiB.
+constexpr std::size_t DetectorSampleBytes = 8 * 1024;
+
+// Big5 when uchardet names it, GB18030 for anything else it says. It looks
+// at the sample from the line where its first byte beyond ASCII stands.
 TEncodingDetection DetectChineseCharset(std::string_view sample) {
-    const std::string name = DetectorCharsetName(sample);
+    const std::size_t wide =
+        std::min(sample.size(),
+                 static_cast<std::size_t>(
+                     std::find_if(sample.begin(), sample.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                     sample.begin()));
+    const std::size_t lineStart = sample.rfind('\n', wide);
+    const std::size_t from = lineStart == std::string_view::npos || wide == 0 ? 0 : lineStart + 1;
+    const std::string name = DetectorCharsetName(sample.substr(from, DetectorSampleBytes));
     if (name.starts_with("BIG5"))
         return {TSourceEncoding::Big5, TEncodingReason::Detector, 0};
     if (name == "GB18030" || name == "GBK" || name == "GB2312" || name == "HZ-GB-2312")
