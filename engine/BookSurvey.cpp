@@ -1,7 +1,7 @@
 #include "engine/BookSurvey.h"
 
-#include "engine/CharsetConverter.h"
 #include "engine/LineFeedIndex.h"
+#include "engine/TextDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -224,9 +224,9 @@ bool EndsText(const char* bytes, std::size_t& count) {
 class TSurveyFeed {
 public:
     TSurveyFeed(TSurveyLines& lines, TSourceEncoding encoding)
-        : lines_(lines), wide_(CodeUnitBytes(encoding) == 2) {
+        : lines_(lines), wide_(CodeUnitBytes(encoding) == 2),
+          bigEndian_(encoding == TSourceEncoding::Utf16Be) {
         if (wide_) {
-            converter_ = TCharsetConverter("UTF-8", IconvName(encoding));
             staged_.reset(new char[Staged]);
             converted_.reset(new char[Converted]);
         }
@@ -254,41 +254,85 @@ public:
 private:
     static constexpr std::size_t Staged = 64 * 1024;
     // Two bytes of UTF-16 give at most three of UTF-8, and U+FFFD's three.
-    static constexpr std::size_t Converted = Staged / 2 * 3;
+    static constexpr std::size_t Converted = Staged / 2 * 3 + ChapterHeadBytes;
 
     // Converts the `count` staged bytes and gives their UTF-8; a character
     // cut at their end waits for the next bytes.
     bool TakeWide(std::size_t count) {
-        char* in = staged_.get();
-        std::size_t inLeft = count;
-        char* out = converted_.get();
-        std::size_t outLeft = Converted;
-        while (inLeft > 0 && converter_.IsOpen()) {
-            if (converter_.Convert(&in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+        const char* const staged = staged_.get();
+        // The text ends at its first U+001A.
+        bool ended = false;
+        for (std::size_t at = 0; at + 1 < count; at += 2) {
+            if (UnitAt(staged + at) == 0x1A) {
+                count = at;
+                ended = true;
                 break;
-            if (errno != EILSEQ || inLeft < 2)
-                break; // a character cut at the end, or one code unit's byte
-            // A lone surrogate begins no character: U+FFFD stands for it.
-            std::memcpy(out, "\xEF\xBF\xBD", 3);
-            out += 3;
-            outLeft -= 3;
-            in += 2;
-            inLeft -= 2;
+            }
         }
-        std::memmove(staged_.get(), in, inLeft);
-        pendingCount_ = converter_.IsOpen() ? inLeft : 0;
-        std::size_t given = Converted - outLeft;
-        const bool ended = EndsText(converted_.get(), given);
-        lines_.Take(converted_.get(), given);
+        char* const out = converted_.get();
+        std::size_t given = 0;
+        std::size_t at = 0;
+        while (at + 1 < count) {
+            const std::size_t lf = NextLineFeed(staged, at, count);
+            // Only a line's head is decoded: a character past ChapterHeadBytes
+            // tells the look that the line goes on, and the rest is unseen.
+            const std::size_t room =
+                lineGiven_ > ChapterHeadBytes ? 0 : ChapterHeadBytes + 4 - lineGiven_;
+            const TUtf16Decoded decoded =
+                DecodeUtf16(staged + at, lf - at, bigEndian_, out + given, room, false);
+            given += decoded.Given;
+            lineGiven_ += decoded.Given;
+            if (lf < count) {
+                out[given++] = '\n';
+                lineGiven_ = 0;
+                at = lf + 2;
+            } else if (lineGiven_ > ChapterHeadBytes) {
+                at += (count - at) & ~std::size_t{1}; // the rest of a long line is unseen
+            } else {
+                at += decoded.Taken; // a surrogate pair cut here waits for its end
+                break;
+            }
+            if (given + ChapterHeadBytes + 5 > Converted) {
+                lines_.Take(out, given);
+                given = 0;
+            }
+        }
+        lines_.Take(out, given);
+        pendingCount_ = ended ? 0 : count - at;
+        std::memmove(staged_.get(), staged + at, pendingCount_);
         return ended;
+    }
+
+    unsigned UnitAt(const char* bytes) const {
+        const auto* unit = reinterpret_cast<const unsigned char*>(bytes);
+        return bigEndian_ ? unit[0] << 8 | unit[1] : unit[1] << 8 | unit[0];
+    }
+
+    // Where the next U+000A is among the staged units from `at`; `count`
+    // when there is none. Found by its 0x0A byte at a unit's place.
+    std::size_t NextLineFeed(const char* staged, std::size_t at, std::size_t count) const {
+        const std::size_t lfByte = bigEndian_ ? 1 : 0;
+        for (std::size_t from = at + lfByte; from < count;) {
+            const void* found = std::memchr(staged + from, '\n', count - from);
+            if (!found)
+                break;
+            const auto position =
+                static_cast<std::size_t>(static_cast<const char*>(found) - staged);
+            if ((position - lfByte) % 2 == 0 && position + 1 - 2 * lfByte < count &&
+                staged[position ^ 1] == 0)
+                return position - lfByte;
+            from = position + 1;
+        }
+        return count;
     }
 
     TSurveyLines& lines_;
     const bool wide_;
-    TCharsetConverter converter_;
+    const bool bigEndian_;
     std::unique_ptr<char[]> staged_;    // UTF-16 bytes, a cut character first
     std::unique_ptr<char[]> converted_; // their UTF-8
     std::size_t pendingCount_ = 0;      // bytes of a cut character, staged
+    std::size_t lineGiven_ = 0;         // UTF-8 given of the line that goes on
 };
 
 bool Stopped(const TStopFlag* stop) {

@@ -32,8 +32,10 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule)
     case TPieceWay::Chapters:
         // UTF-16 lines are decoded, and the rule reads them as UTF-8 (as the
         // book's first look did).
-        if (CodeUnitBytes(rule.Encoding) == 2)
+        if (CodeUnitBytes(rule.Encoding) == 2) {
             wideDecoder_ = std::make_unique<TTextDecoder>(rule.Encoding);
+            wideBigEndian_ = rule.Encoding == TSourceEncoding::Utf16Be;
+        }
         headings_ = std::make_unique<TChapterHeadings>(wideDecoder_ ? TSourceEncoding::Utf8
                                                                     : rule.Encoding);
         headings_->LearnMarks(rule.Book.Marks);
@@ -70,11 +72,12 @@ TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
         }
     }
     if (wideDecoder_) {
-        head = wideDecoder_->Decode(head, lineGoesOn);
-        if (head.size() > ChapterHeadBytes) {
-            head = head.substr(0, ChapterHeadBytes);
-            lineGoesOn = true;
-        }
+        // Decoded no further than the rule looks: one byte past its head
+        // tells that the line goes on.
+        const TUtf16Decoded decoded = DecodeUtf16(head.data(), head.size(), wideBigEndian_,
+                                                  wideHead_.data(), wideHead_.size(), !lineGoesOn);
+        lineGoesOn = lineGoesOn || decoded.Taken < head.size() || decoded.Given > ChapterHeadBytes;
+        head = {wideHead_.data(), std::min<std::size_t>(decoded.Given, ChapterHeadBytes)};
     }
     const THeadingLine line = headings_->Examine(head, lineGoesOn, atSourceStart_);
     atSourceStart_ = false;

@@ -120,13 +120,15 @@ private:
     int encodingError_ = 0;
     std::unique_ptr<TChapterHeadings> headings_; // Chapters only
     std::unique_ptr<TTextDecoder> wideDecoder_;  // Chapters in UTF-16: lines as UTF-8
-    bool lastWasHeading_ = false;                // the last non-blank line was a heading
-    bool atSourceStart_ = true;                  // no line was given yet
-    TBookHeadings book_;                         // Chapters: the first look's findings
-    int openUnit_ = NoChapter;                   // the open chapter's THeadingUnit
-    std::uint8_t openWord_ = 0;                  // its word, for THeadingUnit::Word
-    std::uint64_t openNumber_ = 0;               // and its number
-    std::array<char, 192> openForm_{};           // its form as written, cut to fit
+    bool wideBigEndian_ = false;
+    std::array<char, ChapterHeadBytes + 4> wideHead_{}; // a UTF-16 line's head as UTF-8
+    bool lastWasHeading_ = false;                       // the last non-blank line was a heading
+    bool atSourceStart_ = true;                         // no line was given yet
+    TBookHeadings book_;                                // Chapters: the first look's findings
+    int openUnit_ = NoChapter;                          // the open chapter's THeadingUnit
+    std::uint8_t openWord_ = 0;                         // its word, for THeadingUnit::Word
+    std::uint64_t openNumber_ = 0;                      // and its number
+    std::array<char, 192> openForm_{};                  // its form as written, cut to fit
     std::size_t openFormLength_ = 0;
     TProseReason lastReason_ = TProseReason::None;
     std::string_view lastDetail_;

@@ -26,14 +26,102 @@ constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 } // namespace
 
-TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
-    if (encoding_ != TSourceEncoding::Utf8) {
-        converter_ = TCharsetConverter("UTF-8", IconvName(encoding_));
-        buffer_.reset(new char[DecodedTextSize]);
+namespace {
+
+template <bool BigEndian>
+TUtf16Decoded DecodeUtf16In(const char* text, std::size_t length, char* out, std::size_t room,
+                            bool whole) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const auto unitAt = [in](std::size_t at) -> char32_t {
+        return BigEndian ? in[at] << 8 | in[at + 1] : in[at + 1] << 8 | in[at];
+    };
+    std::size_t at = 0, given = 0;
+    const std::size_t units = length & ~std::size_t{1};
+    while (at < units) {
+        char32_t code = unitAt(at);
+        // Most characters of a Chinese text: three bytes, no surrogate.
+        if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
+            if (given + 3 > room)
+                break;
+            out[given] = static_cast<char>(0xE0 | code >> 12);
+            out[given + 1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[given + 2] = static_cast<char>(0x80 | (code & 0x3F));
+            given += 3;
+            at += 2;
+            continue;
+        }
+        if (code < 0x80) {
+            if (given + 1 > room)
+                break;
+            out[given++] = static_cast<char>(code);
+            at += 2;
+            continue;
+        }
+        std::size_t taken = 2;
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            const bool high = code < 0xDC00;
+            if (high && at + 4 > units && !whole)
+                break; // the pair may go on in more bytes
+            const char32_t low = high && at + 4 <= units ? unitAt(at + 2) : 0;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                taken = 4;
+            } else {
+                code = 0xFFFD;
+            }
+        }
+        const std::size_t bytes = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (given + bytes > room)
+            break;
+        char* const o = out + given;
+        if (bytes == 2) {
+            o[0] = static_cast<char>(0xC0 | code >> 6);
+            o[1] = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (bytes == 3) {
+            o[0] = static_cast<char>(0xE0 | code >> 12);
+            o[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            o[2] = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            o[0] = static_cast<char>(0xF0 | code >> 18);
+            o[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            o[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            o[3] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        given += bytes;
+        at += taken;
     }
+    return {at, given};
+}
+
+} // namespace
+
+TUtf16Decoded DecodeUtf16(const char* text, std::size_t length, bool bigEndian, char* out,
+                          std::size_t room, bool whole) {
+    return bigEndian ? DecodeUtf16In<true>(text, length, out, room, whole)
+                     : DecodeUtf16In<false>(text, length, out, room, whole);
+}
+
+TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
+    if (encoding_ != TSourceEncoding::Utf8)
+        buffer_.reset(new char[DecodedTextSize]);
+    if (encoding_ != TSourceEncoding::Utf8 && CodeUnitBytes(encoding_) == 1)
+        converter_ = TCharsetConverter("UTF-8", IconvName(encoding_));
+}
+
+int TTextDecoder::OpenError() const {
+    return CodeUnitBytes(encoding_) == 2 ? 0 : converter_.OpenError();
+}
+
+std::string_view TTextDecoder::DecodeWide(std::string_view text, bool textGoesOn) {
+    const TUtf16Decoded decoded =
+        DecodeUtf16(text.data(), text.size(), encoding_ == TSourceEncoding::Utf16Be, buffer_.get(),
+                    DecodedTextSize, !textGoesOn);
+    return {buffer_.get(), decoded.Given};
 }
 
 std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
+    if (CodeUnitBytes(encoding_) == 2)
+        return DecodeWide(text, textGoesOn);
     if (encoding_ != TSourceEncoding::Utf8 && converter_.IsOpen())
         return DecodeWithIconv(text, textGoesOn);
     if (text.size() > DecodedTextSize) {

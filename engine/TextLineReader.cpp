@@ -234,21 +234,21 @@ bool TTextLineReader::ReadWideBlock(std::size_t& count) {
 
 namespace {
 
-// Whether the UTF-16 code units at the bytes hold U+0000, or U+001A: each
-// one pass the compiler can widen.
-bool HoldsNulUnit(const unsigned char* bytes, std::size_t count) {
-    bool nul = false;
-    for (std::size_t at = 0; at < count; at += 2)
-        nul |= (bytes[at] | bytes[at + 1]) == 0;
-    return nul;
-}
-
-template <bool BigEndian> bool HoldsEndOfTextUnit(const unsigned char* bytes, std::size_t count) {
-    constexpr std::size_t low = BigEndian ? 1 : 0;
-    bool found = false;
-    for (std::size_t at = 0; at < count; at += 2)
-        found |= bytes[at + low] == EndOfText && bytes[at + (1 - low)] == 0;
-    return found;
+// Whether the UTF-16 code units at the bytes hold U+0000, and whether they
+// hold `endOfText` (U+001A as this machine reads a unit of the text's byte
+// order): one pass over whole units that the compiler widens.
+void LookForUnits(const char* bytes, std::size_t count, std::uint16_t endOfText, bool& nul,
+                  bool& ends) {
+    // Counted rather than or-ed: the sums widen into vector adds.
+    std::size_t nuls = 0, ends_ = 0;
+    for (std::size_t unitAt = 0; unitAt < count / 2; ++unitAt) {
+        std::uint16_t unit;
+        std::memcpy(&unit, bytes + 2 * unitAt, 2);
+        nuls += unit == 0;
+        ends_ += unit == endOfText;
+    }
+    nul = nuls != 0;
+    ends = ends_ != 0;
 }
 
 } // namespace
@@ -256,9 +256,12 @@ template <bool BigEndian> bool HoldsEndOfTextUnit(const unsigned char* bytes, st
 // Cuts a UTF-16 block of `count` bytes before its first U+001A, which ends
 // the text, and tells whether the units kept hold a U+0000.
 bool TTextLineReader::CutWideBlock(std::size_t& count) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(blockBytes_);
-    const bool endsText = bigEndian_ ? HoldsEndOfTextUnit<true>(bytes, count)
-                                     : HoldsEndOfTextUnit<false>(bytes, count);
+    std::uint16_t endOfText = EndOfText;
+    const unsigned char unitBytes[2] = {static_cast<unsigned char>(bigEndian_ ? 0 : EndOfText),
+                                        static_cast<unsigned char>(bigEndian_ ? EndOfText : 0)};
+    std::memcpy(&endOfText, unitBytes, 2);
+    bool hasNul = false, endsText = false;
+    LookForUnits(blockBytes_, count, endOfText, hasNul, endsText);
     if (endsText) {
         std::size_t at = 0;
         while (UnitAt(blockBytes_ + at) != EndOfText)
@@ -266,8 +269,9 @@ bool TTextLineReader::CutWideBlock(std::size_t& count) {
         count = at;
         textEnded_ = true;
         hasCarry_ = false;
+        LookForUnits(blockBytes_, count, endOfText, hasNul, endsText);
     }
-    return HoldsNulUnit(bytes, count);
+    return hasNul;
 }
 
 // Cuts the `count` bytes at blockBytes_ before their first 0x1A, which ends

@@ -487,3 +487,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The first lines of the pieces a division by chapters makes, as PieceFound
+// reports them.
+std::vector<std::int64_t> ChapterStarts(const std::string& source, TSourceEncoding encoding) {
+    TempDir dir;
+    WriteBytes(dir / "source", source);
+    std::vector<std::int64_t> starts;
+    TDivisionRequest request;
+    request.SourcePath = dir / "source";
+    request.TargetBase = dir / "p";
+    request.Way = TPieceWay::Chapters;
+    request.Encoding = encoding;
+    request.DryRun = true;
+    request.PieceFound = [&](const TPieceFound& piece) { starts.push_back(piece.FirstLine); };
+    EXPECT_EQ(DivideFile(request).Status, TDivisionStatus::Completed);
+    return starts;
+}
+
+// The book's first look reads a UTF-16 book in blocks as UTF-8: lines that
+// cross its blocks, characters of two code units cut by them, a site's mark
+// before every heading and the end of the text find the same chapters as in
+// the book's UTF-8.
+TEST(EncodedSourceChapters, Utf16BookCutsWhereItsUtf8Cuts) {
+    std::string longLine;
+    while (longLine.size() < 200 * 1024)
+        longLine += "風雲😀a"; // 😀 is a surrogate pair in UTF-16
+    std::string book = "書名\n" + longLine + "\n";
+    for (int chapter = 1; chapter <= 6; ++chapter) {
+        const std::string numeral[] = {"一", "二", "三", "四", "五", "六"};
+        book += "《》 第" + numeral[chapter - 1] + "章 風起\n　　正文。\n";
+        book += longLine.substr(0, 11 * (6400 + chapter)) + "\n"; // whole characters
+        book += "第二天，他走了。\n";
+    }
+    book += "\x1A第九章 不在\n";
+    const std::vector<std::int64_t> utf8 = ChapterStarts(book, TSourceEncoding::Utf8);
+    EXPECT_EQ(utf8, (std::vector<std::int64_t>{1, 3, 7, 11, 15, 19, 23}));
+    for (const TSourceEncoding wide : {TSourceEncoding::Utf16Le, TSourceEncoding::Utf16Be})
+        EXPECT_EQ(ChapterStarts(Encoded(book, wide), wide), utf8);
+}
+
+} // namespace
