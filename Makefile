@@ -10,9 +10,10 @@ PREFIX ?= /usr/local
 WERROR ?= OFF
 
 # Debian packages, by what they are for.
-# Building: the compiler, CMake, Qt, PCRE2 (for patterns) and the tools that
-# build the tool's own translations.
-BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev
+# Building: the compiler, CMake, Qt, PCRE2 (for patterns), uchardet (to tell
+# Big5 from GB18030) and the tools that build the tool's own translations.
+BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev \
+                  libuchardet-dev
 # Running the window: Qt's X11 plugin and Chinese translations, a Chinese
 # sans-serif face and a Kai face for the status bar, Noto CJK for the
 # preview's full-width punctuation, the mail-link handler.

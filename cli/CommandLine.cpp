@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "engine/CharsetConverter.h"
+
 #include "cli/Diagnostics.h"
 #include "cli/TerminalText.h"
 
@@ -19,6 +21,7 @@ namespace {
 enum LongOnly {
     EncodingOption = 256,
     RawMarkerOption,
+    OutputEncodingOption,
     VerboseOption,
     ProgressOption,
     HelpOption,
@@ -41,6 +44,7 @@ const option LongOptions[] = {
     {"line-bytes", required_argument, nullptr, 'C'},
     {"encoding", required_argument, nullptr, EncodingOption},
     {"raw-marker", no_argument, nullptr, RawMarkerOption},
+    {"output-encoding", required_argument, nullptr, OutputEncodingOption},
     {"verbose", no_argument, nullptr, VerboseOption},
     {"progress", no_argument, nullptr, ProgressOption},
     {"help", no_argument, nullptr, HelpOption},
@@ -48,15 +52,34 @@ const option LongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::optional<TSourceEncoding> EncodingNamed(const char* name) {
-    for (const char* utf8 : {"utf-8", "utf8"})
-        if (::strcasecmp(name, utf8) == 0)
-            return TSourceEncoding::Utf8;
-    // GB18030 holds GBK and GB2312 as they are.
-    for (const char* gb : {"gb18030", "gbk", "gb2312"})
-        if (::strcasecmp(name, gb) == 0)
-            return TSourceEncoding::Gb18030;
-    return std::nullopt;
+// Why an --encoding cannot be taken: an empty text when it can.
+std::string EncodingRefusal(const char* name) {
+    if (SourceEncodingNamed(name))
+        return {};
+    if (ConversionError("UTF-8", name) != 0)
+        return "invalid encoding " + QuoteName(name) + " (iconv knows no such encoding)";
+    // Other encodings may hold LF, NUL or 0x1A bytes inside characters, or
+    // need a state across lines: they are converted first.
+    return "invalid encoding " + QuoteName(name) +
+           " (tarnu-divide reads UTF-8, GB18030 and GBK, Big5 and UTF-16 texts; convert others "
+           "first, e.g. with iconv -f " +
+           name + " -t UTF-8)";
+}
+
+// Why an --output-encoding cannot be taken: an empty text when it can. The
+// pieces' line ends must be CR LF in it: ASCII's bytes, or UTF-16's units.
+std::string OutputEncodingRefusal(const char* name) {
+    if (ConversionError(name, "UTF-8") != 0)
+        return "invalid output encoding " + QuoteName(name) + " (iconv knows no such encoding)";
+    const std::optional<TSourceEncoding> known = SourceEncodingNamed(name);
+    if (known && CodeUnitBytes(*known) == 2)
+        return {};
+    const std::optional<std::string> lineEnd = ConvertWholeText("\r\nA", name, "UTF-8");
+    if (!lineEnd || *lineEnd != "\r\nA")
+        return "invalid output encoding " + QuoteName(name) +
+               " (its line ends are not ASCII's CR LF; use UTF-8, GB18030, BIG5, UTF-16LE, "
+               "UTF-16BE or another that keeps ASCII)";
+    return {};
 }
 
 TParsedCommandLine Refuse(const std::string& reason) {
@@ -181,9 +204,15 @@ std::optional<TParsedCommandLine> TakeOption(int option, TCommandLine& line, TWa
                           " (use a count from 1 below 2^63, with K, M, G ... or KB, MB, GB ...)");
         break;
     case EncodingOption:
-        line.Encoding = EncodingNamed(optarg);
-        if (!line.Encoding)
-            return Refuse("invalid encoding " + QuoteName(optarg) + " (use utf-8 or gb18030)");
+        if (const std::string why = EncodingRefusal(optarg); !why.empty())
+            return Refuse(why);
+        line.Encoding = SourceEncodingNamed(optarg);
+        line.EncodingName = optarg;
+        break;
+    case OutputEncodingOption:
+        if (const std::string why = OutputEncodingRefusal(optarg); !why.empty())
+            return Refuse(why);
+        line.OutputEncoding = optarg;
         break;
     case RawMarkerOption:
         line.RawMarker = true;

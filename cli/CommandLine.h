@@ -20,6 +20,8 @@ struct TCommandLine {
     std::string Marker = "\\E";
     bool MarkerGiven = false;                // the MARKER operand, as opposed to the default
     std::optional<TSourceEncoding> Encoding; // given by --encoding
+    std::string EncodingName;                // as --encoding gave it
+    std::string OutputEncoding;              // --output-encoding; empty: the source's
     bool RawMarker = false;                  // with --regex: the pattern works on the line's bytes
     bool Verbose = false;
     bool Progress = false; // --progress: how far the division has come, on standard error

@@ -62,7 +62,9 @@ std::string ProseReasonWords(TProseReason reason, std::string_view detail) {
 } // namespace
 
 void TCutList::AddProse(const TProseHeading& line) {
-    const std::string reason = ProseReasonWords(line.Reason, decoder_.Decode(line.Detail));
+    const std::string reason =
+        ProseReasonWords(line.Reason, detailsAreUtf8_ ? std::string_view(line.Detail)
+                                                      : decoder_.Decode(line.Detail));
     prose_ += '\t';
     prose_ += std::to_string(line.LineNumber);
     prose_ += '\t';

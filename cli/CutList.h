@@ -25,7 +25,8 @@ void AppendEscaped(std::string& out, std::string_view utf8);
 class TCutList {
 public:
     // Lines of a source in the encoding, written to the stream.
-    TCutList(TSourceEncoding encoding, std::FILE* stream) : decoder_(encoding), stream_(stream) {}
+    TCutList(TSourceEncoding encoding, std::FILE* stream)
+        : decoder_(encoding), detailsAreUtf8_(CodeUnitBytes(encoding) == 2), stream_(stream) {}
 
     // Takes the piece's name and first line, to be printed when it closes.
     void Add(const TPieceFound& piece);
@@ -48,6 +49,7 @@ private:
     [[nodiscard]] bool Print(const std::string& line);
 
     TTextDecoder decoder_;
+    const bool detailsAreUtf8_; // a UTF-16 book's prose details come as UTF-8
     std::FILE* stream_;
     std::string line_;  // the line of the piece taken last; kept for its room
     std::string prose_; // the prose lines within that piece, as they will print

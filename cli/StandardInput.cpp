@@ -20,31 +20,63 @@ std::string TStandardInput::Refusal() {
     return {};
 }
 
-void TStandardInput::DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested,
-                                    bool holdWhole) {
+namespace {
+
+// Whether the first bytes of a text tell how it is read, byte for byte or in
+// UTF-16 code units: a byte order mark, a UTF-16 line end (0A 00 or 00 0A at
+// an even offset), or an LF with no NUL before it, which no UTF-16 text has.
+bool TellsItsCodeUnits(std::string_view bytes) {
+    for (const std::string_view mark :
+         {ByteOrderMark(TSourceEncoding::Utf8), ByteOrderMark(TSourceEncoding::Utf16Le),
+          ByteOrderMark(TSourceEncoding::Utf16Be)})
+        if (bytes.starts_with(mark))
+            return true;
+    const std::size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos)
+        return false;
+    if (bytes.substr(0, lf).find('\0') == std::string_view::npos)
+        return true;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
+        if ((bytes[at] == '\n' && bytes[at + 1] == '\0') ||
+            (bytes[at] == '\0' && bytes[at + 1] == '\n'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEncodingDetection TStandardInput::DetectEncoding(const TStopFlag* stopRequested, bool onlyUnits) {
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-        encoding = DetectFileEncoding(STDIN_FILENO, position < 0 ? 0 : position);
-        return;
+        return DetectFileSourceEncoding(STDIN_FILENO, position < 0 ? 0 : position);
     }
-    if (!Hold(stopRequested, !holdWhole))
-        encoding = TSourceEncoding::Gb18030;
-    else
-        encoding = tarnu::DetectEncoding({held_.get(), heldSize_});
+    Hold(stopRequested, onlyUnits);
+    return DetectSourceEncoding(Held());
+}
+
+std::string TStandardInput::Start(std::size_t count) const {
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+        const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        std::string start(count, '\0');
+        const ssize_t got = ReadAt(STDIN_FILENO, start.data(), count, position < 0 ? 0 : position);
+        start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return start;
+    }
+    return std::string(Held().substr(0, count));
 }
 
 void TStandardInput::HoldStart(const TStopFlag* stopRequested) {
     struct stat status {};
-    if (::fstat(STDIN_FILENO, &status) == 0 && !S_ISREG(status.st_mode))
-        static_cast<void>(Hold(stopRequested, false));
+    if (::fstat(STDIN_FILENO, &status) == 0 && !S_ISREG(status.st_mode) && !held_)
+        Hold(stopRequested);
 }
 
-bool TStandardInput::Hold(const TStopFlag* stopRequested, bool untilNotUtf8) {
+void TStandardInput::Hold(const TStopFlag* stopRequested, bool onlyUnits) {
     // Not filled in advance: only the pages that bytes arrive in take memory.
     held_.reset(new char[EncodingSampleSize]);
     std::size_t& got = heldSize_;
-    std::size_t checked = 0; // bytes known to be whole, valid UTF-8
     while (got < EncodingSampleSize) {
         const ssize_t count =
             ReadSome(STDIN_FILENO, held_.get() + got, EncodingSampleSize - got, stopRequested);
@@ -59,15 +91,9 @@ bool TStandardInput::Hold(const TStopFlag* stopRequested, bool untilNotUtf8) {
             break;
         }
         got += static_cast<std::size_t>(count);
-        if (!untilNotUtf8)
-            continue;
-        // A byte that cannot be UTF-8 decides at once: no need to hold more.
-        const TUtf8Prefix prefix = ValidUtf8Prefix({held_.get() + checked, got - checked});
-        checked += prefix.Length;
-        if (checked < got && !prefix.CutAtEnd)
-            return false;
+        if (onlyUnits && TellsItsCodeUnits(Held()))
+            break;
     }
-    return true;
 }
 
 } // namespace tarnu::cli

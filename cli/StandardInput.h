@@ -19,18 +19,22 @@ public:
     // open), or an empty text when it can.
     [[nodiscard]] static std::string Refusal();
 
-    // Tells the encoding of its first MiB. A redirected file is looked at in
-    // place; from a pipe the bytes are taken in and held for the division to
-    // read first: up to a MiB of UTF-8, or up to the first byte that shows
-    // the input is not UTF-8. A read that fails ends them, and the division
-    // meets that failure after them. So does a stop request that comes
-    // while they are taken in: the encoding is told from the bytes held
-    // then, which the division divides before it stops (HeldReadError
-    // gives EINTR), for nothing read is thrown away.
-    // holdWhole: the first MiB is held all the same (or all of a shorter
-    // input), for the first look of a division by chapters.
-    void DetectEncoding(TSourceEncoding& encoding, const TStopFlag* stopRequested,
-                        bool holdWhole = false);
+    // Tells the encoding of its first MiB (see DetectSourceEncoding). A
+    // redirected file is looked at in place; from a pipe the first MiB (or
+    // all of a shorter input) is taken in and held for the division to read
+    // first. onlyUnits: only whether the text is UTF-16 or has a byte order
+    // mark matters (the division takes any other encoding byte for byte),
+    // so the bytes are held only until they tell that: a mark, a UTF-16 line
+    // end, or an LF with no NUL byte before it. A read that fails ends them, and the division meets
+    // that failure after them. So does a stop request that comes while they are taken in: the
+    // encoding is told from the bytes held then, which the division divides before it stops
+    // (HeldReadError gives EINTR), for nothing read is thrown away.
+    [[nodiscard]] TEncodingDetection DetectEncoding(const TStopFlag* stopRequested,
+                                                    bool onlyUnits = false);
+
+    // The first bytes of the input, up to `count`, without taking them from
+    // a redirected file; from a pipe, of the bytes held.
+    [[nodiscard]] std::string Start(std::size_t count) const;
 
     // Holds the first MiB of a pipe (or all of a shorter one) for the first
     // look of a division by chapters, when the encoding is known already.
@@ -49,9 +53,9 @@ public:
     int HeldReadError() const { return heldReadError_; }
 
 private:
-    // Takes in up to a MiB, as DetectEncoding says; false when untilNotUtf8
-    // and a byte showed the input is not UTF-8, which ends the reads.
-    bool Hold(const TStopFlag* stopRequested, bool untilNotUtf8);
+    // Takes in up to a MiB, as DetectEncoding says; with onlyUnits, only
+    // until the bytes tell whether the text is read in bytes.
+    void Hold(const TStopFlag* stopRequested, bool onlyUnits = false);
 
     std::unique_ptr<char[]> held_; // the first bytes of a pipe, taken to tell the encoding
     std::size_t heldSize_ = 0;

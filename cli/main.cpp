@@ -157,8 +157,13 @@ either encoding. A MARKER that begins with '-' needs '--' before the operands.
                         K, M, G, T, P, E (powers of 1024) or KB, MB, GB, ...
                         (powers of 1000). With SIZE over 1 MiB, a line longer
                         than 1 MiB always begins a piece
-      --encoding=ENC  take the source to be in ENC (utf-8 or gb18030) instead
-                        of telling it from the source
+      --encoding=ENC  take the source to be in ENC (UTF-8, GB18030 or GBK,
+                        BIG5, UTF-16LE, UTF-16BE, UTF-16) instead of telling
+                        it from the source
+      --output-encoding=ENC  write the pieces in ENC (any that iconv knows and
+                        that keeps ASCII's line ends; UTF-16 ones with a byte
+                        order mark); a character ENC cannot hold, or source
+                        bytes that do not decode, stop the division there
       --raw-marker    take MARKER as the bytes given, whatever the source
                         holds; with --regex, match PATTERN against a line's
                         bytes, undecoded and not in UTF mode
@@ -245,6 +250,7 @@ struct TOutcome {
     // The pieces the division left, printed on standard output (a dry run
     // prints its list instead); none when the command was refused.
     std::optional<std::int64_t> PieceCount{};
+    bool OddFinalByte = false; // a UTF-16 source ended with an odd byte
 };
 
 // A refusal of the arguments: nothing is divided, and no count is printed.
@@ -252,8 +258,9 @@ TOutcome Refuse(const std::string& reason) {
     return {.Status = ExitBadInput, .Reason = reason};
 }
 
-std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker) {
-    switch (MarkerFault(markerBytes)) {
+std::string MarkerRefusal(const std::string& markerBytes, const std::string& marker,
+                          TSourceEncoding encoding = TSourceEncoding::Utf8) {
+    switch (MarkerFault(markerBytes, encoding)) {
     case TMarkerFault::None:
         return {};
     case TMarkerFault::Empty:
@@ -272,8 +279,10 @@ std::string MarkerRefusal(const std::string& markerBytes, const std::string& mar
     return {};
 }
 
-// Whether the division depends on the source's encoding: the marker's bytes,
-// the text the chapter rule or a pattern sees, the first lines a dry run shows.
+// Whether the division depends on the source's encoding beyond its code
+// units: the marker's bytes, the text the chapter rule or a pattern sees,
+// the first lines a dry run shows. Without that, an ASCII marker has the
+// same bytes in every encoding read byte for byte.
 bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
     if (line.DryRun || line.Naming.Titles || line.Way == TPieceWay::Chapters)
         return true;
@@ -284,7 +293,7 @@ bool NeedsEncoding(const TCommandLine& line, const std::string& marker) {
     for (const char byte : marker)
         if (static_cast<unsigned char>(byte) >= 0x80)
             return true;
-    return false; // ASCII: the same bytes in either encoding
+    return false;
 }
 
 void ListPiece(const std::string& name, std::uint64_t bytes) {
@@ -320,8 +329,42 @@ std::string PatternFailure(const TDivisionResult& result) {
     return "the pattern failed on line " + line + ": " + PatternErrorMessage(result.ErrorCode);
 }
 
+// The character that did not convert into the output encoding, by its
+// code point when it decodes, by its bytes when it does not.
+std::string UnconvertedWords(const TDivisionResult& result, TSourceEncoding encoding,
+                             const std::string& output) {
+    const std::string& bytes = result.UnconvertedBytes;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::ptrdiff_t length = bytes.empty() ? 0 : CharacterLength(data, bytes.size(), encoding);
+    if (length > 0) {
+        const std::string character = bytes.substr(0, static_cast<std::size_t>(length));
+        if (const std::optional<std::string> utf8 =
+                ConvertWholeText(character, "UTF-8", IconvName(encoding))) {
+            const auto* u = reinterpret_cast<const unsigned char*>(utf8->data());
+            char32_t code = u[0];
+            if (utf8->size() > 1)
+                code = u[0] & (0xFF >> (utf8->size() + 1));
+            for (std::size_t i = 1; i < utf8->size(); ++i)
+                code = code << 6 | (u[i] & 0x3F);
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+            return "the character " + std::string(name) + " cannot be written in " + output;
+        }
+    }
+    std::string hex;
+    const std::size_t shown =
+        length > 0 ? static_cast<std::size_t>(length) : std::min<std::size_t>(bytes.size(), 1);
+    for (std::size_t i = 0; i < shown; ++i) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%s0x%02X", i == 0 ? "" : " ", data[i]);
+        hex += byte;
+    }
+    return "the bytes " + hex + " are no " + IconvName(encoding) + " character";
+}
+
 // The one-line reason for a division that stopped early.
-[[nodiscard]] std::string StopReason(const TDivisionResult& result, const std::string& sourceName) {
+[[nodiscard]] std::string StopReason(const TDivisionResult& result, const std::string& sourceName,
+                                     TSourceEncoding encoding, const std::string& output) {
     const std::string piece = QuoteName(result.PieceName);
     switch (result.Status) {
     case TDivisionStatus::SourceUnreadable:
@@ -343,12 +386,38 @@ std::string PatternFailure(const TDivisionResult& result) {
     case TDivisionStatus::PatternInvalid:
         return "the pattern does not compile";
     case TDivisionStatus::EncodingUnavailable:
-        return "the source is GB18030 text, which this system cannot convert (iconv: " +
-               SystemReason(result.ErrorCode) + "); nothing was divided";
+        return "the source is " + std::string(IconvName(encoding)) +
+               " text, which this system cannot convert (iconv: " + SystemReason(result.ErrorCode) +
+               "); nothing was divided";
+    case TDivisionStatus::CharacterNotConverted:
+        return "line " + std::to_string(result.LineNumber + 1) + ": " +
+               UnconvertedWords(result, encoding, output) + "; stopped there after " +
+               Pieces(result.PieceCount) + CutBackFailure(result);
     case TDivisionStatus::Completed:
         return {};
     }
     return {};
+}
+
+// Why a source's encoding was taken, in a few words.
+const char* EncodingReasonWords(TEncodingReason reason) {
+    switch (reason) {
+    case TEncodingReason::ByteOrderMark:
+        return "byte order mark";
+    case TEncodingReason::ValidUtf8:
+        return "valid UTF-8";
+    case TEncodingReason::Utf16LineEnds:
+        return "UTF-16 line ends";
+    case TEncodingReason::Detector:
+        return "uchardet";
+    case TEncodingReason::Doubt:
+        return "not UTF-8; GB18030 when in doubt";
+    case TEncodingReason::Named:
+        return "--encoding";
+    case TEncodingReason::Utf32:
+        return "UTF-32 byte order mark";
+    }
+    return "";
 }
 
 // Writes out what standard output holds; false (with errno) when it could not.
@@ -373,7 +442,7 @@ public:
             return *end;
         if (std::optional<TOutcome> end = DetectEncoding())
             return *end;
-        if (const std::string why = MarkerRefusal(markerBytes_, line_.Marker);
+        if (const std::string why = MarkerRefusal(markerBytes_, line_.Marker, encoding_);
             byMarker_ && !why.empty())
             return Refuse(why);
         return Report(RunDivision());
@@ -417,21 +486,27 @@ private:
         return std::nullopt;
     }
 
-    // The source's encoding, when the division depends on it, and the
-    // marker's bytes in it.
+    // The source's encoding and the marker's bytes in it. A UTF-32 source
+    // is refused; a dry run says which encoding it took and why.
     [[nodiscard]] std::optional<TOutcome> DetectEncoding() {
-        if (!NeedsEncoding(line_, markerBytes_))
-            return std::nullopt;
-        // By chapters, a pipe's first MiB is held for the book's first look.
-        const bool chapters = line_.Way == TPieceWay::Chapters;
         if (line_.Encoding)
-            encoding_ = *line_.Encoding;
+            TakeNamedEncoding();
         else if (!fromStandardInput_)
-            encoding_ = DetectFileEncoding(sourceDescriptor_);
+            detection_ = DetectFileSourceEncoding(sourceDescriptor_);
         else
-            standardInput_.DetectEncoding(encoding_, StopSignal(), chapters);
-        if (line_.Encoding && fromStandardInput_ && chapters)
-            standardInput_.HoldStart(StopSignal());
+            // From a pipe, only as much is held as the division needs to
+            // know, so that a text the encoding does not matter to streams.
+            detection_ =
+                standardInput_.DetectEncoding(StopSignal(), !NeedsEncoding(line_, markerBytes_));
+        if (detection_.Refused())
+            return Refuse(sourceName_ +
+                          " is UTF-32 text (it begins with UTF-32's byte order mark), which "
+                          "tarnu-divide does not divide; convert it first, e.g. with iconv -f "
+                          "UTF-32 -t UTF-8");
+        encoding_ = detection_.Encoding;
+        if (line_.DryRun)
+            std::fprintf(stderr, "encoding: %s (%s)\n", IconvName(encoding_),
+                         EncodingReasonWords(detection_.Reason));
         if (std::optional<TOutcome> end = CheckConversion())
             return end;
         if (byMarker_ && !line_.RawMarker)
@@ -439,13 +514,37 @@ private:
         return std::nullopt;
     }
 
+    // The encoding --encoding names, and the byte order mark the source
+    // begins with in it; plain UTF-16 takes its byte order from the mark.
+    void TakeNamedEncoding() {
+        // From a pipe, the first MiB is held to look at its mark, and for
+        // the book's first look by chapters.
+        if (fromStandardInput_)
+            standardInput_.HoldStart(StopSignal());
+        std::string start(4, '\0');
+        if (fromStandardInput_) {
+            start = standardInput_.Start(start.size());
+        } else {
+            const ssize_t got = ReadAt(sourceDescriptor_, start.data(), start.size(), 0);
+            start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        detection_ = {*line_.Encoding, TEncodingReason::Named, 0};
+        const bool plainUtf16 = ::strcasecmp(line_.EncodingName.c_str(), "UTF-16") == 0 ||
+                                ::strcasecmp(line_.EncodingName.c_str(), "UTF16") == 0;
+        if (plainUtf16 && start.starts_with(ByteOrderMark(TSourceEncoding::Utf16Le)))
+            detection_.Encoding = TSourceEncoding::Utf16Le;
+        const std::string_view mark = ByteOrderMark(detection_.Encoding);
+        if (!mark.empty() && start.starts_with(mark))
+            detection_.ByteOrderMarkBytes = mark.size();
+    }
+
     // The conversion the command makes itself, beyond the division's own: a
     // dry run's first lines out of a GB18030 source. Without it nothing is
     // divided, as without the division's (see EncodingUnavailable).
     [[nodiscard]] std::optional<TOutcome> CheckConversion() const {
-        if (encoding_ != TSourceEncoding::Gb18030 || !line_.DryRun)
+        if (encoding_ == TSourceEncoding::Utf8 || !line_.DryRun)
             return std::nullopt;
-        const int error = ConversionError("UTF-8", "GB18030");
+        const int error = ConversionError("UTF-8", IconvName(encoding_));
         if (error == 0)
             return std::nullopt;
         TDivisionResult result;
@@ -513,6 +612,8 @@ private:
                 line_.DryRun && line_.Verbose
                     ? [&cutList](const TProseHeading& prose) { cutList.AddProse(prose); }
                     : std::function<void(const TProseHeading&)>{},
+            .SourceByteOrderMarkBytes = detection_.ByteOrderMarkBytes,
+            .OutputEncoding = line_.OutputEncoding,
         });
         listWriteError_ = cutList.WriteError();
         if (progress)
@@ -521,8 +622,9 @@ private:
     }
 
     [[nodiscard]] TOutcome Report(const TDivisionResult& result) const {
-        TOutcome outcome{.Reason = StopReason(result, sourceName_),
-                         .PieceCount = result.PieceCount};
+        TOutcome outcome{.Reason = StopReason(result, sourceName_, encoding_, line_.OutputEncoding),
+                         .PieceCount = result.PieceCount,
+                         .OddFinalByte = result.OddFinalByte};
         const int stop = StopSignal()->load();
         if (listWriteError_ != 0 &&
             (result.Status == TDivisionStatus::Completed ||
@@ -546,6 +648,7 @@ private:
         case TDivisionStatus::PatternInvalid:
         case TDivisionStatus::PatternFailed:
         case TDivisionStatus::EncodingUnavailable:
+        case TDivisionStatus::CharacterNotConverted:
             outcome.Status = ExitStopped;
             break;
         }
@@ -560,7 +663,8 @@ private:
     std::string markerBytes_;      // as typed, then as the source holds it
     TStandardInput standardInput_; // holds what was read to tell the encoding
     TSourceEncoding encoding_;
-    int listWriteError_ = 0; // why the dry run's list could not be written (errno)
+    TEncodingDetection detection_; // how encoding_ was found
+    int listWriteError_ = 0;       // why the dry run's list could not be written (errno)
 };
 
 // The single exit of a division: the count (a dry run has printed its list
@@ -571,6 +675,9 @@ int Divide(const TCommandLine& line) {
         std::printf("%" PRId64 "\n", *outcome.PieceCount);
     if (!outcome.Reason.empty())
         Complain(outcome.Reason);
+    if (outcome.OddFinalByte)
+        Complain("the source ends with an odd byte, which is no UTF-16 code unit; the last piece "
+                 "ends with it as it is");
     if (outcome.Status == ExitCompleted && !FlushStandardOutput())
         return Fail(ExitStopped, "write error: " + SystemReason(errno));
     return outcome.Status;

@@ -1,6 +1,7 @@
 #include "engine/BookSurvey.h"
 
 #include "engine/LineFeedIndex.h"
+#include "engine/TextDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -217,6 +218,123 @@ bool EndsText(const char* bytes, std::size_t& count) {
     return true;
 }
 
+// Gives the look the text's bytes in order: as they are, or a UTF-16 text
+// as UTF-8, whose LF, CR, NUL and 0x1A stand where those code units stood,
+// so that the lines are the ones the division reads.
+class TSurveyFeed {
+public:
+    TSurveyFeed(TSurveyLines& lines, TSourceEncoding encoding)
+        : lines_(lines), wide_(CodeUnitBytes(encoding) == 2),
+          bigEndian_(encoding == TSourceEncoding::Utf16Be) {
+        if (wide_) {
+            staged_.reset(new char[Staged]);
+            converted_.reset(new char[Converted]);
+        }
+    }
+
+    // Gives the bytes; true when the text ends in them, at its first 0x1A
+    // (U+001A): nothing after it is given.
+    bool Take(const char* bytes, std::size_t count) {
+        if (!wide_) {
+            const bool ended = EndsText(bytes, count);
+            lines_.Take(bytes, count);
+            return ended;
+        }
+        while (count > 0) {
+            const std::size_t chunk = std::min(count, Staged - pendingCount_);
+            std::memcpy(staged_.get() + pendingCount_, bytes, chunk);
+            bytes += chunk;
+            count -= chunk;
+            if (TakeWide(pendingCount_ + chunk))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t Staged = 64 * 1024;
+    // Two bytes of UTF-16 give at most three of UTF-8, and U+FFFD's three.
+    static constexpr std::size_t Converted = Staged / 2 * 3 + ChapterHeadBytes;
+
+    // Converts the `count` staged bytes and gives their UTF-8; a character
+    // cut at their end waits for the next bytes.
+    bool TakeWide(std::size_t count) {
+        const char* const staged = staged_.get();
+        // The text ends at its first U+001A.
+        bool ended = false;
+        for (std::size_t at = 0; at + 1 < count; at += 2) {
+            if (UnitAt(staged + at) == 0x1A) {
+                count = at;
+                ended = true;
+                break;
+            }
+        }
+        char* const out = converted_.get();
+        std::size_t given = 0;
+        std::size_t at = 0;
+        while (at + 1 < count) {
+            const std::size_t lf = NextLineFeed(staged, at, count);
+            // Only a line's head is decoded: a character past ChapterHeadBytes
+            // tells the look that the line goes on, and the rest is unseen.
+            const std::size_t room =
+                lineGiven_ > ChapterHeadBytes ? 0 : ChapterHeadBytes + 4 - lineGiven_;
+            const TUtf16Decoded decoded =
+                DecodeUtf16(staged + at, lf - at, bigEndian_, out + given, room, false);
+            given += decoded.Given;
+            lineGiven_ += decoded.Given;
+            if (lf < count) {
+                out[given++] = '\n';
+                lineGiven_ = 0;
+                at = lf + 2;
+            } else if (lineGiven_ > ChapterHeadBytes) {
+                at += (count - at) & ~std::size_t{1}; // the rest of a long line is unseen
+            } else {
+                at += decoded.Taken; // a surrogate pair cut here waits for its end
+                break;
+            }
+            if (given + ChapterHeadBytes + 5 > Converted) {
+                lines_.Take(out, given);
+                given = 0;
+            }
+        }
+        lines_.Take(out, given);
+        pendingCount_ = ended ? 0 : count - at;
+        std::memmove(staged_.get(), staged + at, pendingCount_);
+        return ended;
+    }
+
+    unsigned UnitAt(const char* bytes) const {
+        const auto* unit = reinterpret_cast<const unsigned char*>(bytes);
+        return bigEndian_ ? unit[0] << 8 | unit[1] : unit[1] << 8 | unit[0];
+    }
+
+    // Where the next U+000A is among the staged units from `at`; `count`
+    // when there is none. Found by its 0x0A byte at a unit's place.
+    std::size_t NextLineFeed(const char* staged, std::size_t at, std::size_t count) const {
+        const std::size_t lfByte = bigEndian_ ? 1 : 0;
+        for (std::size_t from = at + lfByte; from < count;) {
+            const void* found = std::memchr(staged + from, '\n', count - from);
+            if (!found)
+                break;
+            const auto position =
+                static_cast<std::size_t>(static_cast<const char*>(found) - staged);
+            if ((position - lfByte) % 2 == 0 && position + 1 - 2 * lfByte < count &&
+                staged[position ^ 1] == 0)
+                return position - lfByte;
+            from = position + 1;
+        }
+        return count;
+    }
+
+    TSurveyLines& lines_;
+    const bool wide_;
+    const bool bigEndian_;
+    std::unique_ptr<char[]> staged_;    // UTF-16 bytes, a cut character first
+    std::unique_ptr<char[]> converted_; // their UTF-8
+    std::size_t pendingCount_ = 0;      // bytes of a cut character, staged
+    std::size_t lineGiven_ = 0;         // UTF-8 given of the line that goes on
+};
+
 bool Stopped(const TStopFlag* stop) {
     return stop && stop->load(std::memory_order_relaxed) != 0;
 }
@@ -225,15 +343,14 @@ bool Stopped(const TStopFlag* stop) {
 
 TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encoding,
                          const TStopFlag* stop, bool startIsWhole) {
-    THeadingSurvey survey(encoding);
+    // A UTF-16 book is looked at as UTF-8 (see TSurveyFeed).
+    THeadingSurvey survey(CodeUnitBytes(encoding) == 2 ? TSourceEncoding::Utf8 : encoding);
     TSurveyLines lines(survey);
-    std::size_t count = start.size();
-    if (EndsText(start.data(), count) || startIsWhole) {
-        lines.Take(start.data(), count);
+    TSurveyFeed feed(lines, encoding);
+    if (feed.Take(start.data(), start.size()) || startIsWhole) {
         lines.Finish();
         return survey.Result(true);
     }
-    lines.Take(start.data(), count);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return survey.Result(false);
@@ -253,10 +370,7 @@ TBookHeadings SurveyBook(int fd, std::string_view start, TSourceEncoding encodin
         if (got == 0)
             break;
         offset += got;
-        count = static_cast<std::size_t>(got);
-        const bool ended = EndsText(block.get(), count);
-        lines.Take(block.get(), count);
-        if (ended)
+        if (feed.Take(block.get(), static_cast<std::size_t>(got)))
             break;
     }
     lines.Finish();

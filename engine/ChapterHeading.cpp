@@ -87,8 +87,8 @@ std::size_t Gb18030Length(const unsigned char* bytes, std::size_t left) {
 
 TChapterHeadings::TChapterHeadings(TSourceEncoding encoding)
     : encoding_(encoding),
-      encodingError_(encoding == TSourceEncoding::Gb18030 ? ConversionError("GB18030", "UTF-8")
-                                                          : 0) {
+      encodingError_(
+          encoding != TSourceEncoding::Utf8 ? ConversionError(IconvName(encoding), "UTF-8") : 0) {
     ideographicSpace_ = MarkerBytes("\u3000", encoding);
     byteOrderMark_ = MarkerBytes("\uFEFF", encoding);
     AddClass(" \t\u3000", Space);

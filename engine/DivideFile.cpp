@@ -1,5 +1,6 @@
 #include "engine/DivideFile.h"
 
+#include "engine/CharsetConverter.h"
 #include "engine/PieceTitle.h"
 #include "engine/TextLineReader.h"
 #include "engine/TextLineWriter.h"
@@ -124,9 +125,16 @@ enum class TPieceEnd {
     WriteFailed,   // a write to it failed, and the writer cut it back to its last whole line
 };
 
-// The bytes a line of text of `length` bytes takes in a piece.
-constexpr std::uint64_t WrittenLineBytes(std::size_t length) {
-    return static_cast<std::uint64_t>(length) + 2;
+// CR LF in the encoding's code units.
+std::string_view LineEndOf(TSourceEncoding encoding) {
+    switch (encoding) {
+    case TSourceEncoding::Utf16Le:
+        return {"\r\0\n\0", 4};
+    case TSourceEncoding::Utf16Be:
+        return {"\0\r\0\n", 4};
+    default:
+        return "\r\n";
+    }
 }
 
 // What the chapter rule learns of the book before the division, from a
@@ -156,7 +164,14 @@ public:
           titles_(request.Naming.Titles && (!request.DryRun || request.NamePieces)),
           sizeLimited_(request.MaxPieceBytes != 0), countsBytes_(sizeLimited_ || request.DryRun),
           headBytes_(HeadBytesFor(request, starts_.HeadBytes(), titles_)),
-          head_(new char[std::max<std::size_t>(headBytes_, 1)]) {
+          head_(new char[std::max<std::size_t>(headBytes_, 1)]),
+          lineEnd_(LineEndOf(request.Rule.Encoding)),
+          pieceStart_(request.SourceByteOrderMarkBytes > 0 ? ByteOrderMark(request.Rule.Encoding)
+                                                           : std::string_view()) {
+        writer_.SetLineEnd(lineEnd_);
+        writer_.SetPieceStart(pieceStart_);
+        if (!request.OutputEncoding.empty())
+            outputError_ = ConvertPieces(request.OutputEncoding);
         if (titles_) {
             title_.emplace(request.Rule.Encoding, request.Naming.TitleEncoding);
             held_.reset(new char[TitleSearchBytes]);
@@ -185,6 +200,8 @@ public:
             return Stop(TDivisionStatus::PatternInvalid);
         if (const int error = starts_.EncodingErrorCode())
             return Stop(TDivisionStatus::EncodingUnavailable, error);
+        if (outputError_ != 0)
+            return Stop(TDivisionStatus::EncodingUnavailable, outputError_);
         if (const int code = starts_.PatternErrorCode()) // no match can be made
             return Stop(TDivisionStatus::PatternFailed, code);
         const TOpenSource& source = request_.OpenSource;
@@ -192,6 +209,7 @@ public:
             reader_.ReadFrom(source.Descriptor, source.Start, source.StartReadError);
         else
             reader_.Open(request_.SourcePath.c_str());
+        reader_.ReadAs(request_.Rule.Encoding, request_.SourceByteOrderMarkBytes);
         reader_.StopWhen(request_.StopRequested);
         if (reader_.Failed())
             return Stop(TDivisionStatus::SourceUnreadable, reader_.ErrorCode());
@@ -234,11 +252,64 @@ public:
             return result_;
         if (announcing_) // an empty source makes one empty piece
             Announce({}, false, 0);
+        if (reader_.HasOddFinalByte())
+            KeepOddFinalByte();
         static_cast<void>(ClosePiece(TPieceEnd::Complete)); // a failure is in result_ already
         return result_;
     }
 
 private:
+    // The bytes a line of text of `length` bytes takes in a piece.
+    std::uint64_t WrittenLineBytes(std::size_t length) const {
+        return static_cast<std::uint64_t>(length) + lineEnd_.size();
+    }
+
+    // A UTF-16 text that ended inside a code unit: its odd byte ends the
+    // last piece as it is, after the last line's line end.
+    void KeepOddFinalByte() {
+        result_.OddFinalByte = true;
+        const char odd = reader_.FinalByte();
+        if (!request_.OutputEncoding.empty() && !request_.DryRun) {
+            // No character: it does not convert.
+            result_.UnconvertedBytes.assign(1, odd);
+            Stop(TDivisionStatus::CharacterNotConverted, EILSEQ);
+            return;
+        }
+        if (!request_.DryRun)
+            writer_.WriteBytes(&odd, 1);
+        ++pieceBytes_;
+    }
+
+    // Has the writer convert every line into the encoding iconv names, with
+    // CR LF and, for UTF-16, the byte order mark in it: 0, or why it cannot
+    // (errno).
+    int ConvertPieces(const std::string& output) {
+        const std::optional<TSourceEncoding> known = SourceEncodingNamed(output);
+        const bool wide = known && CodeUnitBytes(*known) == 2;
+        // UTF-16 without a byte order is written little-endian, as Windows does.
+        const char* const to =
+            wide ? (*known == TSourceEncoding::Utf16Be ? "UTF-16BE" : "UTF-16LE") : output.c_str();
+        const std::optional<std::string> lineEnd = ConvertWholeText("\r\n", to, "UTF-8");
+        if (!lineEnd || !writer_.ConvertText(to, IconvName(request_.Rule.Encoding)))
+            return errno != 0 ? errno : EINVAL;
+        outputLineEnd_ = *lineEnd;
+        writer_.SetLineEnd(outputLineEnd_);
+        const TSourceEncoding markOf = std::string_view(to) == "UTF-16BE"
+                                           ? TSourceEncoding::Utf16Be
+                                           : TSourceEncoding::Utf16Le;
+        writer_.SetPieceStart(wide ? ByteOrderMark(markOf) : std::string_view());
+        return 0;
+    }
+
+    // Where the held line that begins at `from` ends: at the LF code unit
+    // that follows it.
+    std::size_t HeldLineEnd(std::string_view held, std::size_t from) const {
+        const std::string_view lf = lineEnd_.substr(lineEnd_.size() / 2);
+        for (std::size_t at = from;; at += lf.size())
+            if (held.compare(at, lf.size(), lf) == 0)
+                return at;
+    }
+
     // The bytes of a long line gathered before its start is tested: as many
     // as the test of its start needs, as PieceFound shows, as a title search
     // holds, and as a MaxPieceBytes needs to tell whether it fits.
@@ -328,9 +399,13 @@ private:
                                       std::uint64_t lineBytes) {
         const std::string_view title = title_->Make(head);
         if (title.empty() && lineBytes != 0 && pieceBytes_ + lineBytes <= TitleSearchBytes) {
+            // Each held line is ended by its LF code unit, which takes no
+            // more room than the line end it is written with.
+            const std::string_view lf = lineEnd_.substr(lineEnd_.size() / 2);
             std::memcpy(held_.get() + heldLength_, head.data(), head.size());
             heldLength_ += head.size();
-            held_[heldLength_++] = '\n';
+            std::memcpy(held_.get() + heldLength_, lf.data(), lf.size());
+            heldLength_ += lf.size();
             ++result_.LineNumber;
             pieceBytes_ += lineBytes;
             return TLineFate::Held;
@@ -355,13 +430,13 @@ private:
         if (heldLength_ == 0)
             return true;
         const std::string_view held(held_.get(), heldLength_);
-        Announce(held.substr(0, held.find('\n')), false, pieceFirstLine_ + 1);
+        Announce(held.substr(0, HeldLineEnd(held, 0)), false, pieceFirstLine_ + 1);
         if (request_.DryRun)
             return true;
         for (std::size_t from = 0; from < held.size();) {
-            const std::size_t end = held.find('\n', from);
+            const std::size_t end = HeldLineEnd(held, from);
             writer_.WriteLine(held.data() + from, end - from);
-            from = end + 1;
+            from = end + lineEnd_.size() / 2;
         }
         return !writer_.Failed() || ClosePiece(TPieceEnd::WriteFailed);
     }
@@ -429,7 +504,7 @@ private:
         if (run.End == TRunEnd::LineFeed || textLength > 0 || LastLineHeld()) {
             if (write)
                 writer_.WriteLineEnd();
-            return LineWritten(textLength + 2);
+            return LineWritten(WrittenLineBytes(textLength));
         }
         return true;
     }
@@ -463,7 +538,7 @@ private:
     [[nodiscard]] bool BeginPiece(std::int64_t n) {
         pieceFirstLine_ = result_.LineNumber;
         pieceFirstOffset_ = lineStart_;
-        pieceBytes_ = 0;
+        pieceBytes_ = pieceStart_.size();
         heldLength_ = 0;
         if (titles_ && part_ == 1) {
             piece_ = TPieceState::Untitled;
@@ -580,7 +655,10 @@ private:
         const bool failed = !goes && (end == TPieceEnd::WriteFailed || (write && writer_.Failed()));
         if (failed) {
             result_.LineNumber = pieceFirstLine_ + static_cast<std::int64_t>(writer_.LineEnds());
-            Stop(TDivisionStatus::PieceNotWritten, writer_.ErrorCode());
+            result_.UnconvertedBytes.assign(writer_.Unconverted());
+            Stop(result_.UnconvertedBytes.empty() ? TDivisionStatus::PieceNotWritten
+                                                  : TDivisionStatus::CharacterNotConverted,
+                 writer_.ErrorCode());
             result_.CutErrorCode = writer_.CutErrorCode();
         }
         if (goes || (failed && !HoldsWholeLine())) {
@@ -614,10 +692,14 @@ private:
     // pieceBytes_ counts every line: a size is kept or a dry run tells it.
     // Otherwise it counts only lines held, and the writer counts the rest.
     const bool countsBytes_;
-    const std::size_t headBytes_;  // the head of a long line gathered for starts_
-    std::unique_ptr<char[]> head_; // headBytes_ bytes, so no line needs more
-    bool announcing_ = false;      // the piece last opened is not yet reported
-    bool plainLines_ = false;      // see NoteWhetherLinesArePlain
+    const std::size_t headBytes_;       // the head of a long line gathered for starts_
+    std::unique_ptr<char[]> head_;      // headBytes_ bytes, so no line needs more
+    const std::string_view lineEnd_;    // CR LF in the source's code units
+    const std::string_view pieceStart_; // the byte order mark each piece begins with
+    std::string outputLineEnd_;         // CR LF in the OutputEncoding
+    int outputError_ = 0;               // why the OutputEncoding cannot be written (errno)
+    bool announcing_ = false;           // the piece last opened is not yet reported
+    bool plainLines_ = false;           // see NoteWhetherLinesArePlain
     TTextLineReader reader_;
     TTextLineWriter writer_;
     TDivisionResult result_;

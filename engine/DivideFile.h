@@ -139,6 +139,19 @@ struct TDivisionRequest {
     // Chapters: called at each line that begins with a heading form and is
     // prose all the same, after the piece it goes into was reported.
     std::function<void(const TProseHeading&)> ProseHeadingFound{};
+
+    // The byte order mark the source begins with, in bytes (see
+    // TEncodingDetection): no part of its first line, and the start of every
+    // piece. 0 when it has none.
+    std::size_t SourceByteOrderMarkBytes = 0;
+
+    // The pieces' encoding, as iconv names it: every line is converted into
+    // it, and ended by CR LF in it; a UTF-16 one (UTF-16LE, UTF-16BE) puts
+    // its byte order mark at the start of every piece. Empty: the pieces
+    // hold the source's bytes. A character it cannot hold, or source bytes
+    // that do not decode, stop the job (CharacterNotConverted). A dry run
+    // does not convert: its sizes are those of the source's bytes.
+    std::string OutputEncoding{};
 };
 
 // How a division ended.
@@ -156,6 +169,10 @@ enum class TDivisionStatus {
     // pattern or a marker beyond ASCII (ErrorCode: errno of iconv_open); no
     // piece was made.
     EncodingUnavailable,
+    // A character of line LineNumber + 1 cannot be written in the
+    // OutputEncoding, or its bytes do not decode (UnconvertedBytes); the
+    // pieces hold the whole lines before it.
+    CharacterNotConverted,
 };
 
 struct TDivisionResult {
@@ -175,6 +192,12 @@ struct TDivisionResult {
     // being written could not be cut back to its last whole line (errno), so
     // that it ends inside a line; 0 when it was.
     int CutErrorCode = 0;
+    // A UTF-16 source ended with an odd byte, no code unit: the last piece
+    // ends with it as it is, after its last line end.
+    bool OddFinalByte = false;
+    // With CharacterNotConverted: the source's bytes there, at most four,
+    // the character that did not convert at their start.
+    std::string UnconvertedBytes;
 };
 
 // With Naming.Titles, a piece's title is made out of its first line with

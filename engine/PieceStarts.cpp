@@ -23,17 +23,24 @@ TPieceStarts::TPieceStarts(const TPieceRule& rule, const TBookHeadings& book)
     switch (way_) {
     case TPieceWay::Marker:
         headBytes_ = markerCanMatch_ ? marker_.size() : 0;
-        // A marker beyond ASCII was encoded into GB18030 (see MarkerBytes),
-        // which it cannot have been without the conversion.
-        if (rule.Encoding == TSourceEncoding::Gb18030 && !IsAscii(marker_))
-            encodingError_ = ConversionError("GB18030", "UTF-8");
+        // A marker beyond ASCII was encoded into the source's encoding (see
+        // MarkerBytes), which it cannot have been without the conversion.
+        if (rule.Encoding != TSourceEncoding::Utf8 && !IsAscii(marker_))
+            encodingError_ = ConversionError(IconvName(rule.Encoding), "UTF-8");
         break;
     case TPieceWay::Chapters:
-        headings_ = std::make_unique<TChapterHeadings>(rule.Encoding);
+        // UTF-16 lines are decoded, and the rule reads them as UTF-8 (as the
+        // book's first look did).
+        if (CodeUnitBytes(rule.Encoding) == 2) {
+            wideDecoder_ = std::make_unique<TTextDecoder>(rule.Encoding);
+            wideBigEndian_ = rule.Encoding == TSourceEncoding::Utf16Be;
+        }
+        headings_ = std::make_unique<TChapterHeadings>(wideDecoder_ ? TSourceEncoding::Utf8
+                                                                    : rule.Encoding);
         headings_->LearnMarks(book.Marks);
         book_ = book;
         headBytes_ = ChapterHeadBytes;
-        encodingError_ = headings_->EncodingError();
+        encodingError_ = wideDecoder_ ? wideDecoder_->OpenError() : headings_->EncodingError();
         break;
     case TPieceWay::Pattern:
         pattern_ = std::make_unique<TLinePattern>(rule.Pattern, rule.Encoding, rule.PatternOnBytes);
@@ -62,6 +69,14 @@ TLineStart TPieceStarts::TestDecoded(std::string_view head, bool lineGoesOn) {
         case TPatternMatch::Failed:
             return TLineStart::PatternFailed;
         }
+    }
+    if (wideDecoder_) {
+        // Decoded no further than the rule looks: one byte past its head
+        // tells that the line goes on.
+        const TUtf16Decoded decoded = DecodeUtf16(head.data(), head.size(), wideBigEndian_,
+                                                  wideHead_.data(), wideHead_.size(), !lineGoesOn);
+        lineGoesOn = lineGoesOn || decoded.Taken < head.size() || decoded.Given > ChapterHeadBytes;
+        head = {wideHead_.data(), std::min<std::size_t>(decoded.Given, ChapterHeadBytes)};
     }
     const THeadingLine line = headings_->Examine(head, lineGoesOn, atSourceStart_);
     atSourceStart_ = false;

@@ -8,6 +8,7 @@
 #include "engine/ChapterHeading.h"
 #include "engine/LinePattern.h"
 #include "engine/SourceEncoding.h"
+#include "engine/TextDecoder.h"
 
 #include <array>
 #include <cstddef>
@@ -103,9 +104,9 @@ public:
     // By chapters: why the line last tested begins with a heading form and
     // is prose all the same; None for any other line.
     TProseReason LastProseReason() const { return lastReason_; }
-    // What the reason names, in the source's encoding: the open chapter's
-    // form (第一章), the word (回合), the mark (。) or the unit (部). Valid
-    // until the next call.
+    // What the reason names, in the source's encoding (in UTF-8 for a
+    // UTF-16 source): the open chapter's form (第一章), the word (回合), the
+    // mark (。) or the unit (部). Valid until the next call.
     std::string_view LastProseDetail() const { return lastDetail_; }
 
 private:
@@ -119,13 +120,16 @@ private:
     std::size_t headBytes_ = 0;
     int encodingError_ = 0;
     std::unique_ptr<TChapterHeadings> headings_; // Chapters only
-    bool lastWasHeading_ = false;                // the last non-blank line was a heading
-    bool atSourceStart_ = true;                  // no line was given yet
-    TBookHeadings book_;                         // Chapters: the first look's findings
-    int openUnit_ = NoChapter;                   // the open chapter's THeadingUnit
-    std::uint8_t openWord_ = 0;                  // its word, for THeadingUnit::Word
-    std::uint64_t openNumber_ = 0;               // and its number
-    std::array<char, 192> openForm_{};           // its form as written, cut to fit
+    std::unique_ptr<TTextDecoder> wideDecoder_;  // Chapters in UTF-16: lines as UTF-8
+    bool wideBigEndian_ = false;
+    std::array<char, ChapterHeadBytes + 4> wideHead_{}; // a UTF-16 line's head as UTF-8
+    bool lastWasHeading_ = false;                       // the last non-blank line was a heading
+    bool atSourceStart_ = true;                         // no line was given yet
+    TBookHeadings book_;                                // Chapters: the first look's findings
+    int openUnit_ = NoChapter;                          // the open chapter's THeadingUnit
+    std::uint8_t openWord_ = 0;                         // its word, for THeadingUnit::Word
+    std::uint64_t openNumber_ = 0;                      // and its number
+    std::array<char, 192> openForm_{};                  // its form as written, cut to fit
     std::size_t openFormLength_ = 0;
     TProseReason lastReason_ = TProseReason::None;
     std::string_view lastDetail_;

@@ -1,10 +1,14 @@
 #include "engine/SourceEncoding.h"
 
 #include "engine/CharsetConverter.h"
+#include "engine/CharsetDetector.h"
 #include "engine/PosixIO.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -172,16 +176,137 @@ bool IsValidUtf8(std::string_view bytes) {
     return ValidUtf8Prefix(bytes).Length == bytes.size();
 }
 
-TSourceEncoding DetectEncoding(std::string_view sample) {
+std::string_view ByteOrderMark(TSourceEncoding encoding) {
+    switch (encoding) {
+    case TSourceEncoding::Utf8:
+        return "\xEF\xBB\xBF";
+    case TSourceEncoding::Utf16Le:
+        return "\xFF\xFE";
+    case TSourceEncoding::Utf16Be:
+        return "\xFE\xFF";
+    case TSourceEncoding::Gb18030:
+    case TSourceEncoding::Big5:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// Whether the sample is UTF-16 in the byte order without a mark: it holds
+// line ends (U+000A), every 0A 00 (or 00 0A) pair stands at an even offset,
+// and it decodes, a character cut at its end (or an odd last byte) aside.
+bool LooksLikeUtf16(std::string_view sample, TSourceEncoding encoding) {
+    // A UTF-16 line end holds a 0 byte: most samples have none, and are
+    // no UTF-16 at once.
+    if (std::memchr(sample.data(), 0, sample.size()) == nullptr)
+        return false;
+    const bool bigEndian = encoding == TSourceEncoding::Utf16Be;
+    const char first = bigEndian ? '\0' : '\n';
+    const char second = bigEndian ? '\n' : '\0';
+    std::size_t aligned = 0;
+    for (std::size_t at = 0; at + 1 < sample.size(); ++at) {
+        if (sample[at] != first || sample[at + 1] != second)
+            continue;
+        if (at % 2 != 0)
+            return false;
+        ++aligned;
+    }
+    if (aligned == 0)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
+    const std::size_t whole = sample.size() & ~std::size_t{1};
+    for (std::size_t at = 0; at < whole;) {
+        const std::ptrdiff_t length = CharacterLength(bytes + at, whole - at, encoding);
+        if (length < 0)
+            break; // a surrogate pair cut at the sample's end
+        if (length == 0)
+            return false;
+        at += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// The bytes uchardet is given: it takes about a millisecond for each KiB,
+// and names Big5 and GB18030 texts right from their first few KiB.
+constexpr std::size_t DetectorSampleBytes = 8 * 1024;
+
+// Big5 when uchardet names it, GB18030 for anything else it says. It looks
+// at the sample from the line where its first byte beyond ASCII stands.
+TEncodingDetection DetectChineseCharset(std::string_view sample) {
+    const std::size_t wide =
+        std::min(sample.size(),
+                 static_cast<std::size_t>(
+                     std::find_if(sample.begin(), sample.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                     sample.begin()));
+    const std::size_t lineStart = sample.rfind('\n', wide);
+    const std::size_t from = lineStart == std::string_view::npos || wide == 0 ? 0 : lineStart + 1;
+    const std::string name = DetectorCharsetName(sample.substr(from, DetectorSampleBytes));
+    if (name.starts_with("BIG5"))
+        return {TSourceEncoding::Big5, TEncodingReason::Detector, 0};
+    if (name == "GB18030" || name == "GBK" || name == "GB2312" || name == "HZ-GB-2312")
+        return {TSourceEncoding::Gb18030, TEncodingReason::Detector, 0};
+    return {TSourceEncoding::Gb18030, TEncodingReason::Doubt, 0};
+}
+
+} // namespace
+
+TEncodingDetection DetectSourceEncoding(std::string_view sample) {
+    // UTF-32 LE's mark begins with UTF-16 LE's: it is looked for first.
+    if (sample.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+        sample.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return {TSourceEncoding::Utf8, TEncodingReason::Utf32, 4};
+    for (const TSourceEncoding marked :
+         {TSourceEncoding::Utf8, TSourceEncoding::Utf16Le, TSourceEncoding::Utf16Be})
+        if (sample.starts_with(ByteOrderMark(marked)))
+            return {marked, TEncodingReason::ByteOrderMark, ByteOrderMark(marked).size()};
     const TUtf8Prefix prefix = ValidUtf8Prefix(sample);
-    return prefix.Length == sample.size() || prefix.CutAtEnd ? TSourceEncoding::Utf8
-                                                             : TSourceEncoding::Gb18030;
+    if (prefix.Length == sample.size() || prefix.CutAtEnd)
+        return {TSourceEncoding::Utf8, TEncodingReason::ValidUtf8, 0};
+    for (const TSourceEncoding wide : {TSourceEncoding::Utf16Le, TSourceEncoding::Utf16Be})
+        if (LooksLikeUtf16(sample, wide))
+            return {wide, TEncodingReason::Utf16LineEnds, 0};
+    return DetectChineseCharset(sample);
+}
+
+TSourceEncoding DetectEncoding(std::string_view sample) {
+    return DetectSourceEncoding(sample).Encoding;
+}
+
+TEncodingDetection DetectFileSourceEncoding(int fd, off_t position) {
+    std::unique_ptr<char[]> sample(new char[EncodingSampleSize]);
+    const ssize_t got = ReadAt(fd, sample.get(), EncodingSampleSize, position);
+    return DetectSourceEncoding({sample.get(), got > 0 ? static_cast<std::size_t>(got) : 0});
 }
 
 TSourceEncoding DetectFileEncoding(int fd, off_t position) {
-    std::unique_ptr<char[]> sample(new char[EncodingSampleSize]);
-    const ssize_t got = ReadAt(fd, sample.get(), EncodingSampleSize, position);
-    return DetectEncoding({sample.get(), got > 0 ? static_cast<std::size_t>(got) : 0});
+    return DetectFileSourceEncoding(fd, position).Encoding;
+}
+
+std::optional<TSourceEncoding> SourceEncodingNamed(std::string_view name) {
+    struct TAlias {
+        std::string_view Name;
+        TSourceEncoding Encoding;
+    };
+    static constexpr TAlias Aliases[] = {
+        {"UTF-8", TSourceEncoding::Utf8},       {"UTF8", TSourceEncoding::Utf8},
+        {"GB18030", TSourceEncoding::Gb18030},  {"GBK", TSourceEncoding::Gb18030},
+        {"GB2312", TSourceEncoding::Gb18030},   {"CP936", TSourceEncoding::Gb18030},
+        {"EUC-CN", TSourceEncoding::Gb18030},   {"BIG5", TSourceEncoding::Big5},
+        {"BIG-5", TSourceEncoding::Big5},       {"BIG5-HKSCS", TSourceEncoding::Big5},
+        {"BIG5HKSCS", TSourceEncoding::Big5},   {"CP950", TSourceEncoding::Big5},
+        {"UTF-16LE", TSourceEncoding::Utf16Le}, {"UTF16LE", TSourceEncoding::Utf16Le},
+        {"UTF-16BE", TSourceEncoding::Utf16Be}, {"UTF16BE", TSourceEncoding::Utf16Be},
+        {"UTF-16", TSourceEncoding::Utf16Be},   {"UTF16", TSourceEncoding::Utf16Be},
+    };
+    for (const TAlias& alias : Aliases)
+        if (name.size() == alias.Name.size() &&
+            std::equal(name.begin(), name.end(), alias.Name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == b;
+            }))
+            return alias.Encoding;
+    return std::nullopt;
 }
 
 std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding encoding) {
@@ -189,7 +314,7 @@ std::optional<std::string> EncodeUtf8Text(std::string_view utf8, TSourceEncoding
         return std::nullopt;
     if (encoding == TSourceEncoding::Utf8)
         return std::string(utf8);
-    return ConvertWholeText(utf8, "GB18030", "UTF-8");
+    return ConvertWholeText(utf8, IconvName(encoding), "UTF-8");
 }
 
 std::string MarkerBytes(std::string_view marker, TSourceEncoding encoding) {
@@ -210,6 +335,27 @@ TMarkerFault MarkerFault(std::string_view markerBytes) {
     if (markerBytes.size() > MaxMarkerLength)
         return TMarkerFault::TooLong;
     return TMarkerFault::None;
+}
+
+TMarkerFault MarkerFault(std::string_view markerBytes, TSourceEncoding encoding) {
+    if (CodeUnitBytes(encoding) == 1)
+        return MarkerFault(markerBytes);
+    if (markerBytes.empty())
+        return TMarkerFault::Empty;
+    const bool bigEndian = encoding == TSourceEncoding::Utf16Be;
+    TMarkerFault fault = TMarkerFault::None;
+    for (std::size_t at = 0; at + 1 < markerBytes.size() && fault == TMarkerFault::None; at += 2) {
+        const auto high = static_cast<unsigned char>(markerBytes[at + (bigEndian ? 0 : 1)]);
+        const auto low = static_cast<unsigned char>(markerBytes[at + (bigEndian ? 1 : 0)]);
+        const unsigned unit = high << 8 | low;
+        fault = unit == '\n'   ? TMarkerFault::HoldsLineEnd
+                : unit == 0x1A ? TMarkerFault::HoldsEndOfText
+                : unit == 0    ? TMarkerFault::HoldsNul
+                               : TMarkerFault::None;
+    }
+    if (fault == TMarkerFault::None && markerBytes.size() > MaxMarkerLength)
+        return TMarkerFault::TooLong;
+    return fault;
 }
 
 } // namespace tarnu

@@ -58,13 +58,55 @@ TUtf8Prefix ValidUtf8Prefix(std::string_view bytes);
 // True when every byte belongs to a whole, valid UTF-8 sequence.
 bool IsValidUtf8(std::string_view bytes);
 
-// UTF-8 when the sample is valid UTF-8, a character cut at its end counting
-// as valid; GB18030 otherwise.
+// Why a source was taken to be in its encoding.
+enum class TEncodingReason {
+    ByteOrderMark, // it begins with the encoding's byte order mark
+    ValidUtf8,     // its first MiB is valid UTF-8 (an empty text is)
+    Utf16LineEnds, // its line ends are UTF-16's, all at one alignment, and it decodes
+    Detector,      // the charset detector (uchardet) named Big5 or a GB encoding
+    Doubt,         // nothing else told: GB18030, the encoding of most Chinese texts
+    Named,         // the user named it
+    Utf32,         // a UTF-32 byte order mark: such a text is not divided
+};
+
+// What detection found: the encoding, why, and the byte order mark the text
+// begins with (which is no part of its first line).
+struct TEncodingDetection {
+    TSourceEncoding Encoding = TSourceEncoding::Utf8;
+    TEncodingReason Reason = TEncodingReason::ValidUtf8;
+    std::size_t ByteOrderMarkBytes = 0; // 0: none; 3 for UTF-8's, 2 for UTF-16's
+    // With Utf32: a UTF-32 text, which no division reads; Encoding is then
+    // meaningless.
+    bool Refused() const { return Reason == TEncodingReason::Utf32; }
+};
+
+// Tells the encoding of a source from its first bytes, in this order: a byte
+// order mark (UTF-8, UTF-16 LE or BE; UTF-32's is refused); valid UTF-8, a
+// character cut at the sample's end counting as valid; UTF-16 without a mark,
+// when its line ends (0A 00, or 00 0A) all stand at code-unit offsets and the
+// sample decodes; then Big5 or GB18030 as uchardet names them, GB18030 when
+// in doubt.
+TEncodingDetection DetectSourceEncoding(std::string_view sample);
+
+// The byte order mark of the encoding as its text holds it.
+std::string_view ByteOrderMark(TSourceEncoding encoding);
+
+// DetectSourceEncoding's encoding.
 TSourceEncoding DetectEncoding(std::string_view sample);
 
-// The encoding of the first MiB of the open file, read from `position` on
-// without moving the descriptor's offset. UTF-8 when nothing can be read.
+// DetectSourceEncoding on the first MiB of the open file, read from
+// `position` on without moving the descriptor's offset; an empty sample
+// when nothing can be read.
+TEncodingDetection DetectFileSourceEncoding(int fd, off_t position = 0);
+
+// DetectFileSourceEncoding's encoding.
 TSourceEncoding DetectFileEncoding(int fd, off_t position = 0);
+
+// The encoding an iconv name stands for, when the division reads it as one
+// of its own: the names of the five and their aliases (GBK, GB2312, CP936
+// read as GB18030, which holds them; BIG5, CP950 as Big5-HKSCS; UTF-16 as
+// UTF-16BE, its byte order without a mark). Nothing for any other name.
+std::optional<TSourceEncoding> SourceEncodingNamed(std::string_view name);
 
 // UTF-8 text as the bytes a text in the encoding holds; nothing when the
 // text is not valid UTF-8 or cannot be encoded.
@@ -93,5 +135,9 @@ enum class TMarkerFault {
 
 // The fault of the marker's bytes as they are compared with lines.
 [[nodiscard]] TMarkerFault MarkerFault(std::string_view markerBytes);
+
+// The same in a source of the encoding: in UTF-16 the LF, 0x1A and NUL are
+// code units, and a marker of an odd count of bytes begins no line.
+[[nodiscard]] TMarkerFault MarkerFault(std::string_view markerBytes, TSourceEncoding encoding);
 
 } // namespace tarnu

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace tarnu {
 
@@ -20,29 +21,109 @@ std::size_t CutUtf8Character(std::string_view text) {
     return 0;
 }
 
-// Whether the bytes (fewer than a character's four) are the start of a
-// GB18030 character that more bytes could complete.
-bool BeginsGb18030Character(const unsigned char* bytes, std::size_t length) {
-    if (bytes[0] < 0x81 || bytes[0] > 0xFE)
-        return false;
-    // What follows a lead byte in a character cut short: the second byte of
-    // a four-byte form, then its third.
-    return (length < 2 || (bytes[1] >= 0x30 && bytes[1] <= 0x39)) &&
-           (length < 3 || (bytes[2] >= 0x81 && bytes[2] <= 0xFE)) && length < 4;
+// The UTF-8 of U+FFFD, for a UTF-16 code unit that begins no character.
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+} // namespace
+
+namespace {
+
+template <bool BigEndian>
+TUtf16Decoded DecodeUtf16In(const char* text, std::size_t length, char* out, std::size_t room,
+                            bool whole) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const auto unitAt = [in](std::size_t at) -> char32_t {
+        return BigEndian ? in[at] << 8 | in[at + 1] : in[at + 1] << 8 | in[at];
+    };
+    std::size_t at = 0, given = 0;
+    const std::size_t units = length & ~std::size_t{1};
+    while (at < units) {
+        char32_t code = unitAt(at);
+        // Most characters of a Chinese text: three bytes, no surrogate.
+        if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
+            if (given + 3 > room)
+                break;
+            out[given] = static_cast<char>(0xE0 | code >> 12);
+            out[given + 1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[given + 2] = static_cast<char>(0x80 | (code & 0x3F));
+            given += 3;
+            at += 2;
+            continue;
+        }
+        if (code < 0x80) {
+            if (given + 1 > room)
+                break;
+            out[given++] = static_cast<char>(code);
+            at += 2;
+            continue;
+        }
+        std::size_t taken = 2;
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            const bool high = code < 0xDC00;
+            if (high && at + 4 > units && !whole)
+                break; // the pair may go on in more bytes
+            const char32_t low = high && at + 4 <= units ? unitAt(at + 2) : 0;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                taken = 4;
+            } else {
+                code = 0xFFFD;
+            }
+        }
+        const std::size_t bytes = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (given + bytes > room)
+            break;
+        char* const o = out + given;
+        if (bytes == 2) {
+            o[0] = static_cast<char>(0xC0 | code >> 6);
+            o[1] = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (bytes == 3) {
+            o[0] = static_cast<char>(0xE0 | code >> 12);
+            o[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            o[2] = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            o[0] = static_cast<char>(0xF0 | code >> 18);
+            o[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            o[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            o[3] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        given += bytes;
+        at += taken;
+    }
+    return {at, given};
 }
 
 } // namespace
 
+TUtf16Decoded DecodeUtf16(const char* text, std::size_t length, bool bigEndian, char* out,
+                          std::size_t room, bool whole) {
+    return bigEndian ? DecodeUtf16In<true>(text, length, out, room, whole)
+                     : DecodeUtf16In<false>(text, length, out, room, whole);
+}
+
 TTextDecoder::TTextDecoder(TSourceEncoding encoding) : encoding_(encoding) {
-    if (encoding_ == TSourceEncoding::Gb18030) {
-        converter_ = TCharsetConverter("UTF-8", "GB18030");
+    if (encoding_ != TSourceEncoding::Utf8)
         buffer_.reset(new char[DecodedTextSize]);
-    }
+    if (encoding_ != TSourceEncoding::Utf8 && CodeUnitBytes(encoding_) == 1)
+        converter_ = TCharsetConverter("UTF-8", IconvName(encoding_));
+}
+
+int TTextDecoder::OpenError() const {
+    return CodeUnitBytes(encoding_) == 2 ? 0 : converter_.OpenError();
+}
+
+std::string_view TTextDecoder::DecodeWide(std::string_view text, bool textGoesOn) {
+    const TUtf16Decoded decoded =
+        DecodeUtf16(text.data(), text.size(), encoding_ == TSourceEncoding::Utf16Be, buffer_.get(),
+                    DecodedTextSize, !textGoesOn);
+    return {buffer_.get(), decoded.Given};
 }
 
 std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
-    if (encoding_ == TSourceEncoding::Gb18030 && converter_.IsOpen())
-        return DecodeGb18030(text, textGoesOn);
+    if (CodeUnitBytes(encoding_) == 2)
+        return DecodeWide(text, textGoesOn);
+    if (encoding_ != TSourceEncoding::Utf8 && converter_.IsOpen())
+        return DecodeWithIconv(text, textGoesOn);
     if (text.size() > DecodedTextSize) {
         text = text.substr(0, DecodedTextSize);
         textGoesOn = true;
@@ -51,13 +132,16 @@ std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
     return textGoesOn ? text.substr(0, text.size() - CutUtf8Character(text)) : text;
 }
 
-std::string_view TTextDecoder::DecodeGb18030(std::string_view text, bool textGoesOn) {
-    char* in = const_cast<char*>(text.data()); // iconv does not write through it
+std::string_view TTextDecoder::DecodeWithIconv(std::string_view text, bool textGoesOn) {
+    const std::size_t unit = CodeUnitBytes(encoding_);
+    text = text.substr(0, text.size() / unit * unit); // whole code units only
+    char* in = const_cast<char*>(text.data());        // iconv does not write through it
     std::size_t inLeft = text.size();
     char* out = buffer_.get();
     std::size_t outLeft = DecodedTextSize;
-    // GB18030 has no shift states, and iconv leaves a cut character unread:
-    // nothing of one text is left in the converter for the next.
+    // None of the encodings has shift states, and iconv leaves a cut
+    // character unread: nothing of one text is left in the converter for
+    // the next.
     while (inLeft > 0) {
         if (converter_.Convert(&in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
             break;
@@ -68,12 +152,24 @@ std::string_view TTextDecoder::DecodeGb18030(std::string_view text, bool textGoe
         // bytes after it, "\x81\x30A" as well: only a true start of a
         // character at a head's end is cut, and dropped.
         if (errno == EINVAL && textGoesOn &&
-            BeginsGb18030Character(reinterpret_cast<const unsigned char*>(in), inLeft))
+            CharacterLength(reinterpret_cast<const unsigned char*>(in), inLeft, encoding_) < 0)
             break;
-        // A byte that begins no character stands for itself.
-        *out++ = *in++;
-        --inLeft;
-        --outLeft;
+        if (unit == 1) {
+            // A byte that begins no character stands for itself.
+            *out++ = *in++;
+            --inLeft;
+            --outLeft;
+            continue;
+        }
+        // A UTF-16 code unit that begins none, a lone surrogate, is shown as
+        // U+FFFD.
+        if (outLeft < ReplacementCharacter.size())
+            break;
+        std::memcpy(out, ReplacementCharacter.data(), ReplacementCharacter.size());
+        out += ReplacementCharacter.size();
+        outLeft -= ReplacementCharacter.size();
+        in += unit;
+        inLeft -= unit;
     }
     return {buffer_.get(), DecodedTextSize - outLeft};
 }

@@ -5,6 +5,7 @@
 
 #include "engine/LineFeedIndex.h"
 #include "engine/PosixIO.h"
+#include "engine/SourceEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,9 @@ struct TLineRun {
 // The text is the file's bytes up to its first 0x1A byte (or a failing read),
 // with each CR LF read as LF. Each LF ends a line and belongs to none. A
 // line's text is its bytes before its first NUL. AtEnd and Failed are sticky.
+// In UTF-16 (see ReadAs) the same holds of code units: U+001A, U+000D
+// U+000A, U+000A and U+0000 at even offsets, and a line's text is whole
+// code units.
 class TTextLineReader {
 public:
     TTextLineReader() = default;
@@ -59,6 +63,17 @@ public:
     // that read waited: the runs give Stopped after them.
     void ReadFrom(int fd, std::string_view taken = {}, int readErrorAfterTaken = 0);
 
+    // Reads the text in the encoding's code units (bytes unless UTF-16),
+    // skipping the byte order mark of `markBytes` bytes that the text
+    // begins with: it belongs to no line, and BytesConsumed counts it. Called
+    // before the first run; bytes are read by default, with no mark.
+    void ReadAs(TSourceEncoding encoding, std::size_t markBytes = 0);
+
+    // Whether a UTF-16 text ended with an odd byte, which is no code unit and
+    // so in no line; FinalByte is that byte. Known once AtEnd.
+    bool HasOddFinalByte() const { return hasOddByte_; }
+    char FinalByte() const { return oddByte_; }
+
     // The next run of a line of any length: the line's text up to its LF or
     // the end of the block, whichever comes first. A run that ends the line
     // says how. Of a line with a NUL, nothing after the NUL is delivered; its
@@ -67,7 +82,8 @@ public:
     [[nodiscard]] TLineRun ReadRun() {
         // Most lines lie whole in a block that holds no NUL: those are taken
         // here, inline, and all others by AnyRun.
-        if (blockPosition_ < blockCount_ && !blockHasNul_ && !pendingCR_ && !skippingLine_) {
+        if (blockPosition_ < blockCount_ && !blockHasNul_ && !pendingCR_ && !skippingLine_ &&
+            !wide_) {
             const char* const run = blockBytes_ + blockPosition_;
             const std::size_t available = blockCount_ - blockPosition_;
             const std::size_t lf = LineFeedWithin(run, available);
@@ -118,6 +134,7 @@ private:
     // Fills the block with the next bytes of the text; false when it ended
     // or a read failed.
     [[nodiscard]] bool ReadBlock();
+    [[nodiscard]] bool TakeBlock();
 
     // Cuts a block's `count` bytes at the end of the text and tells whether
     // the bytes kept hold a NUL.
@@ -132,6 +149,18 @@ private:
     [[nodiscard]] TLineRun NoFurtherBlock();
     [[nodiscard]] TLineRun TakeRun(const char* run, std::size_t available);
     [[nodiscard]] std::string_view TextBeforeNul(const TLineRun& taken);
+
+    // The same for UTF-16: the block read in whole code units, and a run
+    // taken and cut on them.
+    [[nodiscard]] bool ReadWideBlock(std::size_t& count);
+    [[nodiscard]] bool CutWideBlock(std::size_t& count);
+    [[nodiscard]] TLineRun TakeWideRun(const char* run, std::size_t available);
+    [[nodiscard]] std::string_view WideTextBeforeNul(const TLineRun& taken);
+    // The code unit at the bytes.
+    unsigned UnitAt(const char* bytes) const {
+        const auto* unit = reinterpret_cast<const unsigned char*>(bytes);
+        return bigEndian_ ? unit[0] << 8 | unit[1] : unit[1] << 8 | unit[0];
+    }
 
     // Where the first LF is among the `available` bytes at `run`, the rest
     // of the block from the block position, counted from there; `available`
@@ -170,6 +199,16 @@ private:
     TLineFeedIndex lineFeeds_;         // where the block's LFs are, when indexed
     bool blockIndexed_ = false;        // ReadBlock indexed the block: its lines are short
     std::size_t linesInBlock_ = 0;     // lines ReadRun ended in the block
+
+    // The encoding's code units.
+    bool wide_ = false;                // UTF-16: lines are cut on two-byte code units
+    bool bigEndian_ = false;           // and these are big-endian
+    std::string_view loneCR_{"\r", 1}; // a CR as a code unit of the text
+    std::size_t markLeft_ = 0;         // bytes of the byte order mark still to skip
+    bool hasCarry_ = false;            // UTF-16: a read ended inside a code unit, whose
+    char carry_ = 0;                   // first byte this is, for the next block
+    bool hasOddByte_ = false;          // the text ended inside a code unit
+    char oddByte_ = 0;
 
     // ReadRun's place within a line.
     bool pendingCR_ = false;    // a CR ended the last block: what follows decides

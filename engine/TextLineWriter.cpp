@@ -32,6 +32,8 @@ bool TTextLineWriter::Open(const char* path, bool mustBeNew) {
         fd_ = ::open(path, Flags | O_EXCL, 0666);
         if (fd_ < 0 && errno != EEXIST)
             Fail(errno);
+        if (fd_ >= 0)
+            WriteBytes(pieceStart_.data(), pieceStart_.size());
         return fd_ >= 0;
     }
     // Something may be there already. O_NONBLOCK keeps a FIFO without a
@@ -48,7 +50,20 @@ bool TTextLineWriter::Open(const char* path, bool mustBeNew) {
         ::close(fd_);
         fd_ = -1;
     }
+    if (fd_ >= 0)
+        WriteBytes(pieceStart_.data(), pieceStart_.size());
     return fd_ >= 0;
+}
+
+void TTextLineWriter::SetLineEnd(std::string_view lineEnd) {
+    lineEndBytes_ = std::min(lineEnd.size(), sizeof lineEnd_);
+    std::memcpy(lineEnd_, lineEnd.data(), lineEndBytes_);
+}
+
+bool TTextLineWriter::ConvertText(const char* toCharset, const char* fromCharset) {
+    converter_ = TCharsetConverter(toCharset, fromCharset);
+    errno = converter_.OpenError();
+    return converter_.IsOpen();
 }
 
 void TTextLineWriter::Fail(int reason) {
@@ -60,14 +75,30 @@ void TTextLineWriter::Fail(int reason) {
 void TTextLineWriter::WriteLineEnd() {
     if (failed_ || !ReserveBuffer())
         return;
-    buffer_[buffered_++] = '\r';
-    buffer_[buffered_++] = '\n';
+    if (carried_ > 0) {
+        // The line ends inside a character: its bytes decode to nothing.
+        ConversionFailed(carry_, carried_);
+        return;
+    }
+    std::memcpy(buffer_.get() + buffered_, lineEnd_, lineEndBytes_);
+    buffered_ += lineEndBytes_;
     ++lineEnds_;
-    if (++queued_ == FileBlockSize)
+    // A line end counts as half its bytes, as an LF does: the buffer holds
+    // a block of nothing else.
+    queued_ += lineEndBytes_ / 2;
+    if (queued_ >= FileBlockSize)
         static_cast<void>(SendBuffer()); // a failure is sticky in failed_
 }
 
 void TTextLineWriter::WritePart(const char* text, std::size_t length) {
+    if (converter_.IsOpen()) {
+        QueueConverted(text, length);
+        return;
+    }
+    WriteBytes(text, length);
+}
+
+void TTextLineWriter::WriteBytes(const char* text, std::size_t length) {
     if (failed_ || !ReserveBuffer())
         return;
     while (length > 0) {
@@ -85,15 +116,22 @@ void TTextLineWriter::WritePart(const char* text, std::size_t length) {
 void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     if (failed_ || !ReserveBuffer())
         return;
+    if (converter_.IsOpen()) {
+        // A line that fails to convert is taken back whole.
+        MarkLineStart();
+        QueueConverted(text, length);
+        WriteLineEnd();
+        return;
+    }
     // A line whose LF still leaves the block short of full is copied in one
     // step; one that fills the block goes the long way, which sends it.
-    if (length + 1 < FileBlockSize - queued_) {
+    const std::size_t lineEndQueued = lineEndBytes_ / 2;
+    if (length + lineEndQueued < FileBlockSize - queued_) {
         char* const out = buffer_.get() + buffered_;
         std::memcpy(out, text, length);
-        out[length] = '\r';
-        out[length + 1] = '\n';
-        buffered_ += length + 2;
-        queued_ += length + 1;
+        std::memcpy(out + length, lineEnd_, lineEndBytes_);
+        buffered_ += length + lineEndBytes_;
+        queued_ += length + lineEndQueued;
         ++lineEnds_;
         return;
     }
@@ -101,11 +139,73 @@ void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     WriteLineEnd();
 }
 
+// Converts the text into the buffer, after the bytes of a character cut at
+// the end of the last part, and sends the buffer whenever it fills. Bytes of
+// a character cut at the text's end are carried to the next part.
+void TTextLineWriter::QueueConverted(const char* text, std::size_t length) {
+    if (failed_ || !ReserveBuffer())
+        return;
+    constexpr std::size_t failed = static_cast<std::size_t>(-1);
+    // A cut character is completed from the text's first bytes, one at a
+    // time, until it converts.
+    while (carried_ > 0 && length > 0) {
+        carry_[carried_++] = *text++;
+        --length;
+        char* in = carry_;
+        std::size_t inLeft = carried_;
+        char* out = buffer_.get() + buffered_;
+        std::size_t outLeft = OutputBufferSize - buffered_;
+        if (converter_.Convert(&in, &inLeft, &out, &outLeft) != failed) {
+            buffered_ = OutputBufferSize - outLeft;
+            carried_ = 0;
+        } else if (errno != EINVAL || carried_ == sizeof carry_) {
+            ConversionFailed(carry_, carried_);
+            return;
+        }
+    }
+    char* in = const_cast<char*>(text); // iconv does not write through it
+    std::size_t inLeft = length;
+    while (inLeft > 0) {
+        char* out = buffer_.get() + buffered_;
+        std::size_t outLeft = OutputBufferSize - buffered_;
+        const std::size_t converted = converter_.Convert(&in, &inLeft, &out, &outLeft);
+        const int reason = errno;
+        buffered_ = OutputBufferSize - outLeft;
+        if (converted != failed)
+            break;
+        if (reason == E2BIG) {
+            if (!SendBuffer())
+                return;
+        } else if (reason == EINVAL) {
+            std::memcpy(carry_, in, inLeft);
+            carried_ = inLeft;
+            break;
+        } else {
+            ConversionFailed(in, inLeft);
+            return;
+        }
+    }
+    // Sent once a block is queued, as the bytes of an unconverted text are.
+    if (buffered_ >= FileBlockSize)
+        static_cast<void>(SendBuffer());
+}
+
+// A character at `at` does not convert: the writer fails, and the line it
+// is in is taken back.
+void TTextLineWriter::ConversionFailed(const char* at, std::size_t left) {
+    unconvertedLength_ = std::min(left, sizeof unconverted_);
+    std::memcpy(unconverted_, at, unconvertedLength_);
+    carried_ = 0;
+    static_cast<void>(TakeBackLine()); // CutErrorCode tells when it could not be
+    Fail(EILSEQ);
+}
+
 void TTextLineWriter::MarkLineStart() {
     lineStart_ = {bytesSent_, buffered_, queued_};
 }
 
 bool TTextLineWriter::TakeBackLine() {
+    carried_ = 0;
     if (bytesSent_ == lineStart_.bytesSent) {
         buffered_ = lineStart_.buffered;
         queued_ = lineStart_.queued;
@@ -142,11 +242,9 @@ bool TTextLineWriter::SendBuffer() {
         Fail(reason);
         CutBackToLineEnd(sent);
     } else {
-        // Looked for from the end, the last LF of a block is found at once.
-        if (const void* lf = ::memrchr(buffer_.get(), '\n', buffered_))
-            lineEndSent_ = bytesSent_ +
-                           static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.get()) +
-                           1;
+        // Looked for from the end, the last line end of a block is found at once.
+        if (const std::size_t end = LastLineEndIn(buffered_))
+            lineEndSent_ = bytesSent_ + end;
         bytesSent_ += buffered_;
     }
     buffered_ = 0;
@@ -158,19 +256,47 @@ bool TTextLineWriter::SendBuffer() {
 // after its last LF again, and the line ends that did not reach it are no
 // longer counted. Every LF in the buffer ends a line.
 void TTextLineWriter::CutBackToLineEnd(std::size_t sent) {
-    const char* const buffer = buffer_.get();
     const std::uint64_t reached = bytesSent_ + sent; // what the file may hold now
-    const void* lf = ::memrchr(buffer, '\n', sent);
-    const std::size_t kept =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer) + 1 : 0;
-    if (lf)
+    const std::size_t kept = LastLineEndIn(sent);
+    if (kept > 0)
         lineEndSent_ = bytesSent_ + kept;
-    lineEnds_ -= static_cast<std::uint64_t>(std::count(buffer + kept, buffer + buffered_, '\n'));
+    lineEnds_ -= LineEndsIn(kept, buffered_);
     bytesSent_ = lineEndSent_;
     if (::ftruncate(fd_, static_cast<off_t>(lineEndSent_)) != 0) {
         cutErrorCode_ = errno;
         bytesSent_ = reached;
     }
+}
+
+// Where the last line end among the buffer's first `size` bytes ends; 0
+// when they hold none. The text holds no LF of its own, and in UTF-16 no
+// CR LF: a line end is found by its LF, at a code unit's place.
+std::size_t TTextLineWriter::LastLineEndIn(std::size_t size) const {
+    const char* const buffer = buffer_.get();
+    if (size == 0)
+        return 0;
+    if (lineEndBytes_ == 2) {
+        const void* lf = ::memrchr(buffer, lineEnd_[1], size);
+        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer) + 1 : 0;
+    }
+    // Every piece holds whole units, from an even offset of the file on.
+    std::size_t end = (bytesSent_ + size) % 2 == 0 ? size : size - 1;
+    for (; end >= lineEndBytes_; end -= 2)
+        if (std::memcmp(buffer + end - lineEndBytes_, lineEnd_, lineEndBytes_) == 0)
+            return end;
+    return 0;
+}
+
+// The line ends that end within the buffer's bytes [from, to).
+std::uint64_t TTextLineWriter::LineEndsIn(std::size_t from, std::size_t to) const {
+    const char* const buffer = buffer_.get();
+    if (lineEndBytes_ == 2)
+        return static_cast<std::uint64_t>(std::count(buffer + from, buffer + to, lineEnd_[1]));
+    std::uint64_t count = 0;
+    for (std::size_t end = to - (bytesSent_ + to) % 2; end >= from + lineEndBytes_; end -= 2)
+        if (std::memcmp(buffer + end - lineEndBytes_, lineEnd_, lineEndBytes_) == 0)
+            ++count;
+    return count;
 }
 
 void TTextLineWriter::Close() {

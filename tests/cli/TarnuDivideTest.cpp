@@ -2,6 +2,7 @@
 // standard input, the marker rule, one-line messages that name the file and
 // the system's reason, and signals.
 
+#include "engine/CharsetConverter.h"
 #include "engine/DivideFile.h"
 #include "engine/SourceEncoding.h"
 #include "tests/support/SourceText.h"
@@ -234,6 +235,14 @@ struct Workspace {
     std::map<std::string, std::string> Pieces() const { return FilesIn(out); }
 };
 
+// What a dry run writes on standard error after its first line, which says
+// the source's encoding; a text without that line is given back marked.
+std::string AfterEncodingLine(const std::string& err) {
+    if (!err.starts_with("encoding: ") || err.find('\n') == std::string::npos)
+        return "(no encoding line) " + err;
+    return err.substr(err.find('\n') + 1);
+}
+
 // Standard error holds one line per message, so each message is one line.
 void ExpectOneLine(const std::string& err, const std::string& words) {
     EXPECT_NE(err.find(words), std::string::npos) << err;
@@ -277,8 +286,9 @@ TEST_P(TarnuDivideArguments, ExitStatusAndWhatWasWritten) {
     const Outcome outcome = RunDivider(space.dir, space.Args(c.args));
     EXPECT_EQ(outcome.status, static_cast<int>(c.status)) << outcome.err;
     EXPECT_TRUE(outcome.out.starts_with(c.outStart)) << outcome.out;
+    const bool dryRun = std::find(c.args.begin(), c.args.end(), "--dry-run") != c.args.end();
     if (c.errWords.empty()) {
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(dryRun ? AfterEncodingLine(outcome.err) : outcome.err, "");
     } else {
         EXPECT_NE(outcome.err.find(c.errWords), std::string::npos) << outcome.err;
     }
@@ -1209,7 +1219,10 @@ TEST(TarnuDivide, MissingConversionIsAnErrorBeforeAnythingIsWritten) {
                        WithShim([] { ::setenv("TARNU_SHIM_NO_CHARSET", "GB18030", 1); }));
         EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
         EXPECT_EQ(outcome.out, c.out) << c.name;
-        EXPECT_EQ(outcome.err, c.status == 0 ? "" : refusal) << c.name;
+        const bool dryRun = c.args.front() == "--dry-run";
+        EXPECT_EQ(dryRun ? AfterEncodingLine(outcome.err) : outcome.err,
+                  c.status == 0 ? "" : refusal)
+            << c.name;
         EXPECT_EQ(space.Pieces().size(), c.status == 0 ? 1u : 0u) << c.name;
     }
 }
@@ -1485,7 +1498,7 @@ TEST(TarnuDivide, DryRunListsTheCutsAndWritesNothing) {
     const Outcome fromFile = RunDivider(space.dir, named);
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, expected);
-    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(AfterEncodingLine(fromFile.err), "");
 
     FedPipe pipe(source);
     std::vector<std::string> piped = args;
@@ -1538,7 +1551,7 @@ TEST(TarnuDivide, DryRunVerboseListsTheLinesTakenForProse) {
         RunDivider(space.dir, space.Args({"--dry-run", "--verbose", "--chapters", "SRC", "OUT"}));
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, expected);
-    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(AfterEncodingLine(fromFile.err), "");
 
     FedPipe pipe(source);
     const Outcome fromPipe =
@@ -1917,7 +1930,9 @@ TEST(TarnuDivide, InterruptInsideALineThatNeverEnds) {
         const Outcome outcome = FinishWithin(space.dir, pid, 10);
 
         EXPECT_EQ(outcome.status, 128 + SIGINT) << dryRun << outcome.err;
-        EXPECT_EQ(outcome.err, "tarnu-divide: interrupted at line 3 after 2 pieces\n") << dryRun;
+        EXPECT_EQ(dryRun ? AfterEncodingLine(outcome.err) : outcome.err,
+                  "tarnu-divide: interrupted at line 3 after 2 pieces\n")
+            << dryRun;
         if (dryRun) {
             EXPECT_EQ(outcome.out,
                       space.base + "1\t1\ta\t3\n" + space.base +
@@ -1985,7 +2000,9 @@ TEST_P(TarnuDivideDryRunObstacles, StopsWhereTheDivisionStops) {
         if (const std::size_t at = message.find("OUT"); at != std::string::npos)
             message.replace(at, 3, space.out);
         EXPECT_EQ(outcome.status, c.status) << dryRun << outcome.err;
-        EXPECT_EQ(outcome.err, message.empty() ? "" : "tarnu-divide: " + message + "\n") << dryRun;
+        EXPECT_EQ(dryRun ? AfterEncodingLine(outcome.err) : outcome.err,
+                  message.empty() ? "" : "tarnu-divide: " + message + "\n")
+            << dryRun;
         const std::string prefix = space.out + "/";
         if (dryRun) {
             EXPECT_EQ(files(), before);
@@ -2166,6 +2183,201 @@ TEST_F(TarnuDivideGb18030Terminal, TitlesAreNamedInTheTerminalsCharacterSet) {
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"p1 " + Gb18030("第一章 风起"),
                                                "p2 " + Gb18030("第十一章 风_起")}));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Sources in UTF-16, Big5 and with byte order marks.
+
+namespace {
+
+// The UTF-8 text in the encoding, as iconv writes it (no byte order mark).
+std::string InEncoding(const std::string& utf8, const char* encoding) {
+    return *tarnu::ConvertWholeText(utf8, encoding, "UTF-8");
+}
+
+const std::string TraditionalBook = "風起\n第一章 風起\n那一年，風很大。\n第二章 再來\n他來了。\n";
+
+struct EncodedSourceCase {
+    const char* name;
+    std::string mark;     // the source's byte order mark, if any
+    const char* encoding; // the rest of it, as iconv names it
+    std::vector<std::string> args;
+    std::string input; // "", "pipe" or "file": how standard input gets the source
+    std::string said;  // what the dry run says of the encoding
+};
+
+void PrintTo(const EncodedSourceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TarnuDivideEncodedSource : public ::testing::TestWithParam<EncodedSourceCase> {};
+
+// The source's encoding is told as the dry run says, and the pieces are the
+// source, mark on each and CR LF in its encoding, cut at each chapter.
+TEST_P(TarnuDivideEncodedSource, DividesInTheSourcesEncoding) {
+    const EncodedSourceCase& c = GetParam();
+    const std::string text = InEncoding(TraditionalBook, c.encoding);
+    Workspace space(c.mark + text);
+    const auto run = [&](std::vector<std::string> args) {
+        args = space.Args(args);
+        if (c.input == "pipe") {
+            FedPipe input(c.mark + text);
+            return RunDivider(space.dir, args, input.AsInput());
+        }
+        if (c.input == "file")
+            return RunDivider(space.dir, args, InputFrom(space.source));
+        return RunDivider(space.dir, args);
+    };
+    std::vector<std::string> dryArgs = c.args;
+    dryArgs.insert(dryArgs.begin(), "--dry-run");
+    const Outcome dry = run(dryArgs);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    ExpectOneLine(dry.err, "encoding: " + c.said);
+    const Outcome outcome = run(c.args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "3\n");
+    EXPECT_EQ(space.Pieces(),
+              (std::map<std::string, std::string>{
+                  {"p1", c.mark + InEncoding("風起\r\n", c.encoding)},
+                  {"p2", c.mark + InEncoding("第一章 風起\r\n那一年，風很大。\r\n", c.encoding)},
+                  {"p3", c.mark + InEncoding("第二章 再來\r\n他來了。\r\n", c.encoding)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarnuDivideEncodedSource,
+    ::testing::Values(
+        // Notepad's "Unicode": once cut at every 0A byte, and its 00 taken
+        // for the end of the text.
+        EncodedSourceCase{"Utf16LeMarkByChapters",
+                          "\xFF\xFE",
+                          "UTF-16LE",
+                          {"--chapters", "SRC", "OUT"},
+                          "",
+                          "UTF-16LE (byte order mark)"},
+        EncodedSourceCase{"Utf16LeMarkByMarker",
+                          "\xFF\xFE",
+                          "UTF-16LE",
+                          {"SRC", "OUT", "第"},
+                          "",
+                          "UTF-16LE (byte order mark)"},
+        EncodedSourceCase{"Utf16BeByPattern",
+                          "",
+                          "UTF-16BE",
+                          {"--regex=^第.章", "SRC", "OUT"},
+                          "",
+                          "UTF-16BE (UTF-16 line ends)"},
+        EncodedSourceCase{"Utf16LeFromPipe",
+                          "\xFF\xFE",
+                          "UTF-16LE",
+                          {"--chapters", "-", "OUT"},
+                          "pipe",
+                          "UTF-16LE (byte order mark)"},
+        EncodedSourceCase{"Utf16BeFromFileInput",
+                          "\xFE\xFF",
+                          "UTF-16BE",
+                          {"-", "OUT", "第"},
+                          "file",
+                          "UTF-16BE (byte order mark)"},
+        EncodedSourceCase{"Utf16Named",
+                          "\xFF\xFE",
+                          "UTF-16LE",
+                          {"--encoding=UTF-16", "--chapters", "SRC", "OUT"},
+                          "",
+                          "UTF-16LE (--encoding)"},
+        EncodedSourceCase{"Big5ByChapters",
+                          "",
+                          "BIG5-HKSCS",
+                          {"--chapters", "SRC", "OUT"},
+                          "",
+                          "BIG5-HKSCS (uchardet)"},
+        EncodedSourceCase{
+            "Big5FromPipe", "", "BIG5-HKSCS", {"-", "OUT", "第"}, "pipe", "BIG5-HKSCS (uchardet)"},
+        EncodedSourceCase{"Utf8MarkByMarker",
+                          "\xEF\xBB\xBF",
+                          "UTF-8",
+                          {"SRC", "OUT", "第"},
+                          "",
+                          "UTF-8 (byte order mark)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What no division reads right is refused before any piece is made.
+TEST(TarnuDivideEncodedSource, RefusesUtf32) {
+    Workspace space(std::string("\xFF\xFE\0\0a\0\0\0\n\0\0\0", 12));
+    const Outcome outcome = RunDivider(space.dir, space.Args({"SRC", "OUT"}));
+    EXPECT_EQ(outcome.status, 2);
+    ExpectOneLine(outcome.err, "is UTF-32 text");
+    EXPECT_TRUE(space.Pieces().empty());
+}
+
+// An odd last byte of a UTF-16 source stays, after the last line, and is told.
+TEST(TarnuDivideEncodedSource, KeepsAndTellsAnOddFinalByte) {
+    Workspace space("\xFF\xFE" + InEncoding("a\n第b\n", "UTF-16LE") + "Z");
+    const Outcome outcome = RunDivider(space.dir, space.Args({"SRC", "OUT", "第"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ExpectOneLine(outcome.err, "ends with an odd byte");
+    EXPECT_EQ(space.Pieces(), (std::map<std::string, std::string>{
+                                  {"p1", "\xFF\xFE" + InEncoding("a\r\n", "UTF-16LE")},
+                                  {"p2", "\xFF\xFE" + InEncoding("第b\r\n", "UTF-16LE") + "Z"}}));
+}
+
+// --output-encoding: the pieces in another encoding, and a character that
+// does not fit stops the division at its line, naming it, exit 1.
+TEST(TarnuDivideOutputEncoding, WritesThePiecesInItOrStopsAtACharacter) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::map<std::string, std::string> pieces;
+    };
+    const std::string gbBook = Gb18030("序\n第一章 风起\n");
+    const std::vector<Case> cases = {
+        {"Gb18030ToUtf8",
+         gbBook,
+         {"--output-encoding=UTF-8", "SRC", "OUT", "第"},
+         0,
+         "",
+         {{"p1", "序\r\n"}, {"p2", "第一章 风起\r\n"}}},
+        {"Utf8ToUtf16",
+         "序\n第\n",
+         {"--output-encoding=utf-16le", "SRC", "OUT", "第"},
+         0,
+         "",
+         {{"p1", "\xFF\xFE" + InEncoding("序\r\n", "UTF-16LE")},
+          {"p2", "\xFF\xFE" + InEncoding("第\r\n", "UTF-16LE")}}},
+        {"CharacterBig5CannotHold",
+         gbBook,
+         {"--output-encoding=BIG5", "SRC", "OUT", "第"},
+         1,
+         "tarnu-divide: line 2: the character U+98CE cannot be written in BIG5; stopped there "
+         "after 1 piece\n",
+         {{"p1", InEncoding("序\r\n", "BIG5")}}},
+        {"BytesThatDoNotDecode",
+         Gb18030("序\n") + "\xFF\n",
+         {"--encoding=gbk", "--output-encoding=UTF-8", "SRC", "OUT", "第"},
+         1,
+         "tarnu-divide: line 2: the bytes 0xFF are no GB18030 character; stopped there after 1 "
+         "piece\n",
+         {{"p1", "序\r\n"}}},
+        {"LineEndsNotAscii",
+         gbBook,
+         {"--output-encoding=UTF-32", "SRC", "OUT"},
+         2,
+         "tarnu-divide: invalid output encoding 'UTF-32' (its line ends are not ASCII's CR LF; "
+         "use UTF-8, GB18030, BIG5, UTF-16LE, UTF-16BE or another that keeps ASCII)\n"
+         "Try 'tarnu-divide --help' for more information.\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        Workspace space(c.source);
+        const Outcome outcome = RunDivider(space.dir, space.Args(c.args));
+        EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << c.name;
+        EXPECT_EQ(space.Pieces(), c.pieces) << c.name;
+    }
 }
 
 } // namespace

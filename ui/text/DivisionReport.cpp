@@ -121,6 +121,12 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result, const TDivis
         text = QStringLiteral("系统无法转换GB18030编码%1，没有分割出任何文件！")
                    .arg(InParentheses(FailureReason(result.ErrorCode)));
         break;
+    case TDivisionStatus::CharacterNotConverted:
+        // The window asks for no output encoding yet; the command line words
+        // the character itself.
+        text = QStringLiteral("第%1行有字符无法转换，分割在此停止，已分割成%2个文件！")
+                   .arg(QString::number(result.LineNumber + 1), pieces);
+        break;
     }
     return {.Text = text,
             .Caption = QStringLiteral("分割未完成！"),
