@@ -21,9 +21,6 @@ std::size_t CutUtf8Character(std::string_view text) {
     return 0;
 }
 
-// The UTF-8 of U+FFFD, for a UTF-16 code unit that begins no character.
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
-
 } // namespace
 
 namespace {
@@ -133,9 +130,7 @@ std::string_view TTextDecoder::Decode(std::string_view text, bool textGoesOn) {
 }
 
 std::string_view TTextDecoder::DecodeWithIconv(std::string_view text, bool textGoesOn) {
-    const std::size_t unit = CodeUnitBytes(encoding_);
-    text = text.substr(0, text.size() / unit * unit); // whole code units only
-    char* in = const_cast<char*>(text.data());        // iconv does not write through it
+    char* in = const_cast<char*>(text.data()); // iconv does not write through it
     std::size_t inLeft = text.size();
     char* out = buffer_.get();
     std::size_t outLeft = DecodedTextSize;
@@ -154,22 +149,10 @@ std::string_view TTextDecoder::DecodeWithIconv(std::string_view text, bool textG
         if (errno == EINVAL && textGoesOn &&
             CharacterLength(reinterpret_cast<const unsigned char*>(in), inLeft, encoding_) < 0)
             break;
-        if (unit == 1) {
-            // A byte that begins no character stands for itself.
-            *out++ = *in++;
-            --inLeft;
-            --outLeft;
-            continue;
-        }
-        // A UTF-16 code unit that begins none, a lone surrogate, is shown as
-        // U+FFFD.
-        if (outLeft < ReplacementCharacter.size())
-            break;
-        std::memcpy(out, ReplacementCharacter.data(), ReplacementCharacter.size());
-        out += ReplacementCharacter.size();
-        outLeft -= ReplacementCharacter.size();
-        in += unit;
-        inLeft -= unit;
+        // A byte that begins no character stands for itself.
+        *out++ = *in++;
+        --inLeft;
+        --outLeft;
     }
     return {buffer_.get(), DecodedTextSize - outLeft};
 }

@@ -60,10 +60,72 @@ void TTextLineWriter::SetLineEnd(std::string_view lineEnd) {
     std::memcpy(lineEnd_, lineEnd.data(), lineEndBytes_);
 }
 
+namespace {
+// The two-byte characters of GB18030 and Big5: a lead byte 81–FE and a
+// trail byte 40–FE.
+constexpr unsigned FirstLead = 0x81, Leads = 0xFE - 0x81 + 1;
+constexpr unsigned FirstTrail = 0x40, Trails = 0xFE - 0x40 + 1;
+} // namespace
+
 bool TTextLineWriter::ConvertText(const char* toCharset, const char* fromCharset) {
     converter_ = TCharsetConverter(toCharset, fromCharset);
     errno = converter_.OpenError();
-    return converter_.IsOpen();
+    if (!converter_.IsOpen())
+        return false;
+    // A novel in GB18030 or Big5 into UTF-8: its two-byte characters are
+    // looked up in a table that iconv fills once, for they are most of it.
+    const std::string_view from(fromCharset), to(toCharset);
+    const bool doubleByte = from == "GB18030" || from == "BIG5-HKSCS";
+    if (!doubleByte || (to != "UTF-8" && to != "utf-8" && to != "UTF8" && to != "utf8"))
+        return true;
+    TCharsetConverter pairs(toCharset, fromCharset);
+    pairs_.reset(new char[Leads * Trails][8]);
+    for (unsigned lead = 0; lead < Leads; ++lead) {
+        for (unsigned trail = 0; trail < Trails; ++trail) {
+            char character[2] = {static_cast<char>(FirstLead + lead),
+                                 static_cast<char>(FirstTrail + trail)};
+            char* const entry = pairs_[lead * Trails + trail];
+            char* in = character;
+            std::size_t inLeft = 2;
+            char* out = entry + 1;
+            std::size_t outLeft = 7;
+            const bool whole = pairs.Convert(&in, &inLeft, &out, &outLeft) == 0 && inLeft == 0;
+            entry[0] = static_cast<char>(whole ? 7 - outLeft : 0);
+        }
+    }
+    return true;
+}
+
+// Queues the UTF-8 of the text's ASCII bytes and two-byte characters from
+// its start, as far as the table knows them: the bytes taken.
+std::size_t TTextLineWriter::QueuePairs(const char* text, std::size_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t at = 0;
+    char* out = buffer_.get() + buffered_;
+    // Every step gives at most 7 bytes: the buffer keeps room for them.
+    char* const outEnd = buffer_.get() + OutputBufferSize - 8;
+    while (at < length && out < outEnd) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            *out++ = static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        if (at + 1 == length || lead < FirstLead || lead > 0xFE)
+            break;
+        const unsigned trail = bytes[at + 1];
+        if (trail < FirstTrail || trail > 0xFE)
+            break;
+        const char* const entry = pairs_[(lead - FirstLead) * Trails + (trail - FirstTrail)];
+        const auto count = static_cast<std::size_t>(entry[0]);
+        if (count == 0)
+            break;
+        std::memcpy(out, entry + 1, 8 - 1);
+        out += count;
+        at += 2;
+    }
+    buffered_ = static_cast<std::size_t>(out - buffer_.get());
+    return at;
 }
 
 void TTextLineWriter::Fail(int reason) {
@@ -161,6 +223,18 @@ void TTextLineWriter::QueueConverted(const char* text, std::size_t length) {
         } else if (errno != EINVAL || carried_ == sizeof carry_) {
             ConversionFailed(carry_, carried_);
             return;
+        }
+    }
+    if (pairs_ && carried_ == 0) {
+        for (;;) {
+            const std::size_t taken = QueuePairs(text, length);
+            text += taken;
+            length -= taken;
+            // Stopped at a full buffer: sent, and on.
+            if (length == 0 || buffered_ + 8 < OutputBufferSize)
+                break;
+            if (!SendBuffer())
+                return;
         }
     }
     char* in = const_cast<char*>(text); // iconv does not write through it

@@ -112,6 +112,7 @@ private:
     [[nodiscard]] bool SendBuffer();
     void CutBackToLineEnd(std::size_t sent);
     void QueueConverted(const char* text, std::size_t length);
+    [[nodiscard]] std::size_t QueuePairs(const char* text, std::size_t length);
     void ConversionFailed(const char* at, std::size_t left);
     [[nodiscard]] std::size_t LastLineEndIn(std::size_t size) const;
     [[nodiscard]] std::uint64_t LineEndsIn(std::size_t from, std::size_t to) const;
@@ -131,7 +132,10 @@ private:
     std::size_t lineEndBytes_ = 2;
     std::string pieceStart_;      // what every piece begins with
     TCharsetConverter converter_; // the text's conversion, when ConvertText asked for one
-    char carry_[8] = {};          // the bytes of a character cut between two parts
+    // For a double-byte source into UTF-8: each two-byte character's UTF-8,
+    // a length byte first (0: iconv converts it), by lead and trail byte.
+    std::unique_ptr<char[][8]> pairs_;
+    char carry_[8] = {}; // the bytes of a character cut between two parts
     std::size_t carried_ = 0;
     char unconverted_[4] = {}; // the character that did not convert
     std::size_t unconvertedLength_ = 0;
