@@ -146,7 +146,6 @@ private:
     void CheckFile(qint64 size);
     // Works out how a run on screen is drawn: what of it is dimmed.
     void Decorate(TLaidOutRun& laid) const;
-    bool NulEarlierInLine(qint64 offset) const;
     // Looks for the text's end, a 0x1A byte, on a worker thread, from the
     // file's start.
     void FindEndOfText();
