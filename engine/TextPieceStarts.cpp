@@ -8,9 +8,12 @@ namespace tarnu {
 
 TLineStart TestLineAt(TPieceStarts& starts, const TTextModel& text, std::int64_t lineStart,
                       std::int64_t endOfText) {
-    if ((endOfText >= 0 && lineStart >= endOfText) || (lineStart > 0 && lineStart >= text.Size()))
+    if (endOfText >= 0 && lineStart >= endOfText)
         return TLineStart::Within;
     const TTextLineHead head = text.LineHead(lineStart, starts.HeadBytes());
+    // After a last line end no line follows, though an empty text might match.
+    if (head.Bytes.empty() && lineStart > 0 && lineStart >= text.Size())
+        return TLineStart::Within;
     return starts.Test(head.Bytes, head.GoesOn);
 }
 

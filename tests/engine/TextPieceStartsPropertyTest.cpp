@@ -149,7 +149,7 @@ TEST_P(PieceStartsProperty, ModelMarksTheDryRunsStarts) {
             dir, "source", encoding == TSourceEncoding::Utf8 ? utf8 : InGb18030(utf8), encoding);
         TPieceRule rule{.Way = GetParam().Way,
                         .Marker = MarkerBytes("第", encoding),
-                        .Pattern = "^(第.{1,3}章|序言)",
+                        .Pattern = "^$|^(第.{1,3}章|序言)",
                         .Encoding = encoding};
         if (rule.Way == TPieceWay::Chapters)
             rule.Book = SurveyBook(source.Path().c_str(), encoding, nullptr);
