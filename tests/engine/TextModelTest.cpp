@@ -58,6 +58,17 @@ std::string EncodingName(TSourceEncoding encoding) {
     return name;
 }
 
+// A test's name: its case's, and the encoding's when it runs in several.
+template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.Name;
+}
+
+template <class Case>
+std::string
+CaseAndEncoding(const ::testing::TestParamInfo<std::tuple<Case, TSourceEncoding>>& info) {
+    return std::string(std::get<0>(info.param).Name) + "_" + EncodingName(std::get<1>(info.param));
+}
+
 // One line of a source, in code units from the source's start.
 struct TLine {
     std::int64_t Start;
@@ -116,10 +127,7 @@ TEST_P(LinesTest, EveryPlaceKnowsItsLine) {
 INSTANTIATE_TEST_SUITE_P(Sources, LinesTest,
                          ::testing::Combine(::testing::ValuesIn(LinesCases),
                                             ::testing::ValuesIn(UnitEncodings)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    EncodingName(std::get<1>(info.param));
-                         });
+                         CaseAndEncoding<TLinesCase>);
 
 // How much of a line's text a head holds, and whether it says there is more.
 struct THeadCase {
@@ -159,10 +167,7 @@ TEST_P(LineHeadTest, HoldsTheTextAsTheDivisionSeesIt) {
 INSTANTIATE_TEST_SUITE_P(Heads, LineHeadTest,
                          ::testing::Combine(::testing::ValuesIn(HeadCases),
                                             ::testing::ValuesIn(UnitEncodings)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    EncodingName(std::get<1>(info.param));
-                         });
+                         CaseAndEncoding<THeadCase>);
 
 // Where a line's end and start are found within a reach, in code units.
 struct TReachCase {
@@ -203,10 +208,7 @@ TEST_P(ReachTest, LooksNoFurtherThanAsked) {
 INSTANTIATE_TEST_SUITE_P(Reaches, ReachTest,
                          ::testing::Combine(::testing::ValuesIn(ReachCases),
                                             ::testing::ValuesIn(UnitEncodings)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    EncodingName(std::get<1>(info.param));
-                         });
+                         CaseAndEncoding<TReachCase>);
 
 // In UTF-16 only whole code units count: a byte 0x0A, 0x00 or 0x1A that is
 // half of another character ends nothing.
@@ -258,7 +260,7 @@ TEST_P(Utf16UnitsTest, OnlyWholeUnitsEndLinesAndTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Utf16UnitsTest, ::testing::ValuesIn(Utf16UnitsCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName<TUtf16UnitsCase>);
 
 // Decoding into UTF-16, each unit with the offset of its character.
 struct TDecodeCase {
@@ -385,7 +387,7 @@ TEST_P(DecodeTest, GivesEachUnitItsCharactersOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecodeTest, ::testing::ValuesIn(DecodeCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName<TDecodeCase>);
 
 // A character boundary found without decoding from the line's start.
 struct TBoundaryCase {
@@ -453,7 +455,7 @@ TEST_P(BoundaryTest, FallsBetweenCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BoundaryTest, ::testing::ValuesIn(BoundaryCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName<TBoundaryCase>);
 
 class UnitEncodingTest : public ::testing::TestWithParam<TSourceEncoding> {};
 
