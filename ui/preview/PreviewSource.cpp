@@ -38,7 +38,8 @@ QString TSourceOpening::FailureText(const QByteArray& path) const {
     return QStringLiteral("无法打开文件“%1”：%2").arg(PathText(path), reason);
 }
 
-TSourceOpening TPreviewSource::Open(const QByteArray& path) {
+TSourceOpening TPreviewSource::Open(const QByteArray& path,
+                                    std::optional<TSourceEncoding> encoding) {
     if (path.contains('\0'))
         return {.Source = nullptr, .Error = EINVAL};
     const int descriptor = tarnu::OpenRegularFile(path.toStdString());
@@ -53,7 +54,7 @@ TSourceOpening TPreviewSource::Open(const QByteArray& path) {
     }
     sample.truncate(got);
     return {.Source = std::unique_ptr<TPreviewSource>(
-                new TPreviewSource(descriptor, DetectEncoding(sample), path))};
+                new TPreviewSource(descriptor, encoding.value_or(DetectEncoding(sample)), path))};
 }
 
 bool TPreviewSource::IsAtItsPath() const {

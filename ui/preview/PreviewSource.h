@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/types.h>
@@ -50,8 +51,10 @@ struct TSourceOpening {
 
 class TPreviewSource {
 public:
-    // Opens the regular file named by the bytes.
-    static TSourceOpening Open(const QByteArray& path);
+    // Opens the regular file named by the bytes, read in the encoding; with
+    // none, in the one its first MiB tells.
+    static TSourceOpening Open(const QByteArray& path,
+                               std::optional<TSourceEncoding> encoding = std::nullopt);
 
     ~TPreviewSource();
     TPreviewSource(const TPreviewSource&) = delete;
