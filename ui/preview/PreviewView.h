@@ -59,7 +59,8 @@ public:
     bool IsLookingForEndOfText() const { return endOfTextSearch_.IsRunning(); }
 
     // Marks the lines on screen that begin a piece under the choice: their
-    // first row bold, with a bar beside it in the left margin.
+    // first row bold, with a bar beside it in the left margin. A line after
+    // the text's end (the first 0x1A) is in no piece and begins none.
     void SetDivisionChoice(const TDivisionChoice& choice);
     const TDivisionChoice& DivisionChoice() const { return choice_; }
     // Marks the lines at the division's cuts under the choice in force, for
