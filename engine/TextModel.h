@@ -11,7 +11,8 @@
 //   belongs to the line end; any other CR is a character of its line;
 // - a line's text ends at its first NUL unit;
 // - the text ends at the first 0x1A unit: nothing after it is in a piece.
-// A byte that begins no character of the encoding stands for itself.
+// A code unit that begins no character of the encoding stands for itself: a
+// character of its own, which decodes to U+FFFD.
 
 #include "engine/CharsetConverter.h"
 #include "engine/SourceEncoding.h"
