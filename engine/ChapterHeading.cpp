@@ -67,22 +67,6 @@ const unsigned char* Bytes(std::string_view text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-// The length of the GB18030 character at the start of the bytes by its
-// structure (one, two or four bytes); 0 when they begin none.
-std::size_t Gb18030Length(const unsigned char* bytes, std::size_t left) {
-    const unsigned char lead = bytes[0];
-    if (lead < 0x80)
-        return 1;
-    if (lead == 0x80 || lead == 0xFF || left < 2)
-        return 0;
-    const unsigned char second = bytes[1];
-    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE))
-        return 2;
-    const bool fourByte = second >= 0x30 && second <= 0x39 && left >= 4 && bytes[2] >= 0x81 &&
-                          bytes[2] <= 0xFE && bytes[3] >= 0x30 && bytes[3] <= 0x39;
-    return fourByte ? 4 : 0;
-}
-
 } // namespace
 
 TChapterHeadings::TChapterHeadings(TSourceEncoding encoding)
@@ -167,9 +151,7 @@ void TChapterHeadings::AddClass(std::string_view utf8Characters, std::uint8_t cl
 std::size_t TChapterHeadings::CharacterLength(const unsigned char* bytes, std::size_t left) const {
     if (bytes[0] < 0x80)
         return 1;
-    if (encoding_ == TSourceEncoding::Gb18030)
-        return Gb18030Length(bytes, left);
-    const std::ptrdiff_t length = Utf8SequenceLength(bytes, left);
+    const std::ptrdiff_t length = tarnu::CharacterLength(bytes, left, encoding_);
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
@@ -178,13 +160,7 @@ TChapterHeadings::TChar TChapterHeadings::NextChar(std::string_view text, std::s
     const std::size_t left = text.size() - at;
     if (bytes[0] < 0x80)
         return {1, bytes[0]};
-    std::size_t length;
-    if (encoding_ == TSourceEncoding::Utf8) {
-        const std::ptrdiff_t utf8Length = Utf8SequenceLength(bytes, left);
-        length = utf8Length > 0 ? static_cast<std::size_t>(utf8Length) : 0;
-    } else {
-        length = Gb18030Length(bytes, left);
-    }
+    const std::size_t length = CharacterLength(bytes, left);
     if (length == 0)
         return {1, InvalidKey};
     return {length, PackBytes(bytes, length)};

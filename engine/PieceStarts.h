@@ -63,6 +63,12 @@ public:
     // needs no conversion. No line begins a piece as it should then.
     [[nodiscard]] int EncodingErrorCode() const { return encodingError_; }
 
+    // Whether any line can begin a piece: false for a marker no line can
+    // begin with (see MaxMarkerLength) and for a pattern that does not compile.
+    [[nodiscard]] bool CanBegin() const {
+        return way_ == TPieceWay::Marker ? markerCanMatch_ : !PatternError();
+    }
+
     // The bytes of a line's text that Test needs from its start.
     std::size_t HeadBytes() const { return headBytes_; }
 

@@ -470,4 +470,35 @@ TEST(TextDecoder, LongTextIsCutAfterAWholeCharacter) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Whether any line can begin a piece: what the preview asks before it marks.
+
+struct CanBeginCase {
+    const char* name;
+    TPieceRule rule;
+    bool canBegin;
+};
+
+void PrintTo(const CanBeginCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CanBeginTest : public ::testing::TestWithParam<CanBeginCase> {};
+
+TEST_P(CanBeginTest, SaysWhetherAnyLineCanBeginAPiece) {
+    EXPECT_EQ(TPieceStarts(GetParam().rule).CanBegin(), GetParam().canBegin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CanBeginTest,
+    ::testing::Values(
+        CanBeginCase{"marker", {.Marker = "###"}, true},
+        CanBeginCase{"empty_marker", {.Marker = ""}, false},
+        CanBeginCase{"longest_marker", {.Marker = std::string(MaxMarkerLength, 'x')}, true},
+        CanBeginCase{"too_long_marker", {.Marker = std::string(MaxMarkerLength + 1, 'x')}, false},
+        CanBeginCase{"chapters", {.Way = TPieceWay::Chapters}, true},
+        CanBeginCase{"pattern", {.Way = TPieceWay::Pattern, .Pattern = "^第"}, true},
+        CanBeginCase{"invalid_pattern", {.Way = TPieceWay::Pattern, .Pattern = "^第("}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

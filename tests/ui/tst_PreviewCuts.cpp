@@ -128,6 +128,18 @@ void TestPreviewCuts::marksUnderEachWay_data() {
             << encoding << novel << TPieceWay::Pattern << QStringLiteral("^第.[章天]")
             << QStringList{QStringLiteral("第一章 开始"), QStringLiteral("第一天，他走了。"),
                            QStringLiteral("第二章 再来")};
+        // The text ends at the first 0x1A: no piece holds a line after it.
+        QTest::addRow("%s, marker lines after the text's end", name)
+            << encoding << QStringLiteral("前言\n### 一\n完\x1A\n### 二\n###三\n")
+            << TPieceWay::Marker << QStringLiteral("###") << QStringList{QStringLiteral("### 一")};
+        QTest::addRow("%s, chapters after the text's end", name)
+            << encoding << QStringLiteral("序言\r\n天地。\r\n第一章\r\n正文。\x1A\r\n第二章\r\n")
+            << TPieceWay::Chapters << QString()
+            << QStringList{QStringLiteral("序言"), QStringLiteral("第一章")};
+        // A line's text ends at a 0x1A in it, as at a NUL: the pattern sees "第三章".
+        QTest::addRow("%s, pattern on a line the text's end cuts", name)
+            << encoding << QStringLiteral("前言\n第三章\x1A后\n") << TPieceWay::Pattern
+            << QStringLiteral("^第三章$") << QStringList{QStringLiteral("第三章\u241A后")};
     }
     QTest::newRow("invalid pattern") << TSourceEncoding::Gb18030 << novel << TPieceWay::Pattern
                                      << QStringLiteral("^第(") << QStringList{};

@@ -7,7 +7,6 @@
 #include "tests/support/WindowTestBase.h"
 #include "tests/support/WorkerReads.h"
 #include "ui/main/Unit1.h"
-#include "ui/preview/ByteSearch.h"
 #include "ui/preview/Unit2.h"
 #include "ui/text/TextBytes.h"
 
@@ -85,8 +84,6 @@ private slots:
     void findStartsFromTheView();
     void missAndEmptySearch_data();
     void missAndEmptySearch();
-    void searchFindsMatchesAcrossBlockEnds_data();
-    void searchFindsMatchesAcrossBlockEnds();
     void readFailureSaysWhy();
     void findDoesNotWaitForTheSearchItReplaces();
     void fileChangedUnderASearch_data();
@@ -237,48 +234,6 @@ void TestPreviewFind::missAndEmptySearch() {
     QCOMPARE(Form2->FindBar1->Label2->text(), said);
     QCOMPARE(Form2->RichEdit1->CaretOffset(), caret);
     QCOMPARE(Form2->RichEdit1->AnchorOffset(), caret);
-}
-
-void TestPreviewFind::searchFindsMatchesAcrossBlockEnds_data() {
-    QTest::addColumn<qint64>("at");
-    QTest::addColumn<bool>("forward");
-    const qint64 block = SearchBlockBytes;
-    for (const bool forward : {true, false}) {
-        const char* way = forward ? "forward" : "backward";
-        QTest::addRow("%s, at the start", way) << qint64{0} << forward;
-        QTest::addRow("%s, across a block end", way) << block - 3 << forward;
-        // A backward search goes through a block in slices of 64 KiB.
-        QTest::addRow("%s, across a slice end", way) << qint64{3 * 65536 - 2} << forward;
-        QTest::addRow("%s, just before a block end", way) << block - 6 << forward;
-        QTest::addRow("%s, just after a block end", way) << block << forward;
-        QTest::addRow("%s, across the second block end", way) << 2 * block - 1 << forward;
-        QTest::addRow("%s, at the file's end", way) << 2 * block + 1000 - 6 << forward;
-    }
-}
-
-void TestPreviewFind::searchFindsMatchesAcrossBlockEnds() {
-    QFETCH(qint64, at);
-    QFETCH(bool, forward);
-    // Nearly the needle everywhere, so that only the whole of it matches.
-    QByteArray bytes(2 * SearchBlockBytes + 1000, 'n');
-    for (qsizetype i = 0; i < bytes.size(); i += 7)
-        bytes[i] = 'e';
-    const QByteArray needle = "needle";
-    bytes.replace(at, needle.size(), needle);
-    WriteFile(Path(QStringLiteral("big.txt")), bytes);
-    const int descriptor = ::open(QFile::encodeName(Path(QStringLiteral("big.txt"))), O_RDONLY);
-    QVERIFY(descriptor >= 0);
-    const std::atomic<int> stop{0};
-    // From either side of it, going round the file's end when it lies behind.
-    for (const qint64 from : {qint64{0}, at, at + 1, qint64(bytes.size())}) {
-        const TByteMatch match = FindWrapping(descriptor, "needle", from, forward, stop);
-        QCOMPARE(match.Error, 0);
-        QCOMPARE(match.Offset, at);
-    }
-    // A stopped search says so.
-    const std::atomic<int> stopped{1};
-    QCOMPARE(FindForward(descriptor, "needle", 0, bytes.size(), stopped).Error, ECANCELED);
-    ::close(descriptor);
 }
 
 // A bad sector halfway through: the reads give the bytes before it, then

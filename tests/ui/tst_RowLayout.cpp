@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,15 @@ QByteArray LongLineSource(qint64 longLineBytes) {
     return bytes + EncodeText(text, TSourceEncoding::Gb18030);
 }
 
+// The text in the encoding; UTF-16 without a byte order mark.
+QByteArray Encoded(const QString& text, TSourceEncoding encoding) {
+    if (encoding == TSourceEncoding::Utf16Le)
+        return QStringEncoder(QStringConverter::Utf16LE).encode(text);
+    if (encoding == TSourceEncoding::Utf16Be)
+        return QStringEncoder(QStringConverter::Utf16BE).encode(text);
+    return EncodeText(text, encoding);
+}
+
 std::vector<qint64> Begins(const std::vector<TRowStart>& rows) {
     std::vector<qint64> begins;
     for (const TRowStart& row : rows)
@@ -47,19 +57,23 @@ private slots:
     void anotherWidthGivesOtherRows();
     void boldStaysInTheFirstRow_data();
     void boldStaysInTheFirstRow();
+    void runsHoldTheLinesInEveryEncoding_data();
+    void runsHoldTheLinesInEveryEncoding();
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<TPreviewSource> Open(const QByteArray& bytes);
+    std::unique_ptr<TPreviewSource> Open(const QByteArray& bytes,
+                                         std::optional<TSourceEncoding> encoding = {});
 };
 
-std::unique_ptr<TPreviewSource> TestRowLayout::Open(const QByteArray& bytes) {
+std::unique_ptr<TPreviewSource> TestRowLayout::Open(const QByteArray& bytes,
+                                                    std::optional<TSourceEncoding> encoding) {
     const QString path = dir_.filePath(QStringLiteral("a.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return nullptr;
     file.close();
-    return TPreviewSource::Open(PathBytes(path)).Source;
+    return TPreviewSource::Open(PathBytes(path), encoding).Source;
 }
 
 void TestRowLayout::rowsAreTheSameEitherWay_data() {
@@ -156,6 +170,47 @@ void TestRowLayout::boldStaysInTheFirstRow() {
     QVERIFY2(bold > 0 && bold <= boldRow,
              qPrintable(QStringLiteral("bold %1, first row %2").arg(bold).arg(boldRow)));
     QVERIFY(bold > plainRow / 2); // the mark is most of the row still
+}
+
+void TestRowLayout::runsHoldTheLinesInEveryEncoding_data() {
+    QTest::addColumn<TSourceEncoding>("encoding");
+    QTest::newRow("UTF-8") << TSourceEncoding::Utf8;
+    QTest::newRow("GB18030") << TSourceEncoding::Gb18030;
+    QTest::newRow("UTF-16LE") << TSourceEncoding::Utf16Le;
+    QTest::newRow("UTF-16BE") << TSourceEncoding::Utf16Be;
+}
+
+// The runs from the first line to the last, laid out one after the other,
+// hold the text's lines as they are: line ends where the division ends
+// lines, a lone CR, a NUL and a 0x1A shown as their pictures, characters
+// whole across the ends of the runs of a long line.
+void TestRowLayout::runsHoldTheLinesInEveryEncoding() {
+    QFETCH(TSourceEncoding, encoding);
+    const QString longLine = QStringLiteral("宇宙洪荒1天地玄黄，\U0001F600").repeated(3000);
+    const QString text = QStringLiteral("第一行\r\n第二行\n\r\n有\r回车\n有") + QChar(0) +
+                         QStringLiteral("零\x1A尾\r\n") + longLine + QStringLiteral("\r\n末行");
+    const std::unique_ptr<TPreviewSource> source = Open(Encoded(text, encoding), encoding);
+    QVERIFY(source);
+    TRowLayout layout;
+    layout.SetSource(source.get());
+    layout.SetWidth(300);
+    QString shown;
+    for (qint64 at = 0; at >= 0;) {
+        const TLaidOutRun laid = layout.LayOutFrom(at);
+        const qint64 next = TRowLayout::NextStart(laid);
+        // The last row of a window cut from a line is the next window's first.
+        shown += laid.EndsLine ? laid.Run.Text : laid.Run.Text.left(laid.Run.IndexOf(next));
+        if (laid.EndsLine && laid.NextLine >= 0)
+            shown += u'\n';
+        QVERIFY(next < 0 || next > at);
+        at = next;
+    }
+    const QString expected = QString(text)
+                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                 .replace(u'\r', u'\u240D')
+                                 .replace(QChar(0), u'\u2400')
+                                 .replace(u'\x1A', u'\u241A');
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestRowLayout)

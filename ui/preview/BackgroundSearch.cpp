@@ -1,6 +1,6 @@
 #include "ui/preview/BackgroundSearch.h"
 
-#include "ui/preview/ByteSearch.h"
+#include "engine/ByteSearch.h"
 
 #include <cerrno>
 
@@ -16,18 +16,19 @@ void TBackgroundSearch::Stop() {
 }
 
 int TBackgroundSearch::StartWrapping(int descriptor, const QByteArray& needle, qint64 from,
-                                     bool forward) {
-    return Start(descriptor, needle,
-                 [from, forward](int copy, const std::string& bytes, const TStopFlag& stop) {
-                     return FindWrapping(copy, bytes, from, forward, stop);
-                 });
+                                     bool forward, std::size_t unitBytes) {
+    return Start(
+        descriptor, needle,
+        [from, forward, unitBytes](int copy, const std::string& bytes, const TStopFlag& stop) {
+            return tarnu::FindWrapping(copy, bytes, from, forward, stop, unitBytes);
+        });
 }
 
 int TBackgroundSearch::StartInRange(int descriptor, const QByteArray& needle, qint64 low,
-                                    qint64 high) {
+                                    qint64 high, std::size_t unitBytes) {
     return Start(descriptor, needle,
-                 [low, high](int copy, const std::string& bytes, const TStopFlag& stop) {
-                     return FindForward(copy, bytes, low, high, stop);
+                 [low, high, unitBytes](int copy, const std::string& bytes, const TStopFlag& stop) {
+                     return tarnu::FindForward(copy, bytes, low, high, stop, unitBytes);
                  });
 }
 
@@ -37,7 +38,7 @@ int TBackgroundSearch::Start(int descriptor, const QByteArray& needle, TSearch s
     if (copy < 0)
         return errno;
     jobs_.Start([this, copy, bytes = needle.toStdString(), search](const TJob& job) {
-        const TByteMatch match = search(copy, bytes, job.StopFlag());
+        const tarnu::TByteMatch match = search(copy, bytes, job.StopFlag());
         ::close(copy);
         if (match.Error == ECANCELED)
             return; // a search stopped counts no more

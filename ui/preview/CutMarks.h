@@ -12,8 +12,6 @@
 #include "ui/main/DivisionChoice.h"
 #include "ui/preview/PreviewSource.h"
 
-#include <QByteArray>
-
 #include <memory>
 #include <vector>
 
@@ -41,12 +39,11 @@ public:
 
     // Readies the test for the lines from the row at top on, given in order.
     void StartAt(const TPreviewSource& source, qint64 top);
-    // Whether the line that starts at the offset begins a piece.
-    bool Begins(const TPreviewSource& source, qint64 lineStart);
+    // Whether the line that starts at the offset begins a piece; a line at
+    // or after endOfText (the first 0x1A, -1 when none is known) begins none.
+    bool Begins(const TPreviewSource& source, qint64 lineStart, qint64 endOfText);
 
 private:
-    void Feed(QByteArrayView text);
-
     void ForgetCuts();
 
     std::unique_ptr<tarnu::TPieceStarts> starts_; // empty: no marks

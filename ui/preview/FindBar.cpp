@@ -99,7 +99,8 @@ void TFindBar::Find(bool forward) {
     needle_ = EncodeText(Edit1->text(), source->Encoding());
     from_ = view_->SearchStart(forward);
     forward_ = forward;
-    const int error = search_.StartWrapping(source->Descriptor(), needle_, from_, forward);
+    const int error = search_.StartWrapping(source->Descriptor(), needle_, from_, forward,
+                                            static_cast<std::size_t>(source->Text().UnitBytes()));
     Label2->setText(error == 0 ? QStringLiteral("正在查找…")
                                : QStringLiteral("无法查找：%1").arg(FailureReason(error)));
 }

@@ -59,8 +59,8 @@ qint64 TPreviewView::CharacterStep(qint64 offset, bool forward) {
         return size_;
     if (!forward && offset <= 0)
         return 0;
-    if (!forward && source_->IsLineStart(offset))
-        return offset - source_->LineEndLengthBefore(offset);
+    if (!forward && source_->Text().IsLineStart(offset))
+        return offset - source_->Text().LineEndLengthBefore(offset);
     const TLaidOutRun laid = layout_.LayOutAround(offset);
     const qsizetype index = laid.Run.IndexOf(offset);
     if (!forward)

@@ -79,7 +79,7 @@ QString TPreviewView::SelectedText() const {
     const qint64 begin = std::min(caret_, anchor_);
     qint64 end = std::max(caret_, anchor_);
     if (end - begin > CopyLimitBytes)
-        end = source_->CharacterBoundaryBefore(begin + CopyLimitBytes, begin);
+        end = source_->Text().CharacterBoundaryBefore(begin + CopyLimitBytes, begin);
     return source_->TextBetween(begin, end);
 }
 

@@ -93,11 +93,14 @@ bool TPreviewView::Remark() {
     // runs whose mark changes are laid out anew, and the rows stay where
     // they are unless one of those runs wraps otherwise.
     marks_.StartAt(*source_, top_);
-    bool lineStart = source_->IsLineStart(top_);
+    bool lineStart = source_->Text().IsLineStart(top_);
+    bool textEnded = false; // a 0x1A on screen before: no line after it begins a piece
     bool changed = false;
     for (TLaidOutRun& laid : runs_) {
-        const bool begins = lineStart && marks_.Begins(*source_, laid.Run.Begin);
+        const bool begins =
+            lineStart && !textEnded && marks_.Begins(*source_, laid.Run.Begin, endOfText_);
         lineStart = laid.EndsLine;
+        textEnded = textEnded || laid.Run.HoldsEndOfText;
         if (begins == laid.BeginsPiece)
             continue;
         changed = true;
@@ -133,8 +136,11 @@ void TPreviewView::SearchOnForEndOfText() {
     if (!source_ || endOfText_ >= 0 || endOfTextSearch_.IsRunning() || endOfTextKnownTo_ >= size_)
         return;
     endOfTextSearchTo_ = size_;
-    endOfTextSearch_.StartInRange(source_->Descriptor(), QByteArray(1, '\x1A'), endOfTextKnownTo_,
-                                  endOfTextSearchTo_);
+    const tarnu::TTextModel& text = source_->Text();
+    const std::string unit = text.EndOfTextUnit();
+    endOfTextSearch_.StartInRange(
+        source_->Descriptor(), QByteArray(unit.data(), static_cast<qsizetype>(unit.size())),
+        endOfTextKnownTo_, endOfTextSearchTo_, static_cast<std::size_t>(text.UnitBytes()));
 }
 
 void TPreviewView::EndOfTextSearched(qint64 offset, int error) {
@@ -154,8 +160,10 @@ void TPreviewView::EndOfTextSearched(qint64 offset, int error) {
 void TPreviewView::FollowEndOfText(qint64 oldSize) {
     // Appended text cannot move the first 0x1A: only what was added is
     // searched. A file that shrank, or whose 0x1A is gone, was written anew.
+    const tarnu::TTextModel& text = source_->Text();
     const bool appended =
-        size_ > oldSize && (endOfText_ < 0 || source_->Read(endOfText_, 1) == "\x1A");
+        size_ > oldSize &&
+        (endOfText_ < 0 || text.Read(endOfText_, text.UnitBytes()) == text.EndOfTextUnit());
     if (appended)
         SearchOnForEndOfText();
     else
@@ -205,11 +213,11 @@ void TPreviewView::Rebuild() {
     qreal y = Margin;
     qint64 at = top_;
     bool textEnded = false; // a 0x1A on screen before: all after it is dimmed
-    bool lineStart = source_->IsLineStart(top_);
+    bool lineStart = source_->Text().IsLineStart(top_);
     marks_.StartAt(*source_, top_);
     while (y < bottom) {
         TLaidOutRun laid = layout_.LayOutFrom(at);
-        if (lineStart && marks_.Begins(*source_, at)) {
+        if (lineStart && !textEnded && marks_.Begins(*source_, at, endOfText_)) {
             laid.BeginsPiece = true;
             layout_.LayOut(laid, laid.Layout->lineAt(0).textLength());
         }
@@ -218,7 +226,7 @@ void TPreviewView::Rebuild() {
             laid.DimFrom = 0;
         else
             Decorate(laid);
-        textEnded = textEnded || laid.HoldsEndOfText;
+        textEnded = textEnded || laid.Run.HoldsEndOfText;
         const QTextLayout& layout = *laid.Layout;
         const int lines = layout.lineCount();
         const int kept = TRowLayout::KeptRows(laid);
@@ -269,20 +277,14 @@ void TPreviewView::CheckFile(qint64 size) {
     emit FileChanged(notice);
 }
 
-bool TPreviewView::NulEarlierInLine(qint64 offset) const {
-    // A NUL further back than this in a line of megabytes is not looked for.
-    const qint64 from = std::max<qint64>(offset - TRowLayout::LineLookBack, 0);
-    const QByteArray before = source_->Read(from, offset - from);
-    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-    return QByteArrayView(before).sliced(lineStart).contains('\0');
-}
-
 void TPreviewView::Decorate(TLaidOutRun& laid) const {
     if (endOfText_ >= 0 && laid.Run.Begin > endOfText_)
         laid.DimFrom = 0;
-    else if (laid.FirstStop >= 0)
-        laid.DimFrom = laid.FirstStop;
-    else if (!source_->IsLineStart(laid.Run.Begin) && NulEarlierInLine(laid.Run.Begin))
+    else if (laid.Run.FirstStop >= 0)
+        laid.DimFrom = laid.Run.FirstStop;
+    // A NUL further back than the look-back in a line of megabytes is not looked for.
+    else if (!source_->Text().IsLineStart(laid.Run.Begin) &&
+             source_->Text().NulEarlierInLine(laid.Run.Begin, TRowLayout::LineLookBack))
         laid.DimFrom = 0;
 }
 
@@ -318,7 +320,7 @@ void TPreviewView::resizeEvent(QResizeEvent* event) {
     if (source_ && event->size().width() != event->oldSize().width()) {
         // Rows of another width: the top row becomes the one that holds its start.
         layout_.SetWidth(TextWidth());
-        if (!source_->IsLineStart(top_))
+        if (!source_->Text().IsLineStart(top_))
             top_ = layout_.RowContaining(top_).Begin;
     }
     Rebuild();

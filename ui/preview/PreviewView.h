@@ -19,7 +19,7 @@
 // Shows the file's lines as plain text wrapped at the view's width, with a
 // scroll bar that maps the file by byte offset; the caret moves by keys and
 // mouse, and selection and copy work on the file's bytes. Lines end where the
-// division ends them; what the pieces will not hold (from a 0x1A byte on, and
+// division ends them; what the pieces will not hold (from a 0x1A unit on, and
 // the rest of a line from a NUL) is dimmed. A line longer than
 // TRowLayout::RunBytes is read and laid out a window of it at a time, each
 // window starting where a row of the one before starts, so it stays one
@@ -59,7 +59,8 @@ public:
     bool IsLookingForEndOfText() const { return endOfTextSearch_.IsRunning(); }
 
     // Marks the lines on screen that begin a piece under the choice: their
-    // first row bold, with a bar beside it in the left margin.
+    // first row bold, with a bar beside it in the left margin. A line after
+    // the text's end (the first 0x1A) is in no piece and begins none.
     void SetDivisionChoice(const TDivisionChoice& choice);
     const TDivisionChoice& DivisionChoice() const { return choice_; }
     // Marks the lines at the division's cuts under the choice in force, for
@@ -146,8 +147,7 @@ private:
     void CheckFile(qint64 size);
     // Works out how a run on screen is drawn: what of it is dimmed.
     void Decorate(TLaidOutRun& laid) const;
-    bool NulEarlierInLine(qint64 offset) const;
-    // Looks for the text's end, a 0x1A byte, on a worker thread, from the
+    // Looks for the text's end, a 0x1A unit, on a worker thread, from the
     // file's start.
     void FindEndOfText();
     // Looks on from where it is known that there is none, up to the size,
@@ -221,7 +221,7 @@ private:
     QBasicTimer dragScroll_;
     QPointF dragPoint_;
     bool selecting_ = false; // the mouse is selecting
-    // The first 0x1A byte; -1 while unknown or when there is none.
+    // The first 0x1A unit; -1 while unknown or when there is none.
     qint64 endOfText_ = -1;
     qint64 endOfTextKnownTo_ = 0;  // with endOfText_ -1: no 0x1A before this offset
     qint64 endOfTextSearchTo_ = 0; // the end of what the running search looks at

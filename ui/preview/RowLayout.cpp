@@ -11,27 +11,15 @@ constexpr qint64 LongestCharacter = 4;
 // place, so that scrolling up meets such a break seldom.
 constexpr qint64 DeepLineLeadIn = 4 * TRowLayout::RunBytes;
 
-// Where the text the pieces hold stops in a run.
-struct TStops {
-    qsizetype First = -1;   // the index of the first NUL or 0x1A; -1 when none
-    bool EndOfText = false; // it holds a 0x1A
-};
-
 // Shows the control characters of the text, which would draw as nothing, as
 // their pictures (U+2400 on), one unit for one; a tab stays a tab.
-TStops ShowControlCharacters(QString& text) {
-    TStops stops;
+void ShowControlCharacters(QString& text) {
     QChar* const units = text.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = units[i].unicode();
-        if (unit >= 0x20 || unit == u'\t')
-            continue;
-        if ((unit == 0 || unit == 0x1A) && stops.First < 0)
-            stops.First = i;
-        stops.EndOfText = stops.EndOfText || unit == 0x1A;
-        units[i] = QChar(static_cast<char16_t>(0x2400 + unit));
+        if (unit < 0x20 && unit != u'\t')
+            units[i] = QChar(static_cast<char16_t>(0x2400 + unit));
     }
-    return stops;
 }
 
 } // namespace
@@ -95,7 +83,7 @@ void TRowLayout::LayOut(TLaidOutRun& run, int boldLength) const {
 
 TLaidOutRun TRowLayout::LayOutRun(qint64 begin, qint64 reach) {
     TLaidOutRun laid;
-    const TLineEnd end = source_->LineEndWithin(begin, reach);
+    const tarnu::TTextLineEnd end = source_->Text().LineEndWithin(begin, reach);
     const auto breakAfter = breaks_.upper_bound(begin);
     const qint64 stop = breakAfter == breaks_.end() ? -1 : *breakAfter;
     const qint64 limit = end.End >= 0 ? end.End : begin + reach;
@@ -112,9 +100,7 @@ TLaidOutRun TRowLayout::LayOutRun(qint64 begin, qint64 reach) {
         // Far less than asked for: the file ends here now.
         laid.EndsLine = laid.Run.End - begin < reach - LongestCharacter;
     }
-    const TStops stops = ShowControlCharacters(laid.Run.Text);
-    laid.FirstStop = stops.First;
-    laid.HoldsEndOfText = stops.EndOfText;
+    ShowControlCharacters(laid.Run.Text);
     LayOut(laid);
     if (!laid.EndsLine && !laid.EndsAtBreak)
         AddBreak(NextStart(laid)); // a row start already: breaking there changes nothing
@@ -149,7 +135,7 @@ TLaidOutRun TRowLayout::LayOutFrom(qint64 rowStart) {
 TLaidOutRun TRowLayout::LayOutAround(qint64 offset) {
     // The nearest place before the offset from which rows are laid out: its
     // line's start or a break, whichever is nearer.
-    qint64 begin = source_->LineStartWithin(offset, LineLookBack);
+    qint64 begin = source_->Text().LineStartWithin(offset, LineLookBack);
     const auto breakAfter = breaks_.lower_bound(offset);
     if (breakAfter != breaks_.begin())
         begin = std::max(begin, *std::prev(breakAfter));
@@ -157,8 +143,8 @@ TLaidOutRun TRowLayout::LayOutAround(qint64 offset) {
         // Deep inside a long line: rows from a character boundary before the
         // offset, which breaks the line there from now on; far enough back
         // that scrolling up meets such a break seldom.
-        begin =
-            source_->CharacterBoundaryBefore(offset - DeepLineLeadIn, std::max<qint64>(begin, 0));
+        begin = source_->Text().CharacterBoundaryBefore(offset - DeepLineLeadIn,
+                                                        std::max<qint64>(begin, 0));
         AddBreak(begin);
     }
     // Windows of the line up to the offset, each starting where a row starts.
@@ -184,7 +170,7 @@ QTextLine LineAtIndex(const QTextLayout& layout, qsizetype index) {
 } // namespace
 
 TRowStart TRowLayout::RowContaining(qint64 offset) {
-    if (breaks_.contains(offset) || source_->IsLineStart(offset)) {
+    if (breaks_.contains(offset) || source_->Text().IsLineStart(offset)) {
         const TLaidOutRun laid = LayOutFrom(offset);
         return {offset, laid.Layout->lineAt(0).height()};
     }
@@ -199,7 +185,8 @@ std::vector<TRowStart> TRowLayout::RowsBefore(qint64 rowStart, int count) {
     while (static_cast<int>(rows.size()) < count && at > 0) {
         // From a line start the rows before are the line before's; inside a
         // line they are the rows of the same line that start before it.
-        const qint64 probe = source_->IsLineStart(at) ? at - source_->LineEndLengthBefore(at) : at;
+        const qint64 probe =
+            source_->Text().IsLineStart(at) ? at - source_->Text().LineEndLengthBefore(at) : at;
         const TLaidOutRun laid = LayOutAround(probe);
         for (int i = laid.Layout->lineCount() - 1; i >= 0 && static_cast<int>(rows.size()) < count;
              --i) {

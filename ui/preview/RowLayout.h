@@ -25,9 +25,6 @@ struct TLaidOutRun {
     bool EndsLine = false;    // the run reaches its line's end
     bool EndsAtBreak = false; // the run reaches a break inside its line
     qint64 NextLine = -1;     // the start of the line after; -1 when none
-    // The index in the text of its first NUL or 0x1A, -1 when none.
-    qsizetype FirstStop = -1;
-    bool HoldsEndOfText = false; // a 0x1A
     // How the view draws it, for runs on screen: from where its text is
     // dimmed (-1: none), and whether its line begins a piece.
     qsizetype DimFrom = -1;

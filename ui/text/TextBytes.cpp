@@ -1,6 +1,6 @@
 #include "ui/text/TextBytes.h"
 
-#include <QStringDecoder>
+#include "engine/TextModel.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ QByteArray EncodeText(const QString& text, TSourceEncoding encoding) {
 }
 
 QString DecodeText(QByteArrayView bytes, TSourceEncoding encoding) {
-    if (encoding == TSourceEncoding::Utf8)
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder("GB18030");
-    return decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
+    const tarnu::TDecodedText decoded = tarnu::TUtf16Decoder(encoding).Decode(
+        {bytes.data(), static_cast<std::size_t>(bytes.size())}, true);
+    return QString(reinterpret_cast<const QChar*>(decoded.Text.data()),
+                   static_cast<qsizetype>(decoded.Text.size()));
 }
 
 QString PathText(QByteArrayView bytes) {

@@ -26,8 +26,9 @@ TSourceEncoding DetectEncoding(QByteArrayView sample);
 // The text in the encoding, as the bytes a file in that encoding holds.
 QByteArray EncodeText(const QString& text, TSourceEncoding encoding);
 
-// The bytes of a file in the encoding, as text; bytes that decode to nothing
-// become the replacement character.
+// The bytes of a file in the encoding, as text, decoded as the preview
+// decodes them (tarnu::TUtf16Decoder): each unit that decodes to nothing
+// becomes the replacement character.
 QString DecodeText(QByteArrayView bytes, TSourceEncoding encoding);
 
 // A file name's bytes as text: UTF-8, with each byte that is not part of

@@ -1,4 +1,4 @@
-#include "ui/preview/ByteSearch.h"
+#include "engine/ByteSearch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tarnu {
 
 namespace {
 
@@ -42,10 +44,30 @@ TBlockRead ReadBlock(int descriptor, std::vector<char>& buffer, std::int64_t cou
     return read;
 }
 
+// The first match in the size bytes that starts at a multiple of unitBytes
+// from the file's start, the bytes lying at base in it; -1 when none.
+std::int64_t FirstMatch(const std::vector<char>& bytes, std::int64_t size, std::string_view needle,
+                        std::int64_t base, std::size_t unitBytes) {
+    const auto unit = static_cast<std::int64_t>(unitBytes);
+    const char* const end = bytes.data() + size;
+    for (const char* at = bytes.data(); at < end;) {
+        // glibc's memmem is several times faster than a Horspool search here.
+        const void* found =
+            ::memmem(at, static_cast<std::size_t>(end - at), needle.data(), needle.size());
+        if (found == nullptr)
+            return -1;
+        const std::int64_t offset = static_cast<const char*>(found) - bytes.data();
+        if ((base + offset) % unit == 0)
+            return offset;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low, std::int64_t high,
-                       const std::atomic<int>& stop) {
+                       const TStopFlag& stop, std::size_t unitBytes) {
     const auto length = static_cast<std::int64_t>(needle.size());
     if (length == 0)
         return {};
@@ -57,12 +79,10 @@ TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low
         // A match that begins in this block may end in the next one.
         const std::int64_t wanted = starts + length - 1;
         const TBlockRead read = ReadBlock(descriptor, buffer, wanted, at);
-        // glibc's memmem is several times faster than a Horspool search
-        // here. A match in what came before a failed read is the first.
-        const void* found = ::memmem(buffer.data(), static_cast<std::size_t>(read.Got),
-                                     needle.data(), needle.size());
-        if (found != nullptr)
-            return {at + (static_cast<const char*>(found) - buffer.data()), 0};
+        // A match in what came before a failed read is the first.
+        const std::int64_t found = FirstMatch(buffer, read.Got, needle, at, unitBytes);
+        if (found >= 0)
+            return {at + found, 0};
         if (read.Error != 0)
             return {-1, read.Error};
         if (read.Got < wanted)
@@ -73,11 +93,12 @@ TByteMatch FindForward(int descriptor, std::string_view needle, std::int64_t low
 
 namespace {
 
-// The last match in the bytes that starts before starts; -1 when none. The
-// bytes are searched from their end back a slice at a time, so that text
-// full of matches costs no more than a slice of them.
+// The last match in the bytes that starts before starts, at a multiple of
+// unitBytes from the file's start (the bytes lying at base in it); -1 when
+// none. The bytes are searched from their end back a slice at a time, so
+// that text full of matches costs no more than a slice of them.
 std::int64_t LastMatch(const std::vector<char>& bytes, std::int64_t size, std::int64_t starts,
-                       std::string_view needle) {
+                       std::string_view needle, std::int64_t base, std::size_t unitBytes) {
     constexpr std::int64_t SliceBytes = 64 * 1024;
     const auto length = static_cast<std::int64_t>(needle.size());
     for (std::int64_t end = starts; end > 0; end -= SliceBytes) {
@@ -89,7 +110,9 @@ std::int64_t LastMatch(const std::vector<char>& bytes, std::int64_t size, std::i
                 ::memmem(at, static_cast<std::size_t>(stop - at), needle.data(), needle.size());
             if (found == nullptr)
                 break;
-            last = static_cast<const char*>(found) - bytes.data();
+            const std::int64_t offset = static_cast<const char*>(found) - bytes.data();
+            if ((base + offset) % static_cast<std::int64_t>(unitBytes) == 0)
+                last = offset;
             at = static_cast<const char*>(found) + 1;
         }
         if (last >= 0)
@@ -101,7 +124,7 @@ std::int64_t LastMatch(const std::vector<char>& bytes, std::int64_t size, std::i
 } // namespace
 
 TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t low,
-                        std::int64_t high, const std::atomic<int>& stop) {
+                        std::int64_t high, const TStopFlag& stop, std::size_t unitBytes) {
     const auto length = static_cast<std::int64_t>(needle.size());
     if (length == 0)
         return {};
@@ -114,7 +137,7 @@ TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t lo
         // What could not be read may hold a later match than what came.
         if (read.Error != 0)
             return {-1, read.Error};
-        const std::int64_t found = LastMatch(buffer, read.Got, end - at, needle);
+        const std::int64_t found = LastMatch(buffer, read.Got, end - at, needle, at, unitBytes);
         if (found >= 0)
             return {at + found, 0};
     }
@@ -122,20 +145,22 @@ TByteMatch FindBackward(int descriptor, std::string_view needle, std::int64_t lo
 }
 
 TByteMatch FindWrapping(int descriptor, std::string_view needle, std::int64_t from, bool forward,
-                        const std::atomic<int>& stop) {
+                        const TStopFlag& stop, std::size_t unitBytes) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0)
         return {-1, errno};
     const std::int64_t size = status.st_size;
     from = std::clamp<std::int64_t>(from, 0, size);
     if (forward) {
-        const TByteMatch ahead = FindForward(descriptor, needle, from, size, stop);
+        const TByteMatch ahead = FindForward(descriptor, needle, from, size, stop, unitBytes);
         if (ahead.Offset >= 0 || ahead.Error != 0)
             return ahead;
-        return FindForward(descriptor, needle, 0, from, stop);
+        return FindForward(descriptor, needle, 0, from, stop, unitBytes);
     }
-    const TByteMatch behind = FindBackward(descriptor, needle, 0, from, stop);
+    const TByteMatch behind = FindBackward(descriptor, needle, 0, from, stop, unitBytes);
     if (behind.Offset >= 0 || behind.Error != 0)
         return behind;
-    return FindBackward(descriptor, needle, from, size, stop);
+    return FindBackward(descriptor, needle, from, size, stop, unitBytes);
 }
+
+} // namespace tarnu
