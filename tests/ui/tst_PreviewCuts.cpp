@@ -110,7 +110,9 @@ private slots:
     void marksLearnWhateverTheNames();
 
 private:
-    void Open(const QByteArray& bytes);
+    // Writes the bytes to the file of that name in the test's folder and
+    // shows it in the preview.
+    void Open(const QByteArray& bytes, const QString& name = QStringLiteral("a.txt"));
     // A test that failed may have left reads held or failing.
     void WindowsDestroyed() override {
         WorkerReads::Forget();
@@ -118,9 +120,9 @@ private:
     }
 };
 
-void TestPreviewCuts::Open(const QByteArray& bytes) {
-    WriteFile(Path(QStringLiteral("a.txt")), bytes);
-    Form1->Edit2->setText(Path(QStringLiteral("a.txt")));
+void TestPreviewCuts::Open(const QByteArray& bytes, const QString& name) {
+    WriteFile(Path(name), bytes);
+    Form1->Edit2->setText(Path(name));
     Form1->BitBtn4Click();
     QVERIFY(Form2->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
@@ -607,23 +609,29 @@ void TestPreviewCuts::listShowsTheNamesOfTheDivision() {
 }
 
 void TestPreviewCuts::listStopsWhereTheDivisionWould_data() {
-    QTest::addColumn<QString>("target"); // in the test's folder
+    QTest::addColumn<QString>("source"); // in the test's folder
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("failedName"); // in the test's folder
     QTest::addColumn<QString>("reason");     // as the result box words it
     QTest::newRow("missing folder")
-        << QStringLiteral("no/a.txt") << QStringList{} << QStringList{}
+        << QStringLiteral("a.txt") << QStringLiteral("no/a.txt") << QStringList{} << QStringList{}
         << QStringLiteral("no/a.txt1") << QStringLiteral("（文件夹不存在）");
     // The numbered name and the "@" name both taken by folders.
     QTest::newRow("folder at the @ name")
-        << QStringLiteral("a.txt") << QStringList{"a.txt3", "a.txt3@"}
+        << QStringLiteral("a.txt") << QStringLiteral("a.txt") << QStringList{"a.txt3", "a.txt3@"}
         << QStringList{"a.txt1", "a.txt2"} << QStringLiteral("a.txt3@") << QString();
+    // The numbered name taken, the "@" name is the source's: the division
+    // leaves it alone, and stops there.
+    QTest::newRow("the source") << QStringLiteral("b2@") << QStringLiteral("b") << QStringList{"b2"}
+                                << QStringList{"b1"} << QStringLiteral("b2@") << QString();
 }
 
 // A dry run that stops at a name shows the pieces before it, and why it
 // stopped, as the divide command's box says it.
 void TestPreviewCuts::listStopsWhereTheDivisionWould() {
+    QFETCH(QString, source);
     QFETCH(QString, target);
     QFETCH(QStringList, folders);
     QFETCH(QStringList, names);
@@ -631,16 +639,17 @@ void TestPreviewCuts::listStopsWhereTheDivisionWould() {
     QFETCH(QString, reason);
     for (const QString& folder : folders)
         QVERIFY(QDir(Folder()).mkdir(folder));
-    Open(EncodeText(MarkedBook, TSourceEncoding::Utf8));
+    Open(EncodeText(MarkedBook, TSourceEncoding::Utf8), source);
     Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("AA")});
     Form1->Edit3->setText(Path(target));
     Form2->ToggleCutList();
     QVERIFY(WaitForList());
     QCOMPARE(ListedNames(), names);
     const QString status = Form2->Panel1->Label1->text();
-    const QString expected = QStringLiteral("将分割成%1个文件\n无法写入文件“%2”%3")
-                                 .arg(names.size())
-                                 .arg(Path(failedName), reason);
+    const QString expected =
+        QStringLiteral("将分割成%1个文件\n").arg(names.size()) +
+        (failedName == source ? QStringLiteral("文件“%1”是源文件").arg(Path(failedName))
+                              : QStringLiteral("无法写入文件“%1”%2").arg(Path(failedName), reason));
     QVERIFY2(status.startsWith(expected), qPrintable(status));
     QVERIFY2(status.endsWith(QStringLiteral("，分割会在此停止，列表也在此停止。")),
              qPrintable(status));
