@@ -2,7 +2,8 @@
 
 // Where pieces begin, as the main window's fields say it: the way of dividing
 // in force and the text of the marker field. The divide command and the
-// preview's cut marks both take the engine's rule from it.
+// preview's cut marks both take the engine's rule from it. Beside it, what
+// names the pieces, which the divide command and the preview's list share.
 
 #include "engine/DivideFile.h"
 #include "engine/PieceStarts.h"
@@ -10,7 +11,6 @@
 #include "ui/main/DivisionOptions.h"
 
 #include <QByteArray>
-
 #include <QMetaType>
 #include <QString>
 
