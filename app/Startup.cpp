@@ -37,6 +37,9 @@ void IntroduceWindows(TForm1& main, TForm2& preview, TAboutBox& aboutBox) {
     // The preview marks where the pieces begin, as the main window's fields say.
     preview.SetDivisionChoice(main.DivisionChoice());
     QObject::connect(&main, &TForm1::DivisionChoiceChanged, &preview, &TForm2::SetDivisionChoice);
+    // Its list of the pieces names them as the division would.
+    preview.SetPieceNames(main.PieceNames());
+    QObject::connect(&main, &TForm1::PieceNamesChanged, &preview, &TForm2::SetPieceNames);
 }
 
 void CreateWindows() {

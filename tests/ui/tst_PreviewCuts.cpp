@@ -1,7 +1,7 @@
 // Where the pieces will begin, in the preview: the marks on the lines shown
 // under each way of dividing, and the list of the pieces that a scan in the
-// background fills, follows to a new choice and keeps through a file that
-// changes.
+// background fills, names as the division would, follows to a new choice or
+// target and keeps through a file that changes.
 
 #include "app/Startup.h"
 #include "tests/support/WindowTest.h"
@@ -11,6 +11,8 @@
 #include "ui/preview/Unit2.h"
 #include "ui/text/TextBytes.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +55,27 @@ bool WaitForList() {
     return QTest::qWaitFor([] { return !Form2->Panel1->IsListing(); }, 20000);
 }
 
+// The names the list shows, in order, and the first lines beside them.
+QStringList ListedNames() {
+    QStringList names;
+    const QAbstractItemModel* model = Form2->Panel1->ListView1->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
+}
+
+QStringList ListedFirstLines() {
+    QStringList lines;
+    const QAbstractItemModel* model = Form2->Panel1->ListView1->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines.append(model->index(row, 2).data().toString());
+    return lines;
+}
+
+// Four pieces by the marker "AA", one title with a "/" a name cannot hold;
+// the lines with CR LF take 8, 12, 3, 8, 3 and 8 bytes.
+const QString MarkedBook = QStringLiteral("前言\nAA 一/二\nx\nAA 二\ny\nAA 三\n");
+
 } // namespace
 
 class TestPreviewCuts : public TFolderWindowTest {
@@ -78,9 +101,18 @@ private slots:
     void emptyFieldListsNothing();
     void fileChangedWhileListed_data();
     void fileChangedWhileListed();
+    void listShowsTheNamesOfTheDivision_data();
+    void listShowsTheNamesOfTheDivision();
+    void listStopsWhereTheDivisionWould_data();
+    void listStopsWhereTheDivisionWould();
+    void listFollowsTheTargetAndOptions();
+    void marksLearnWhateverTheNames_data();
+    void marksLearnWhateverTheNames();
 
 private:
-    void Open(const QByteArray& bytes);
+    // Writes the bytes to the file of that name in the test's folder and
+    // shows it in the preview.
+    void Open(const QByteArray& bytes, const QString& name = QStringLiteral("a.txt"));
     // A test that failed may have left reads held or failing.
     void WindowsDestroyed() override {
         WorkerReads::Forget();
@@ -88,9 +120,9 @@ private:
     }
 };
 
-void TestPreviewCuts::Open(const QByteArray& bytes) {
-    WriteFile(Path(QStringLiteral("a.txt")), bytes);
-    Form1->Edit2->setText(Path(QStringLiteral("a.txt")));
+void TestPreviewCuts::Open(const QByteArray& bytes, const QString& name) {
+    WriteFile(Path(name), bytes);
+    Form1->Edit2->setText(Path(name));
     Form1->BitBtn4Click();
     QVERIFY(Form2->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
@@ -498,6 +530,209 @@ void TestPreviewCuts::fileChangedWhileListed() {
     // The view shows what is there now.
     Form2->RichEdit1->Refresh();
     QVERIFY(!Form2->RichEdit1->ShownRows().isEmpty());
+}
+
+void TestPreviewCuts::listShowsTheNamesOfTheDivision_data() {
+    QTest::addColumn<bool>("numberBeforeExtension");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QStringList>("taken"); // names in the folder before
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("firstLines");
+    const QStringList lines{QStringLiteral("前言"), QStringLiteral("AA 一/二"),
+                            QStringLiteral("AA 二"), QStringLiteral("AA 三")};
+    QTest::newRow("after the name") << false << false << 1 << qint64{0} << QStringList{}
+                                    << QStringList{"a.txt1", "a.txt2", "a.txt3", "a.txt4"} << lines;
+    QTest::newRow("before the extension")
+        << true << false << 1 << qint64{0} << QStringList{}
+        << QStringList{"a001.txt", "a002.txt", "a003.txt", "a004.txt"} << lines;
+    // A name taken by a file, or by a folder, goes to the "@" name.
+    QTest::newRow("@ names") << false << false << 1 << qint64{0} << QStringList{"a.txt2", "a.txt4/"}
+                             << QStringList{"a.txt1", "a.txt2@", "a.txt3", "a.txt4@"} << lines;
+    QTest::newRow("@ names before the extension")
+        << true << false << 1 << qint64{0} << QStringList{"a001.txt"}
+        << QStringList{"a001@.txt", "a002.txt", "a003.txt", "a004.txt"} << lines;
+    QTest::newRow("titles") << false << true << 1 << qint64{0} << QStringList{}
+                            << QStringList{QStringLiteral("a.txt1 前言"),
+                                           QStringLiteral("a.txt2 AA 一_二"),
+                                           QStringLiteral("a.txt3 AA 二"),
+                                           QStringLiteral("a.txt4 AA 三")}
+                            << lines;
+    QTest::newRow("titles before the extension, one taken")
+        << true << true << 1 << qint64{0} << QStringList{QStringLiteral("a003 AA 二.txt")}
+        << QStringList{QStringLiteral("a001 前言.txt"), QStringLiteral("a002 AA 一_二.txt"),
+                       QStringLiteral("a003 AA 二@.txt"), QStringLiteral("a004 AA 三.txt")}
+        << lines;
+    // Two of the marker's pieces to a file.
+    QTest::newRow("groups") << false << false << 2 << qint64{0} << QStringList{}
+                            << QStringList{"a.txt1", "a.txt2"} << QStringList{lines[0], lines[2]};
+    QTest::newRow("groups with titles")
+        << false << true << 3 << qint64{0} << QStringList{}
+        << QStringList{QStringLiteral("a.txt1 前言"), QStringLiteral("a.txt2 AA 三")}
+        << QStringList{lines[0], lines[3]};
+    // At most 12 bytes: "x" no longer fits after "AA 一/二"; "y" still
+    // fits after "AA 二".
+    QTest::newRow("size limit") << false << false << 1 << qint64{12} << QStringList{}
+                                << QStringList{"a.txt1", "a.txt2", "a.txt3", "a.txt4", "a.txt5"}
+                                << QStringList{lines[0], lines[1], QStringLiteral("x"), lines[2],
+                                               lines[3]};
+    // A part goes by its piece's title, with its number.
+    QTest::newRow("size limit with titles")
+        << false << true << 1 << qint64{12} << QStringList{}
+        << QStringList{QStringLiteral("a.txt1 前言"), QStringLiteral("a.txt2 AA 一_二"),
+                       QStringLiteral("a.txt3 AA 一_二 (2)"), QStringLiteral("a.txt4 AA 二"),
+                       QStringLiteral("a.txt5 AA 三")}
+        << QStringList{lines[0], lines[1], QStringLiteral("x"), lines[2], lines[3]};
+}
+
+// The list is what the divide command would make of the target field and
+// the options: the same pieces under the same names.
+void TestPreviewCuts::listShowsTheNamesOfTheDivision() {
+    QFETCH(bool, numberBeforeExtension);
+    QFETCH(bool, titles);
+    QFETCH(int, group);
+    QFETCH(qint64, limit);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, firstLines);
+    QVERIFY(QDir(Folder()).mkdir(QStringLiteral("out")));
+    for (const QString& name : taken) {
+        const QString path = Path(QStringLiteral("out/") + name);
+        if (name.endsWith(u'/'))
+            QVERIFY(QDir().mkdir(path));
+        else
+            WriteFile(path, "taken\n");
+    }
+    Open(EncodeText(MarkedBook, TSourceEncoding::Utf8));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("AA")});
+    Form1->Edit3->setText(Path(QStringLiteral("out/a.txt")));
+    Form1->N10->setChecked(numberBeforeExtension);
+    Form1->SetDivisionOptions(
+        {.TitleNames = titles, .GroupSize = group, .MaxPieceBytes = static_cast<quint64>(limit)});
+    Form2->ToggleCutList();
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), names);
+    QCOMPARE(ListedFirstLines(), firstLines);
+    QCOMPARE(Form2->Panel1->Label1->text(), QStringLiteral("将分割成%1个文件").arg(names.size()));
+    // Nothing was written.
+    QCOMPARE(QDir(Path(QStringLiteral("out"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList(taken).replaceInStrings(QStringLiteral("/"), QString()));
+}
+
+void TestPreviewCuts::listStopsWhereTheDivisionWould_data() {
+    QTest::addColumn<QString>("source"); // in the test's folder
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("failedName"); // in the test's folder
+    QTest::addColumn<QString>("reason");     // as the result box words it
+    QTest::newRow("missing folder")
+        << QStringLiteral("a.txt") << QStringLiteral("no/a.txt") << QStringList{} << QStringList{}
+        << QStringLiteral("no/a.txt1") << QStringLiteral("（文件夹不存在）");
+    // The numbered name and the "@" name both taken by folders.
+    QTest::newRow("folder at the @ name")
+        << QStringLiteral("a.txt") << QStringLiteral("a.txt") << QStringList{"a.txt3", "a.txt3@"}
+        << QStringList{"a.txt1", "a.txt2"} << QStringLiteral("a.txt3@") << QString();
+    // The numbered name taken, the "@" name is the source's: the division
+    // leaves it alone, and stops there.
+    QTest::newRow("the source") << QStringLiteral("b2@") << QStringLiteral("b") << QStringList{"b2"}
+                                << QStringList{"b1"} << QStringLiteral("b2@") << QString();
+}
+
+// A dry run that stops at a name shows the pieces before it, and why it
+// stopped, as the divide command's box says it.
+void TestPreviewCuts::listStopsWhereTheDivisionWould() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, names);
+    QFETCH(QString, failedName);
+    QFETCH(QString, reason);
+    for (const QString& folder : folders)
+        QVERIFY(QDir(Folder()).mkdir(folder));
+    Open(EncodeText(MarkedBook, TSourceEncoding::Utf8), source);
+    Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("AA")});
+    Form1->Edit3->setText(Path(target));
+    Form2->ToggleCutList();
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), names);
+    const QString status = Form2->Panel1->Label1->text();
+    const QString expected =
+        QStringLiteral("将分割成%1个文件\n").arg(names.size()) +
+        (failedName == source ? QStringLiteral("文件“%1”是源文件").arg(Path(failedName))
+                              : QStringLiteral("无法写入文件“%1”%2").arg(Path(failedName), reason));
+    QVERIFY2(status.startsWith(expected), qPrintable(status));
+    QVERIFY2(status.endsWith(QStringLiteral("，分割会在此停止，列表也在此停止。")),
+             qPrintable(status));
+    // The marks do not learn from a list cut short.
+    QCOMPARE(Form2->Panel1->ListedUpTo(), qint64{0});
+}
+
+// The list follows the target field, 序号放在扩展名前 and the options as
+// they change, an empty field naming the pieces as the division does: by
+// number alone, in the current folder.
+void TestPreviewCuts::listFollowsTheTargetAndOptions() {
+    Open(EncodeText(MarkedBook, TSourceEncoding::Utf8));
+    Form2->SetDivisionChoice({.Way = TPieceWay::Marker, .Text = QStringLiteral("AA")});
+    Form1->Edit3->setText(Path(QStringLiteral("a.txt")));
+    Form2->ToggleCutList();
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), (QStringList{"a.txt1", "a.txt2", "a.txt3", "a.txt4"}));
+    Form1->Edit3->setText(Path(QStringLiteral("b.md")));
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), (QStringList{"b.md1", "b.md2", "b.md3", "b.md4"}));
+    Form1->N10->setChecked(true);
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), (QStringList{"b001.md", "b002.md", "b003.md", "b004.md"}));
+    Form1->SetDivisionOptions({.TitleNames = false, .GroupSize = 3, .MaxPieceBytes = 0});
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), (QStringList{"b001.md", "b002.md"}));
+    Form1->SetDivisionOptions({});
+    Form1->N10->setChecked(false);
+    Form1->Edit3->clear();
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), (QStringList{"1", "2", "3", "4"}));
+}
+
+void TestPreviewCuts::marksLearnWhateverTheNames_data() {
+    QTest::addColumn<QString>("target"); // in the test's folder
+    QTest::addColumn<int>("group");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QStringList>("names"); // the list's, once opened
+    QTest::newRow("missing folder")
+        << QStringLiteral("no/a.txt") << 1 << qint64{0} << QStringList{};
+    QTest::newRow("groups") << QStringLiteral("a.txt") << 2 << qint64{0}
+                            << QStringList{"a.txt1", "a.txt2"};
+    // Each heading (15 bytes with CR LF) fills a piece: its prose goes on.
+    QTest::newRow("size limit") << QStringLiteral("a.txt") << 1 << qint64{16}
+                                << QStringList{"a.txt1", "a.txt2", "a.txt3", "a.txt4",
+                                               "a.txt5", "a.txt6", "a.txt7"};
+}
+
+// By chapters the marks show where the way begins pieces, learned from the
+// book whatever the target and the options make of them: a name that cannot
+// be created, groups and a size limit stop or move no mark. The list, once
+// opened, is the division's all the same.
+void TestPreviewCuts::marksLearnWhateverTheNames() {
+    QFETCH(QString, target);
+    QFETCH(int, group);
+    QFETCH(qint64, limit);
+    QFETCH(QStringList, names);
+    const QString book =
+        QStringLiteral("一本书\n第一章 甲\n文。\n第二章 乙\n文。\n第三章 丙\n文。\n");
+    Open(EncodeText(book, TSourceEncoding::Utf8));
+    Form1->Edit3->setText(Path(target));
+    Form1->SetDivisionOptions(
+        {.TitleNames = false, .GroupSize = group, .MaxPieceBytes = static_cast<quint64>(limit)});
+    Form2->SetDivisionChoice({.Way = TPieceWay::Chapters, .Text = {}});
+    QVERIFY(QTest::qWaitFor([] { return Form2->RichEdit1->CutsLearned(); }, 20000));
+    QCOMPARE(MarkedRows(), (QStringList{QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
+                                        QStringLiteral("第三章 丙")}));
+    QTRY_VERIFY(Form2->StatusBar1->currentMessage().isEmpty());
+    Form2->ToggleCutList();
+    QVERIFY(WaitForList());
+    QCOMPARE(ListedNames(), names);
 }
 
 TARNU_WINDOW_TEST_MAIN(TestPreviewCuts)

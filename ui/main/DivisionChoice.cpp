@@ -1,5 +1,7 @@
 #include "ui/main/DivisionChoice.h"
 
+#include "ui/main/PieceNaming.h"
+
 bool NamesPieceStarts(const TDivisionChoice& choice) {
     return choice.Way == tarnu::TPieceWay::Chapters || !choice.Text.isEmpty();
 }
@@ -13,4 +15,11 @@ tarnu::TPieceRule PieceRule(const TDivisionChoice& choice, tarnu::TSourceEncodin
     else if (choice.Way == tarnu::TPieceWay::Pattern)
         rule.Pattern = std::string(utf8);
     return rule;
+}
+
+void ApplyPieceNames(const TPieceNames& names, tarnu::TDivisionRequest& request) {
+    const TPieceTarget target = PieceTarget(names.Target, names.NumberBeforeExtension);
+    request.TargetBase = target.Base.toStdString();
+    request.Naming = target.Naming;
+    ApplyDivisionOptions(names.Options, request);
 }

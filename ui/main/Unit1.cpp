@@ -139,6 +139,12 @@ TDivisionChoice TForm1::DivisionChoice() const {
     return {.Way = way_, .Text = way_ == tarnu::TPieceWay::Chapters ? QString() : Edit1->text()};
 }
 
+TPieceNames TForm1::PieceNames() const {
+    return {.Target = PathBytes(Edit3->text()),
+            .NumberBeforeExtension = N10->isChecked(),
+            .Options = options_};
+}
+
 void TForm1::BitBtn4Click() {
     if (previewShown_) {
         preview_->close();

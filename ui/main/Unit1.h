@@ -131,6 +131,10 @@ public:
     // Where pieces begin, as the way in force and the marker field say it now.
     TDivisionChoice DivisionChoice() const;
 
+    // What names the pieces, as the target field, 序号放在扩展名前 and the
+    // options in force say it now.
+    TPieceNames PieceNames() const;
+
     // The options in force (分割选项), and putting others in force, as the
     // menu's items do; invalid options are not taken.
     TDivisionOptions DivisionOptions() const { return options_; }
@@ -160,6 +164,9 @@ signals:
 
     // The way of dividing or the marker field's text changed.
     void DivisionChoiceChanged(const TDivisionChoice& choice);
+
+    // The target field, 序号放在扩展名前 or an option changed.
+    void PieceNamesChanged(const TPieceNames& names);
 
     // A division ended, and its result box has been answered. A division
     // that threw ends with the error box instead, without this signal.

@@ -4,7 +4,6 @@
 #include "ui/main/Unit1.h"
 
 #include "ui/main/MainWindowParts.h"
-#include "ui/main/PieceNaming.h"
 #include "ui/qt/BusyCursor.h"
 #include "ui/qt/MessageBox.h"
 #include "ui/text/DivisionProgress.h"
@@ -83,12 +82,9 @@ void TForm1::BitBtn1Click() {
     if (ShowOwnBox(ConfirmationBox()) != TMessageAnswer::Ok)
         return;
 
-    const TPieceTarget target = PieceTarget(PathBytes(Edit3->text()), N10->isChecked());
-    tarnu::TDivisionRequest request{.SourcePath = sourcePath.toStdString(),
-                                    .TargetBase = target.Base.toStdString(),
-                                    .Rule = rule,
-                                    .Naming = target.Naming};
-    ApplyDivisionOptions(options_, request);
+    tarnu::TDivisionRequest request{
+        .SourcePath = sourcePath.toStdString(), .TargetBase = {}, .Rule = rule};
+    ApplyPieceNames(PieceNames(), request);
     DivideAndReport(request, std::move(source));
 }
 

@@ -148,6 +148,7 @@ void TForm1::ConnectCommands() {
     connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
     connect(Edit1, &QLineEdit::textChanged, this,
             [this] { emit DivisionChoiceChanged(DivisionChoice()); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { emit PieceNamesChanged(PieceNames()); });
 }
 
 void TForm1::NameComponents() {

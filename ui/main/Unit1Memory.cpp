@@ -60,4 +60,5 @@ void TForm1::N15Click() {
     KeepMemory();
     SetHelpLine(QStringLiteral("已恢复默认设置！"));
     emit DivisionChoiceChanged(DivisionChoice());
+    emit PieceNamesChanged(PieceNames());
 }

@@ -59,7 +59,10 @@ void TForm1::BuildOptionItems() {
     connect(N13, &QAction::triggered, this, &TForm1::N13Click);
     connect(N14, &QAction::triggered, this, &TForm1::N14Click);
     connect(N15, &QAction::triggered, this, &TForm1::N15Click);
-    connect(N10, &QAction::toggled, this, [this] { KeepMemory(); });
+    connect(N10, &QAction::toggled, this, [this] {
+        KeepMemory();
+        emit PieceNamesChanged(PieceNames());
+    });
     ShowOptions();
 }
 
@@ -85,6 +88,7 @@ void TForm1::SetDivisionOptions(const TDivisionOptions& options) {
     options_ = options;
     ShowOptions();
     KeepMemory();
+    emit PieceNamesChanged(PieceNames());
 }
 
 void TForm1::N13Click() {

@@ -2,6 +2,7 @@
 
 #include "ui/preview/PreviewSource.h"
 #include "ui/text/DivisionRefusal.h"
+#include "ui/text/DivisionReport.h"
 #include "ui/text/FailureReason.h"
 
 #include <QAbstractTableModel>
@@ -39,8 +40,8 @@ public:
             return {};
         const TCutEntry& entry = Entries[index.row()];
         switch (index.column()) {
-        case 0:
-            return entry.Number;
+        case 0: // a list only counted has no names
+            return entry.Name.isEmpty() ? QVariant(entry.Number) : QVariant(entry.Name);
         case 1:
             return entry.FirstLine;
         default:
@@ -51,7 +52,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const QString Titles[] = {QStringLiteral("序号"), QStringLiteral("行号"),
+        static const QString Titles[] = {QStringLiteral("文件名"), QStringLiteral("行号"),
                                          QStringLiteral("首行")};
         return Titles[section];
     }
@@ -71,9 +72,10 @@ TCutListPanel::TCutListPanel(QWidget* parent) : QWidget(parent) {
     ListView1->setModel(model_);
     ListView1->header()->setStretchLastSection(true);
     ListView1->header()->setSectionResizeMode(QHeaderView::Interactive);
-    // Room for a number of six digits and the header's words; the text takes the rest.
+    // Room for a name of a dozen characters, a number of six digits and the
+    // header's words; the text takes the rest.
     const int numberWidth = ListView1->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
-    ListView1->header()->resizeSection(0, numberWidth);
+    ListView1->header()->resizeSection(0, numberWidth * 2);
     ListView1->header()->resizeSection(1, numberWidth + numberWidth / 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 0, 0);
@@ -115,13 +117,16 @@ void TCutListPanel::Clear() {
     scan_.Stop();
     source_ = nullptr;
     choice_ = {};
+    names_.reset();
     listedUpTo_ = 0;
+    stoppedAtName_ = false;
     model_->Clear();
     Label1->clear();
 }
 
-void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& choice) {
-    if (source && source == source_ && choice == choice_ &&
+void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& choice,
+                         const std::optional<TPieceNames>& names) {
+    if (source && source == source_ && choice == choice_ && names == names_ &&
         (IsListing() || (listedUpTo_ > 0 && source->Size() == listedUpTo_)))
         return; // made already, or being made
     Clear();
@@ -136,8 +141,9 @@ void TCutListPanel::List(const TPreviewSource* source, const TDivisionChoice& ch
     }
     source_ = source;
     choice_ = choice;
+    names_ = names;
     sizeAtStart_ = source->Size();
-    if (const int error = scan_.Start(source->Descriptor(), rule)) {
+    if (const int error = scan_.Start(source->Descriptor(), rule, names)) {
         Label1->setText(QStringLiteral("无法读取文件：%1").arg(FailureReason(error)));
         return;
     }
@@ -156,7 +162,8 @@ void TCutListPanel::ShowCount(bool finished) {
 
 void TCutListPanel::Finish(const TCutScanEnd& end) {
     ShowCount(true);
-    listedUpTo_ = end.ReadFailed || end.PatternFailed ? 0 : sizeAtStart_;
+    listedUpTo_ = end.ReadFailed || end.PatternFailed || end.NameFailed ? 0 : sizeAtStart_;
+    stoppedAtName_ = end.NameFailed;
     QString notice;
     if (end.ReadFailed)
         notice = QStringLiteral("读取文件时出错（%1），只列出了前%2行。")
@@ -165,6 +172,9 @@ void TCutListPanel::Finish(const TCutScanEnd& end) {
     else if (end.PatternFailed)
         notice =
             QStringLiteral("正则表达式在第%1行回溯过多，列表在此停止。").arg(end.LineNumber + 1);
+    else if (end.NameFailed) // as the divide command's box says it
+        notice =
+            PieceNameFailure(end.Result) + QStringLiteral("，分割会在此停止，列表也在此停止。");
     else if (!source_->IsAtItsPath())
         notice = QStringLiteral("文件在列出时被删除或移走，列表按它留下的内容列出。");
     else if (source_->Size() != sizeAtStart_)

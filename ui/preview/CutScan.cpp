@@ -2,6 +2,7 @@
 
 #include "engine/DivideFile.h"
 #include "engine/TextDecoder.h"
+#include "ui/text/TextBytes.h"
 
 #include <QElapsedTimer>
 
@@ -26,16 +27,30 @@ int OpenOwnCopy(int descriptor) {
     return ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// The engine's dry run of the rule over the copy, without its callbacks.
+// The engine's dry run of the rule over the copy, without its callbacks:
+// under the names as the divide command takes them, or counting only.
 tarnu::TDivisionRequest DryRunRequest(int copy, const tarnu::TPieceRule& rule,
+                                      const std::optional<TPieceNames>& names,
                                       const TStopFlag& stop) {
-    return {.OpenSource = {.Descriptor = copy},
-            .TargetBase = {},
-            .Rule = rule,
-            .Progress = {},
-            .StopRequested = &stop,
-            .DryRun = true,
-            .NamePieces = false};
+    tarnu::TDivisionRequest request{.OpenSource = {.Descriptor = copy},
+                                    .TargetBase = {},
+                                    .Rule = rule,
+                                    .Progress = {},
+                                    .StopRequested = &stop,
+                                    .DryRun = true,
+                                    .NamePieces = names.has_value()};
+    if (names)
+        ApplyPieceNames(*names, request);
+    return request;
+}
+
+// A piece's file name without its folder: the folder is the same for all.
+QString ShownName(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string_view file = slash == std::string::npos
+                                      ? std::string_view(name)
+                                      : std::string_view(name).substr(slash + 1);
+    return PathText(QByteArrayView(file.data(), static_cast<qsizetype>(file.size())));
 }
 
 TCutScanEnd ScanEnd(const tarnu::TDivisionResult& result) {
@@ -44,7 +59,10 @@ TCutScanEnd ScanEnd(const tarnu::TDivisionResult& result) {
                           result.Status == tarnu::TDivisionStatus::SourceUnreadable,
             .Error = result.ErrorCode,
             .PatternFailed = result.Status == tarnu::TDivisionStatus::PatternFailed,
-            .LineNumber = result.LineNumber};
+            .LineNumber = result.LineNumber,
+            .NameFailed = result.Status == tarnu::TDivisionStatus::PieceNotWritten ||
+                          result.Status == tarnu::TDivisionStatus::PieceIsSource,
+            .Result = result};
 }
 
 } // namespace
@@ -57,12 +75,13 @@ void TCutScan::Stop() {
     jobs_.Stop();
 }
 
-int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
+int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule,
+                    const std::optional<TPieceNames>& names) {
     Stop();
     const int copy = OpenOwnCopy(descriptor);
     if (copy < 0)
         return errno;
-    jobs_.Start([this, copy, rule](const TJob& job) {
+    jobs_.Start([this, copy, rule, names](const TJob& job) {
         QList<TCutEntry> batch;
         tarnu::TTextDecoder decoder(rule.Encoding); // one for the scan: opening one is slow
         QElapsedTimer sinceBatch;
@@ -74,15 +93,19 @@ int TCutScan::Start(int descriptor, const tarnu::TPieceRule& rule) {
             batch = {};
             sinceBatch.restart();
         };
-        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, job.StopFlag());
+        tarnu::TDivisionRequest request = DryRunRequest(copy, rule, names, job.StopFlag());
         request.Progress = [&](const tarnu::TDivisionProgress&) {
             if (sinceBatch.elapsed() >= BatchMilliseconds)
                 send();
         };
         request.PieceFound = [&](const tarnu::TPieceFound& piece) {
             const std::string_view text = decoder.Decode(piece.Head, piece.LineGoesOn);
-            batch.append({piece.Number, piece.FirstLine, static_cast<qint64>(piece.FirstLineOffset),
-                          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
+            batch.append(
+                {.Number = piece.Number,
+                 .Name = piece.Name.empty() ? QString() : ShownName(piece.Name),
+                 .FirstLine = piece.FirstLine,
+                 .FirstLineOffset = static_cast<qint64>(piece.FirstLineOffset),
+                 .Text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
             if (batch.size() >= BatchPieces)
                 send();
         };

@@ -19,6 +19,12 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
+// Whether the names leave the pieces where the way begins them: groups and a
+// size limit cut elsewhere, and the marks show where the way cuts.
+bool CutsAreTheWays(const TPieceNames& names) {
+    return names.Options.GroupSize == 1 && names.Options.MaxPieceBytes == 0;
+}
+
 // How often the shown file is looked at for a change: a change is noticed
 // within a second.
 constexpr int FileLookMs = 400;
@@ -117,6 +123,13 @@ void TForm2::SetDivisionChoice(const TDivisionChoice& choice) {
     ListCuts();
 }
 
+void TForm2::SetPieceNames(const TPieceNames& names) {
+    if (names == names_)
+        return;
+    names_ = names;
+    ListCuts();
+}
+
 bool TForm2::CutListOpen() const {
     // The list's own state, kept while the window is closed.
     return !Panel1->isHidden();
@@ -157,7 +170,14 @@ void TForm2::ToggleCutList() {
 void TForm2::ListCuts() {
     const TDivisionChoice& choice = RichEdit1->DivisionChoice();
     const bool marksLearn = choice.Way == tarnu::TPieceWay::Chapters && RichEdit1->Source();
-    if ((CutListOpen() && isVisible()) || marksLearn)
+    // The list shown names the pieces the division would make. One made
+    // for the marks alone is named too when its pieces are the way's, so
+    // that the list opens at once, and counts the way's pieces otherwise.
+    if (CutListOpen() && isVisible())
+        Panel1->List(RichEdit1->Source(), choice, names_);
+    else if (marksLearn && CutsAreTheWays(names_))
+        Panel1->List(RichEdit1->Source(), choice, names_);
+    else if (marksLearn)
         Panel1->List(RichEdit1->Source(), choice);
     else
         Panel1->Clear();
@@ -167,8 +187,17 @@ void TForm2::ListCuts() {
 }
 
 void TForm2::CutsListed() {
-    if (Panel1->ListedChoice() == RichEdit1->DivisionChoice() &&
-        Panel1->ListedChoice().Way == tarnu::TPieceWay::Chapters)
+    const std::optional<TPieceNames>& names = Panel1->ListedNames();
+    const bool marksLearn = Panel1->ListedChoice() == RichEdit1->DivisionChoice() &&
+                            Panel1->ListedChoice().Way == tarnu::TPieceWay::Chapters &&
+                            (!names || CutsAreTheWays(*names));
+    if (marksLearn && names && Panel1->StoppedAtName() && !(CutListOpen() && isVisible())) {
+        // A name the division could not create stops no mark: the book is
+        // listed again for the marks, unnamed.
+        Panel1->List(RichEdit1->Source(), RichEdit1->DivisionChoice());
+        return;
+    }
+    if (marksLearn)
         RichEdit1->LearnCuts(Panel1->CutOffsets(), Panel1->ListedUpTo());
     ShowMarksNotice({});
 }

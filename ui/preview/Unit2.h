@@ -42,6 +42,9 @@ public slots:
     // Marks the lines that begin a piece under the main window's choice, and
     // lists the pieces anew when the list is shown.
     void SetDivisionChoice(const TDivisionChoice& choice);
+    // Names the pieces of the list as the main window's target field and
+    // options say, listing them anew when the list is shown.
+    void SetPieceNames(const TPieceNames& names);
 
 signals:
     // The window was closed, by its close box, Alt+F4 or the preview command.
@@ -73,6 +76,7 @@ private:
     // another file or none, is shown at once, without waiting for a key.
     void LookAtFile();
 
+    TPieceNames names_;   // how the main window names the pieces
     QString marksNotice_; // what the status bar says of the marks, if anything
     QTimer* fileLook_;    // LookAtFile, while the window is shown
     qint64 sizeLooked_ = -1;

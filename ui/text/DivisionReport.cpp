@@ -69,10 +69,22 @@ QString BookOutcome(const TShelfBook& book) {
 
 } // namespace
 
+QString PieceNameFailure(const tarnu::TDivisionResult& result) {
+    const QString pieceName = PathText(QByteArrayView(result.PieceName));
+    switch (result.Status) {
+    case tarnu::TDivisionStatus::PieceNotWritten:
+        return QStringLiteral("无法写入文件“%1”%2")
+            .arg(pieceName, InParentheses(PieceReason(result.ErrorCode)));
+    case tarnu::TDivisionStatus::PieceIsSource:
+        return QStringLiteral("文件“%1”是源文件").arg(pieceName);
+    default:
+        return {};
+    }
+}
+
 TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result, const TDivisionFacts& facts) {
     using tarnu::TDivisionStatus;
     const QString pieces = QString::number(result.PieceCount);
-    const QString pieceName = PathText(QByteArrayView(result.PieceName));
     QString text;
     switch (result.Status) {
     case TDivisionStatus::Completed:
@@ -95,15 +107,14 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result, const TDivis
         break;
     case TDivisionStatus::PieceNotWritten:
         // The pieces hold the whole lines before the one that failed.
-        text = QStringLiteral("无法写入文件“%1”%2，分割在第%3行停止，已分割成%4个文件！")
-                   .arg(pieceName, InParentheses(PieceReason(result.ErrorCode)),
-                        QString::number(result.LineNumber + 1), pieces);
+        text = PieceNameFailure(result) + QStringLiteral("，分割在第%1行停止，已分割成%2个文件！")
+                                              .arg(QString::number(result.LineNumber + 1), pieces);
         if (result.CutErrorCode != 0)
             text += QStringLiteral("该文件无法截回到最后一个完整行%1，末尾可能是半行！")
                         .arg(InParentheses(FailureReason(result.CutErrorCode)));
         break;
     case TDivisionStatus::PieceIsSource:
-        text = QStringLiteral("文件“%1”是源文件，分割在此停止！").arg(pieceName);
+        text = PieceNameFailure(result) + QStringLiteral("，分割在此停止！");
         break;
     case TDivisionStatus::Interrupted:
         // Only the user stops a division in the window.

@@ -28,6 +28,12 @@ struct TDivisionFacts {
 TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result,
                               const TDivisionFacts& facts = {});
 
+// Why a division stops at a piece's name, as the result box says it: with
+// PieceNotWritten "无法写入文件“…”（reason）", with PieceIsSource
+// "文件“…”是源文件"; empty with any other status. The preview's list of the
+// pieces says it too, where its dry run stops.
+QString PieceNameFailure(const tarnu::TDivisionResult& result);
+
 // The box's text on one line, for the help line.
 QString HelpLineText(const TMessageBox& box);
 
