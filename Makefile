@@ -93,8 +93,9 @@ test-sanitized: deps
 	build-sanitized/tests/engine/tarnu_engine_tests --gtest_brief=1
 	build-sanitized/tests/cli/tarnu_divide_tests --gtest_brief=1
 
-# The engine tests and the preview's background-work tests (the cut list's
-# scan, the find) under ThreadSanitizer, built alone in their own folder.
+# The engine tests, the background jobs and the preview's background work
+# (the cut list's scan, the find) under ThreadSanitizer, built alone in their
+# own folder.
 # Qt's own libraries are not instrumented: tests/thread-sanitizer.supp names
 # them, and only them.
 THREAD_SANITIZE := -fsanitize=thread -O1 -fno-omit-frame-pointer
@@ -103,9 +104,9 @@ test-thread: NEEDED_PACKAGES += $(TEST_PACKAGES)
 test-thread: deps
 	cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) \
 	      -DCMAKE_CXX_FLAGS="$(THREAD_SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-	cmake --build build-thread -j$(JOBS) --target tarnu_engine_tests tst_PreviewCuts tst_PreviewFind
+	cmake --build build-thread -j$(JOBS) --target tarnu_engine_tests tst_BackgroundJobs tst_PreviewCuts tst_PreviewFind
 	TSAN_OPTIONS="$(TSAN_OPTIONS)" build-thread/tests/engine/tarnu_engine_tests --gtest_brief=1
-	cd build-thread/tests/ui && for test in tst_PreviewCuts tst_PreviewFind; do \
+	cd build-thread/tests/ui && for test in tst_BackgroundJobs tst_PreviewCuts tst_PreviewFind; do \
 	    QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS)" ./$$test -silent || exit 1; \
 	done
 
