@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <chrono>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // How often the background hands over what it answered: often enough that
 // marks follow at a glance, seldom enough that a fast pattern does not mark
 // the screen anew for each line.
 constexpr auto AnswersEvery = std::chrono::milliseconds(30);
+
+// How much the thread that tests a pattern gives way to the others (a nice
+// value): on a busy machine the window's own thread goes first.
+constexpr int TestingNiceness = 10;
 
 } // namespace
 
@@ -108,6 +115,8 @@ void TCutMarks::WorkOutAsked() {
     std::sort(working_.begin(), working_.end());
     // The job takes the heads it tests, so it reads nothing the view reads.
     jobs_.Start([this, rule = rule_, lines = std::move(asked_)](const TJob& job) {
+        // Of this thread alone; when it cannot be lowered it runs as it is.
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), TestingNiceness);
         tarnu::TPieceStarts starts(rule);
         std::vector<std::pair<qint64, bool>> answers;
         auto handedOver = std::chrono::steady_clock::now();
