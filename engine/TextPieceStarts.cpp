@@ -6,15 +6,22 @@
 
 namespace tarnu {
 
-TLineStart TestLineAt(TPieceStarts& starts, const TTextModel& text, std::int64_t lineStart,
-                      std::int64_t endOfText) {
+std::optional<TTextLineHead> LineToTest(const TTextModel& text, std::size_t headBytes,
+                                        std::int64_t lineStart, std::int64_t endOfText) {
     if (endOfText >= 0 && lineStart >= endOfText)
-        return TLineStart::Within;
-    const TTextLineHead head = text.LineHead(lineStart, starts.HeadBytes());
+        return std::nullopt;
+    TTextLineHead head = text.LineHead(lineStart, headBytes);
     // After a last line end no line follows, though an empty text might match.
     if (head.Bytes.empty() && lineStart > 0 && lineStart >= text.Size())
-        return TLineStart::Within;
-    return starts.Test(head.Bytes, head.GoesOn);
+        return std::nullopt;
+    return head;
+}
+
+TLineStart TestLineAt(TPieceStarts& starts, const TTextModel& text, std::int64_t lineStart,
+                      std::int64_t endOfText) {
+    const std::optional<TTextLineHead> head =
+        LineToTest(text, starts.HeadBytes(), lineStart, endOfText);
+    return head ? starts.Test(head->Bytes, head->GoesOn) : TLineStart::Within;
 }
 
 void FeedLineText(TPieceStarts& starts, std::string_view text) {

@@ -8,6 +8,7 @@
 #include "engine/TextModel.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarnu {
@@ -18,6 +19,15 @@ namespace tarnu {
 // Lines are given to the starts as TPieceStarts::Test says: in order.
 [[nodiscard]] TLineStart TestLineAt(TPieceStarts& starts, const TTextModel& text,
                                     std::int64_t lineStart, std::int64_t endOfText = -1);
+
+// What of the line that starts at lineStart the rule is asked about: its
+// head of headBytes (TPieceStarts::HeadBytes). None when the line is in no
+// piece whatever the rule says (after endOfText or the file's end; see
+// TestLineAt). Reading a line apart from testing it lets a test that may be
+// slow (a pattern) run on another thread, on the head alone.
+[[nodiscard]] std::optional<TTextLineHead> LineToTest(const TTextModel& text, std::size_t headBytes,
+                                                      std::int64_t lineStart,
+                                                      std::int64_t endOfText = -1);
 
 // Gives the starts the text of a line that comes before the ones tested,
 // for what it teaches the rule (a heading just before); its answer counts for

@@ -189,7 +189,9 @@ void TestPreviewCuts::marksUnderEachWay() {
     QFETCH(QStringList, marked);
     Open(EncodeText(text, encoding));
     Form2->SetDivisionChoice({.Way = way, .Text = field});
-    QCOMPARE(MarkedRows(), marked);
+    // A pattern's marks come from the background.
+    QTRY_COMPARE(MarkedRows(), marked);
+    QTRY_VERIFY(!Form2->RichEdit1->IsWorkingOutMarks());
     // A mark is bold.
     for (const TPreviewView::TShownRow& row : Form2->RichEdit1->ShownRows())
         QCOMPARE(row.BeginsPiece, marked.contains(row.Text));

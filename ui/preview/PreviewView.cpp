@@ -25,7 +25,8 @@ const QStringList ChineseFamilies = {
 
 } // namespace
 
-TPreviewView::TPreviewView(QWidget* parent) : QAbstractScrollArea(parent), layout_(viewport()) {
+TPreviewView::TPreviewView(QWidget* parent)
+    : QAbstractScrollArea(parent), layout_(viewport()), marks_(this, [this] { MarksArrived(); }) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // the file by byte offset
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -88,6 +89,11 @@ void TPreviewView::LearnCuts(std::vector<qint64> cuts, qint64 upTo) {
         viewport()->update();
 }
 
+void TPreviewView::MarksArrived() {
+    if (source_ && Remark())
+        viewport()->update();
+}
+
 bool TPreviewView::Remark() {
     // Typing in the marker field comes here at every keystroke: only the
     // runs whose mark changes are laid out anew, and the rows stay where
@@ -112,6 +118,7 @@ bool TPreviewView::Remark() {
             return true;
         }
     }
+    marks_.WorkOutAsked();
     return changed;
 }
 
@@ -249,6 +256,7 @@ void TPreviewView::Rebuild() {
         }
         at = next;
     }
+    marks_.WorkOutAsked();
     UpdateScrollBar();
 }
 
@@ -258,6 +266,7 @@ void TPreviewView::TakeFileSize() {
     if (size == size_)
         return;
     layout_.ForgetBreaks(); // the text changed: its rows may lie elsewhere now
+    marks_.ForgetAnswers(); // and its lines too
     const qint64 oldSize = size_;
     size_ = size;
     FollowEndOfText(oldSize);

@@ -67,6 +67,9 @@ public:
     // the lines that start before upTo (see TCutMarks::LearnCuts).
     void LearnCuts(std::vector<qint64> cuts, qint64 upTo);
     bool CutsLearned() const { return marks_.CutsLearned(); }
+    // Lines on screen wait for their marks: a pattern tests them in the
+    // background, and they are marked as the answers arrive.
+    bool IsWorkingOutMarks() const { return marks_.IsWorkingOut(); }
 
     // Where a search starts: the caret when it is on screen (the end of the
     // selection forward, its start backward), else the top row.
@@ -138,6 +141,8 @@ private:
     void Rebuild();
     // Marks the runs on screen anew under a new choice; whether a mark changed.
     bool Remark();
+    // Marks the lines whose answers came from the background.
+    void MarksArrived();
     // Whether two layouts of one text break it into the same rows.
     static bool SameRows(const QTextLayout& one, const QTextLayout& other);
     // Takes the file's size as it is now, and what a change of it means: the
