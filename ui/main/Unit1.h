@@ -257,10 +257,10 @@ private:
 
     // The divide command's checks and the division's life (Unit1Division.cpp).
     // The source's encoding, with the source opened for the division in
-    // `opened`; nothing, once a box has said why, when the source is missing
-    // or cannot be read.
-    [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath,
-                                                                    tarnu::TDescriptor& opened);
+    // `opened`; nothing, once a box has said why, when the source is missing,
+    // cannot be read, or is UTF-32.
+    [[nodiscard]] std::optional<tarnu::TEncodingDetection> CheckSource(const QByteArray& sourcePath,
+                                                                       tarnu::TDescriptor& opened);
     // False, once a box has said why, when the way in force cannot divide:
     // a marker no line can begin with, a pattern that does not compile.
     [[nodiscard]] bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
@@ -295,6 +295,8 @@ private:
         std::int64_t GroupSize = 1;
         std::uint64_t MaxPieceBytes = 0;
         QString Folder{};
+        tarnu::TSourceEncoding Encoding = tarnu::TSourceEncoding::Utf8;
+        QString OutputEncoding{}; // as the request names it; empty: the source's
     };
 
     // The shelf (Unit1Shelf.cpp): the folder its pieces go to, its next

@@ -73,11 +73,11 @@ void TForm1::BitBtn1Click() {
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
     tarnu::TDescriptor source; // the division reads the source as the checks opened it
-    const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath, source);
-    if (!encoding)
+    const std::optional<tarnu::TEncodingDetection> detection = CheckSource(sourcePath, source);
+    if (!detection)
         return;
     const TDivisionChoice choice = DivisionChoice();
-    const tarnu::TPieceRule rule = PieceRule(choice, *encoding);
+    const tarnu::TPieceRule rule = PieceRule(choice, detection->Encoding);
     if (!CheckChoice(choice, rule))
         return;
     if (ShowOwnBox(ConfirmationBox()) != TMessageAnswer::Ok)
@@ -87,7 +87,9 @@ void TForm1::BitBtn1Click() {
     tarnu::TDivisionRequest request{.SourcePath = sourcePath.toStdString(),
                                     .TargetBase = target.Base.toStdString(),
                                     .Rule = rule,
-                                    .Naming = target.Naming};
+                                    .Naming = target.Naming,
+                                    // Every piece begins with the source's mark.
+                                    .SourceByteOrderMarkBytes = detection->ByteOrderMarkBytes};
     ApplyDivisionOptions(options_, request);
     DivideAndReport(request, std::move(source));
 }
@@ -96,7 +98,8 @@ bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule&
     std::optional<TMessageBox> refusal;
     switch (choice.Way) {
     case tarnu::TPieceWay::Marker:
-        if (const tarnu::TMarkerFault fault = tarnu::MarkerFault(rule.Marker);
+        // In UTF-16 a marker's NUL bytes are halves of its code units.
+        if (const tarnu::TMarkerFault fault = tarnu::MarkerFault(rule.Marker, rule.Encoding);
             fault != tarnu::TMarkerFault::None)
             refusal = MarkerRefusalBox(fault, rule.Marker.size());
         break;
@@ -111,8 +114,8 @@ bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule&
     return !refusal;
 }
 
-std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath,
-                                                          tarnu::TDescriptor& opened) {
+std::optional<tarnu::TEncodingDetection> TForm1::CheckSource(const QByteArray& sourcePath,
+                                                             tarnu::TDescriptor& opened) {
     // Opened once, as the command line opens it: what cannot be divided is
     // said before anything is asked or written, and the division reads the
     // file that was checked. A name cut at a NUL would name another file.
@@ -124,7 +127,12 @@ std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sour
         return std::nullopt;
     }
     opened = tarnu::TDescriptor(fd);
-    return tarnu::DetectFileEncoding(fd);
+    const tarnu::TEncodingDetection detection = tarnu::DetectFileSourceEncoding(fd);
+    if (detection.Refused()) {
+        ShowOwnBox(Utf32RefusalBox(sourcePath));
+        return std::nullopt;
+    }
+    return detection;
 }
 
 TMessageAnswer TForm1::ShowOwnBox(TMessageBox box) {
@@ -141,7 +149,9 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDes
         TRunningDivision{.Way = request.Rule.Way,
                          .GroupSize = request.GroupSize,
                          .MaxPieceBytes = request.MaxPieceBytes,
-                         .Folder = PieceFolder(QByteArray::fromStdString(request.TargetBase))};
+                         .Folder = PieceFolder(QByteArray::fromStdString(request.TargetBase)),
+                         .Encoding = request.Rule.Encoding,
+                         .OutputEncoding = QString::fromStdString(request.OutputEncoding)};
     RunDivision(
         [request, opened](const TDivisionHooks& hooks) {
             tarnu::TDivisionRequest hooked = request;
@@ -294,9 +304,11 @@ void TForm1::ReportDivision(const tarnu::TDivisionResult& result, std::int64_t m
                            result.Status == tarnu::TDivisionStatus::Completed &&
                            result.PieceCount == 1 && division.GroupSize == 1 &&
                            division.MaxPieceBytes == 0;
-    const TMessageBox box = DivisionReportBox(
-        result,
-        {.Folder = division.Folder, .MarkedPieces = markedPieces, .NoHeadingFound = noHeading});
+    const TMessageBox box = DivisionReportBox(result, {.Folder = division.Folder,
+                                                       .MarkedPieces = markedPieces,
+                                                       .NoHeadingFound = noHeading,
+                                                       .Encoding = division.Encoding,
+                                                       .OutputEncoding = division.OutputEncoding});
     SetHelpLine(HelpLineText(box));
     if (ShowOwnBox(box) == TMessageAnswer::Ok && noHeading && showCutList_) {
         if (!previewShown_)
