@@ -107,14 +107,16 @@ private slots:
 
 void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
     const QList<QAction*> items = Form1->PopupMenu1->actions();
-    QCOMPARE(items.size(), 15); // then the options' submenu and 恢复默认设置
+    QCOMPARE(items.size(), 17); // then the options' and encodings' submenus and 恢复默认设置
     QVERIFY(items[6]->isSeparator());
     QCOMPARE(items.mid(7, 3), (QList<QAction*>{Form1->N7, Form1->N8, Form1->N9}));
     QVERIFY(items[10]->isSeparator());
     QCOMPARE(items[11], Form1->N10);
     QVERIFY(items[12]->isSeparator());
     QCOMPARE(items[13]->menu(), Form1->N11);
-    QCOMPARE(items[14], Form1->N15);
+    QCOMPARE(items[14]->menu(), Form1->N16);
+    QCOMPARE(items[15]->menu(), Form1->N17);
+    QCOMPARE(items[16], Form1->N15);
     QCOMPARE(Form1->N7->text(), QStringLiteral("按特征字符分割(&M)"));
     QCOMPARE(Form1->N8->text(), QStringLiteral("按章节标题分割(&T)"));
     QCOMPARE(Form1->N9->text(), QStringLiteral("按正则表达式分割(&R)"));

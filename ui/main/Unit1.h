@@ -75,8 +75,10 @@ public:
     QAction* N12;             // check item: pieces named by their titles (--title-names)
     QAction* N13;             // asks how many chapters go to a file (--group)
     QAction* N14;             // asks the most a file may hold (--line-bytes)
-    QAction* N15;             // back to the settings of a first start
-    QStatusBar* StatusBar1;   // "说明：" and the help line
+    QMenu* N16;               // submenu 源文件编码: radio items, 自动检测 or an encoding
+    QMenu* N17;             // submenu 输出编码: radio items, 与源文件相同 or an encoding
+    QAction* N15;           // back to the settings of a first start
+    QStatusBar* StatusBar1; // "说明：" and the help line
 
     // The whole text of the help line; the bar shows it elided when it is
     // too long for its panel, and the whole text as the bar's tooltip.

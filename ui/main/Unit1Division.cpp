@@ -10,11 +10,13 @@
 #include "ui/text/DivisionProgress.h"
 #include "ui/text/DivisionRefusal.h"
 #include "ui/text/DivisionReport.h"
+#include "ui/text/EncodingText.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -127,7 +129,7 @@ std::optional<tarnu::TEncodingDetection> TForm1::CheckSource(const QByteArray& s
         return std::nullopt;
     }
     opened = tarnu::TDescriptor(fd);
-    const tarnu::TEncodingDetection detection = tarnu::DetectFileSourceEncoding(fd);
+    const tarnu::TEncodingDetection detection = SourceDetection(fd, options_.SourceEncoding);
     if (detection.Refused()) {
         ShowOwnBox(Utf32RefusalBox(sourcePath));
         return std::nullopt;
@@ -151,7 +153,7 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDes
                          .MaxPieceBytes = request.MaxPieceBytes,
                          .Folder = PieceFolder(QByteArray::fromStdString(request.TargetBase)),
                          .Encoding = request.Rule.Encoding,
-                         .OutputEncoding = QString::fromStdString(request.OutputEncoding)};
+                         .OutputEncoding = OutputEncodingName(request.OutputEncoding)};
     RunDivision(
         [request, opened](const TDivisionHooks& hooks) {
             tarnu::TDivisionRequest hooked = request;
@@ -281,7 +283,8 @@ void TForm1::OfferStop(bool offered) {
     // What would change the division's inputs, or open a dialog meanwhile.
     for (QPushButton* button : {BitBtn2, BitBtn5, BitBtn4})
         button->setEnabled(!offered);
-    for (QAction* item : {N1, N5, N3, N7, N8, N9, N10, N12, N13, N14, N15})
+    for (QAction* item :
+         {N1, N5, N3, N7, N8, N9, N10, N12, N13, N14, N15, N16->menuAction(), N17->menuAction()})
         item->setEnabled(!offered);
     for (QLineEdit* field : {Edit1, Edit2, Edit3})
         field->setReadOnly(offered);

@@ -50,7 +50,7 @@ tarnu::TDivisionResult DivideBook(const TBookOrder& order,
     }
     // The book is read as it was opened to tell its encoding, once.
     const tarnu::TDescriptor opened(fd);
-    const tarnu::TEncodingDetection detection = tarnu::DetectFileSourceEncoding(fd);
+    const tarnu::TEncodingDetection detection = SourceDetection(fd, order.Options.SourceEncoding);
     if (detection.Refused()) {
         // A UTF-32 book is not read: its bytes are no text of the five.
         tarnu::TDivisionResult refused;

@@ -24,6 +24,12 @@ QString EncodingName(tarnu::TSourceEncoding encoding) {
     return {};
 }
 
+QString OutputEncodingName(const std::string& iconvName) {
+    if (const std::optional<tarnu::TSourceEncoding> known = tarnu::SourceEncodingNamed(iconvName))
+        return EncodingName(*known);
+    return QString::fromStdString(iconvName);
+}
+
 QString EncodingReasonText(tarnu::TEncodingReason reason) {
     using tarnu::TEncodingReason;
     switch (reason) {

@@ -8,9 +8,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 // The encoding's name as the window shows it: UTF-8, GB18030, Big5,
 // UTF-16LE, UTF-16BE.
 QString EncodingName(tarnu::TSourceEncoding encoding);
+
+// An iconv name as the window shows it: one of the five by EncodingName,
+// any other as it is.
+QString OutputEncodingName(const std::string& iconvName);
 
 // Why detection took the encoding, in a few words.
 QString EncodingReasonText(tarnu::TEncodingReason reason);
