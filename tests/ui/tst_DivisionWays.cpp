@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -89,6 +90,8 @@ private slots:
     void patternIsCheckedByTheCommandLinesRules();
     void divisionIsTheCommandLines_data();
     void divisionIsTheCommandLines();
+    void helpLineTellsTheSourcesEncoding_data();
+    void helpLineTellsTheSourcesEncoding();
     void utf32SourceIsRefused();
     void unconvertedCharacterIsNamed_data();
     void unconvertedCharacterIsNamed();
@@ -390,6 +393,47 @@ void TestDivisionWays::divisionIsTheCommandLines() {
             QVERIFY(!piece.contains(markBytes));
         }
     }
+}
+
+void TestDivisionWays::helpLineTellsTheSourcesEncoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("chosen"); // the item of 源文件编码 in force
+    QTest::addColumn<QString>("help");
+    const auto row = [](const char* name, const QByteArray& bytes, int chosen, const char* help) {
+        QTest::newRow(name) << bytes << chosen << QString::fromUtf8(help);
+    };
+    row("UTF-16LE with a mark", QByteArray("\xFF\xFE\x2C\x7B\n\0", 6), 0,
+        "源文件编码：UTF-16LE（字节顺序标记）");
+    row("UTF-16BE by its line ends", QByteArray("\x7A\xE0\0\n\x7A\xE0\0\n", 8), 0,
+        "源文件编码：UTF-16BE（UTF-16的换行符）");
+    row("UTF-8", "第一章\r\n", 0, "源文件编码：UTF-8（有效的UTF-8）");
+    row("UTF-8 with a mark", "\xEF\xBB\xBF第一章\r\n", 0, "源文件编码：UTF-8（字节顺序标记）");
+    row("Big5 by the detector", EncodeText(TraditionalNovel, TSourceEncoding::Big5), 0,
+        "源文件编码：Big5（字符集检测）");
+    row("UTF-32", QByteArray("\xFF\xFE\0\0\x2C\x7B\0\0", 8), 0,
+        "源文件编码：UTF-32（UTF-32的字节顺序标记），无法分割");
+    row("GB18030 chosen", "第一章\r\n", 2, "源文件编码：GB18030（手动选择）");
+}
+
+void TestDivisionWays::helpLineTellsTheSourcesEncoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, chosen);
+    QFETCH(QString, help);
+    Form1->N16->actions().at(chosen)->trigger();
+    WriteFile(Path("book.txt"), bytes);
+    // Typed...
+    Form1->SetHelpLine(QStringLiteral("before"));
+    Form1->Edit2->setText(Path("book.txt"));
+    QCOMPARE(Form1->HelpLine(), help);
+    // ...and dropped.
+    Form1->Edit2->clear();
+    Form1->SetHelpLine(QStringLiteral("before"));
+    QVERIFY(Form1->WMDropFiles(QUrl::fromLocalFile(Path("book.txt")).toEncoded() + "\r\n"));
+    QCOMPARE(Form1->HelpLine(), help);
+    // A name that leads to no file says nothing.
+    Form1->SetHelpLine(QStringLiteral("before"));
+    Form1->Edit2->setText(Path("book.tx"));
+    QCOMPARE(Form1->HelpLine(), QStringLiteral("before"));
 }
 
 void TestDivisionWays::utf32SourceIsRefused() {

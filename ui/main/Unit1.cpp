@@ -1,8 +1,10 @@
 #include "ui/main/Unit1.h"
 
+#include "engine/PosixIO.h"
 #include "ui/main/MainWindowParts.h"
 #include "ui/qt/MessageBox.h"
 #include "ui/qt/WindowCaption.h"
+#include "ui/text/EncodingText.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
@@ -111,11 +113,21 @@ void TForm1::Edit2Change(const QString& text) {
         shelfText_.clear();
     }
     SetCaption(this, QStringLiteral("Tarnu    ") + text);
+    if (shelf_.isEmpty() && !text.isEmpty())
+        ShowSourceEncoding(PathBytes(text));
     // The preview shown follows the field at once, to each name of a file
     // that opens; while the field names none (a name half typed), it keeps
     // the file its caption names.
     if (previewShown_ && !text.isEmpty() && loadPreview_(PathBytes(text)).isEmpty())
         SetCaption(preview_, QStringLiteral("预览    ") + text);
+}
+
+void TForm1::ShowSourceEncoding(const QByteArray& path) {
+    if (path.contains('\0'))
+        return;
+    const tarnu::TDescriptor source(tarnu::OpenRegularFile(path.toStdString()));
+    if (source.Get() >= 0)
+        SetHelpLine(SourceEncodingText(SourceDetection(source.Get(), options_.SourceEncoding)));
 }
 
 void TForm1::BitBtn3Click() {

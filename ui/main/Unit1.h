@@ -175,6 +175,9 @@ public slots:
     void BitBtn5Click();
     void BitBtn6Click();
     void Edit2Change(const QString& text);
+    // Tells on the help line how the file at the path will be read, when it
+    // opens: its encoding and why (the one chosen in 源文件编码, or detected).
+    void ShowSourceEncoding(const QByteArray& path);
 
     // Asks the running division to stop, without waiting for it; the stop
     // button (the divide button while a division runs) and Esc call it.
