@@ -294,8 +294,8 @@ void TestDivisionOptions::encodingSubmenusOfferTheEncodings() {
     QCOMPARE(menu.mid(options, 4),
              (QList<QAction*>{Form1->N11->menuAction(), Form1->N16->menuAction(),
                               Form1->N17->menuAction(), Form1->N15}));
-    QCOMPARE(Form1->N16->title(), QStringLiteral("源文件编码(&C)"));
-    QCOMPARE(Form1->N17->title(), QStringLiteral("输出编码(&O)"));
+    QCOMPARE(Form1->N16->title(), QStringLiteral("源文件编码(&B)"));
+    QCOMPARE(Form1->N17->title(), QStringLiteral("输出编码(&U)"));
     const auto texts = [](const QMenu* submenu) {
         QStringList list;
         for (const QAction* item : submenu->actions()) {

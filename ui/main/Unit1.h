@@ -105,8 +105,10 @@ public:
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result, const TDivisionFacts& facts = {});
 
-    // Loads a file into the preview: an empty text, or why it could not.
-    using TPreviewLoader = std::function<QString(const QByteArray& path)>;
+    // Loads a file into the preview, read in the encoding (nothing: the one
+    // it tells): an empty text, or why it could not.
+    using TPreviewLoader = std::function<QString(const QByteArray& path,
+                                                 std::optional<tarnu::TSourceEncoding> encoding)>;
 
     // The windows this one opens: the preview, with the way to load a file
     // into it, and the about box. Start-up gives them once all three exist,
@@ -178,6 +180,9 @@ public slots:
     // Tells on the help line how the file at the path will be read, when it
     // opens: its encoding and why (the one chosen in 源文件编码, or detected).
     void ShowSourceEncoding(const QByteArray& path);
+    // The preview's caption for the source: its name and the encoding it is
+    // read in.
+    QString PreviewCaption(const QString& source) const;
 
     // Asks the running division to stop, without waiting for it; the stop
     // button (the divide button while a division runs) and Esc call it.

@@ -94,8 +94,8 @@ void TForm1::BuildOptionItems() {
     N12->setCheckable(true);
     N13 = N11->addAction(QString());
     N14 = N11->addAction(QString());
-    N16 = PopupMenu1->addMenu(QStringLiteral("源文件编码(&C)"));
-    N17 = PopupMenu1->addMenu(QStringLiteral("输出编码(&O)"));
+    N16 = PopupMenu1->addMenu(QStringLiteral("源文件编码(&B)"));
+    N17 = PopupMenu1->addMenu(QStringLiteral("输出编码(&U)"));
     const auto buildEncodingItems = [this](QMenu* menu, const auto& items,
                                            TEncodingChoice TDivisionOptions::*option) {
         auto* group = new QActionGroup(menu);
