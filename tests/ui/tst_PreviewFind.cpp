@@ -182,6 +182,9 @@ void TestPreviewFind::markedSourceShowsFromItsFirstCharacter() {
     // No stray mark before the text, and copied as it is shown.
     QVERIFY2(Form2->RichEdit1->ShownText().startsWith(QStringLiteral("第1章 标题\n正文“引号”1")),
              qPrintable(Form2->RichEdit1->ShownText().left(20)));
+    // Selected and copied from its first character too.
+    Press(Form2->RichEdit1, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(Form2->RichEdit1->SelectedText().startsWith(QStringLiteral("第1章 标题\n")));
 }
 
 void TestPreviewFind::findGoesThroughEveryMatchAndWraps_data() {
