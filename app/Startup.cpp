@@ -28,7 +28,11 @@ QByteArray CurrentFolder() {
 
 void IntroduceWindows(TForm1& main, TForm2& preview, TAboutBox& aboutBox) {
     main.MeetWindows(
-        &preview, [&preview](const QByteArray& path) { return preview.LoadFile(path); }, &aboutBox);
+        &preview,
+        [&preview](const QByteArray& path, std::optional<tarnu::TSourceEncoding> encoding) {
+            return preview.LoadFile(path, encoding);
+        },
+        &aboutBox);
     QObject::connect(&preview, &TForm2::closed, &main, &TForm1::PreviewClosed);
     main.MeetCutList([&preview] {
         if (!preview.Panel1->isVisible())

@@ -8,9 +8,11 @@
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
 #include "ui/main/Unit1.h"
+#include "ui/main/WindowMemory.h"
 #include "ui/text/DivisionReport.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QInputDialog>
@@ -79,6 +81,10 @@ private slots:
     void pieceLimitIsAsked();
     void invalidOptionsAreNotTaken();
     void optionItemsWaitWhileDividing();
+    void encodingSubmenusOfferTheEncodings();
+    void encodingItemsChooseTheEncodings_data();
+    void encodingItemsChooseTheEncodings();
+    void characterThePiecesCannotHoldStopsTheDivision();
     void divisionWithOptionsIsTheCommandLines_data();
     void divisionWithOptionsIsTheCommandLines();
 };
@@ -282,6 +288,117 @@ void TestDivisionOptions::optionItemsWaitWhileDividing() {
         QVERIFY(item->isEnabled());
 }
 
+void TestDivisionOptions::encodingSubmenusOfferTheEncodings() {
+    const QList<QAction*> menu = Form1->PopupMenu1->actions();
+    const qsizetype options = menu.indexOf(Form1->N11->menuAction());
+    QCOMPARE(menu.mid(options, 4),
+             (QList<QAction*>{Form1->N11->menuAction(), Form1->N16->menuAction(),
+                              Form1->N17->menuAction(), Form1->N15}));
+    QCOMPARE(Form1->N16->title(), QStringLiteral("源文件编码(&B)"));
+    QCOMPARE(Form1->N17->title(), QStringLiteral("输出编码(&U)"));
+    const auto texts = [](const QMenu* submenu) {
+        QStringList list;
+        for (const QAction* item : submenu->actions()) {
+            list << item->text();
+            if (!item->isCheckable() || !item->actionGroup() || !item->actionGroup()->isExclusive())
+                list << QStringLiteral("not a radio item");
+        }
+        return list;
+    };
+    QCOMPARE(texts(Form1->N16),
+             (QStringList{"自动检测(&A)", "UTF-8", "GB18030", "Big5", "UTF-16LE", "UTF-16BE"}));
+    QCOMPARE(texts(Form1->N17),
+             (QStringList{"与源文件相同(&S)", "UTF-8", "GB18030", "Big5", "UTF-16LE"}));
+    // At first: detection, and the source's bytes.
+    QVERIFY(Form1->N16->actions().first()->isChecked());
+    QVERIFY(Form1->N17->actions().first()->isChecked());
+}
+
+void TestDivisionOptions::encodingItemsChooseTheEncodings_data() {
+    QTest::addColumn<bool>("output"); // 输出编码, not 源文件编码
+    QTest::addColumn<int>("item");
+    QTest::addColumn<TDivisionOptions>("options");
+    QTest::addColumn<QString>("help");
+    using tarnu::TSourceEncoding;
+    const auto source = [](TSourceEncoding encoding) {
+        TDivisionOptions options;
+        options.SourceEncoding = encoding;
+        return options;
+    };
+    const auto output = [](TSourceEncoding encoding) {
+        TDivisionOptions options;
+        options.OutputEncoding = encoding;
+        return options;
+    };
+    QTest::newRow("source: detected")
+        << false << 0 << TDivisionOptions{}
+        << QStringLiteral("源文件编码：自动检测（字节顺序标记、有效的UTF-8、UTF-16的换行符，"
+                          "再由字符集检测分辨GB18030和Big5）！");
+    QTest::newRow("source: GB18030") << false << 2 << source(TSourceEncoding::Gb18030)
+                                     << QStringLiteral("源文件编码：按GB18030（含GBK、GB2312）"
+                                                       "读取源文件，不再自动检测！");
+    QTest::newRow("source: Big5")
+        << false << 3 << source(TSourceEncoding::Big5)
+        << QStringLiteral("源文件编码：按Big5（含香港增补字符集）读取源文件，不再自动检测！");
+    QTest::newRow("source: UTF-16BE")
+        << false << 5 << source(TSourceEncoding::Utf16Be)
+        << QStringLiteral("源文件编码：按UTF-16BE读取源文件，不再自动检测！");
+    QTest::newRow("output: the source's")
+        << true << 0 << TDivisionOptions{}
+        << QStringLiteral("输出编码：与源文件相同，文件保留源文件的字节！");
+    QTest::newRow("output: UTF-8")
+        << true << 1 << output(TSourceEncoding::Utf8)
+        << QStringLiteral("输出编码：每个文件都转换为UTF-8（不带字节顺序标记）写出！");
+    QTest::newRow("output: Big5") << true << 3 << output(TSourceEncoding::Big5)
+                                  << QStringLiteral("输出编码：每个文件都转换为Big5写出！");
+    QTest::newRow("output: UTF-16LE")
+        << true << 4 << output(TSourceEncoding::Utf16Le)
+        << QStringLiteral("输出编码：每个文件都转换为UTF-16LE（带字节顺序标记）写出！");
+}
+
+void TestDivisionOptions::encodingItemsChooseTheEncodings() {
+    QFETCH(bool, output);
+    QFETCH(int, item);
+    QFETCH(TDivisionOptions, options);
+    QFETCH(QString, help);
+    QMenu* submenu = output ? Form1->N17 : Form1->N16;
+    QMenu* other = output ? Form1->N16 : Form1->N17;
+    // From another choice, so that each row is a change.
+    submenu->actions().at(item == 1 ? 2 : 1)->trigger();
+    QAction* chosen = submenu->actions().at(item);
+    chosen->hover();
+    QCOMPARE(Form1->HelpLine(), help);
+    chosen->trigger();
+    QCOMPARE(Form1->DivisionOptions(), options);
+    for (QAction* each : submenu->actions())
+        QCOMPARE(each->isChecked(), each == chosen);
+    QVERIFY(other->actions().first()->isChecked());
+    // Kept, and forgotten by 恢复默认设置.
+    QCOMPARE(RecallWindowMemory().Memory.Options, options);
+    Form1->N15->trigger();
+    QCOMPARE(Form1->DivisionOptions(), TDivisionOptions{});
+    QVERIFY(submenu->actions().first()->isChecked());
+    QCOMPARE(RecallWindowMemory().Memory.Options, TDivisionOptions{});
+}
+
+void TestDivisionOptions::characterThePiecesCannotHoldStopsTheDivision() {
+    // Big5, even with the Hong Kong additions, has no emoji.
+    WriteFile(Path("book.txt"), "\\E a\r\nok\r\n\\E b\r\n\xF0\x9F\x98\x80\r\n");
+    Form1->N17->actions().at(3)->trigger(); // Big5
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
+    QCOMPARE(boxes.Boxes().size(), 2);
+    QCOMPARE(boxes.Boxes().last().Text,
+             QStringLiteral(
+                 "第4行：字符U+1F600（😀）无法用Big5编码写出，分割在此停止，已分割成2个文件！"));
+    QCOMPARE(boxes.Boxes().last().Caption, QStringLiteral("分割未完成！"));
+    QCOMPARE(ReadFile(Path("p1")), QByteArray("\\E a\r\nok\r\n"));
+    QCOMPARE(ReadFile(Path("p2")), QByteArray("\\E b\r\n"));
+}
+
 void TestDivisionOptions::divisionWithOptionsIsTheCommandLines_data() {
     QTest::addColumn<tarnu::TPieceWay>("way");
     QTest::addColumn<TDivisionOptions>("options");
@@ -303,6 +420,28 @@ void TestDivisionOptions::divisionWithOptionsIsTheCommandLines_data() {
     QTest::newRow("marker 第, two a file, at most 2 KB")
         << Marker << TDivisionOptions{.TitleNames = false, .GroupSize = 2, .MaxPieceBytes = 2000}
         << false << QStringList{"--group=2", "-C", "2KB"} << "书.txt1";
+    TDivisionOptions inGb18030;
+    inGb18030.OutputEncoding = tarnu::TSourceEncoding::Gb18030;
+    QTest::newRow("chapters, pieces in GB18030")
+        << Chapters << inGb18030 << false << QStringList{"--chapters", "--output-encoding=GB18030"}
+        << "书.txt1";
+    TDivisionOptions inUtf16;
+    inUtf16.GroupSize = 2;
+    inUtf16.OutputEncoding = tarnu::TSourceEncoding::Utf16Le;
+    QTest::newRow("marker 第, two a file, pieces in UTF-16LE")
+        << Marker << inUtf16 << false << QStringList{"--group=2", "--output-encoding=UTF-16LE"}
+        << "书.txt1";
+    // Read as GB18030, the UTF-8 bytes hold no 第 as GB18030 writes it.
+    TDivisionOptions asGb18030;
+    asGb18030.SourceEncoding = tarnu::TSourceEncoding::Gb18030;
+    QTest::newRow("marker 第, the source read as GB18030")
+        << Marker << asGb18030 << false << QStringList{"--encoding=GB18030"} << "书.txt1";
+    TDivisionOptions asUtf8;
+    asUtf8.SourceEncoding = tarnu::TSourceEncoding::Utf8;
+    asUtf8.OutputEncoding = tarnu::TSourceEncoding::Gb18030;
+    QTest::newRow("chapters, UTF-8 chosen, pieces in GB18030")
+        << Chapters << asUtf8 << false
+        << QStringList{"--chapters", "--encoding=UTF-8", "--output-encoding=GB18030"} << "书.txt1";
 }
 
 void TestDivisionOptions::divisionWithOptionsIsTheCommandLines() {

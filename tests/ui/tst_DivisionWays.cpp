@@ -23,12 +23,14 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 
 Q_DECLARE_METATYPE(tarnu::TPieceWay)
 Q_DECLARE_METATYPE(TMessageAnswer)
 Q_DECLARE_METATYPE(tarnu::TDivisionProgress)
+Q_DECLARE_METATYPE(std::optional<TSourceEncoding>)
 
 namespace {
 
@@ -65,6 +67,14 @@ const QString Novel = QStringLiteral(
     "　　第一部手机是他的。\r\n　　第二章　再来\r\n　　他来了。\r\n第二卷 云涌\r\n\r\n"
     "第三章 云起\r\n　　第三天，雨停了。\r\n【第四章】 归来\r\n尾声\r\n　　完。\r\n");
 
+// The same novel in Traditional characters, which Big5 holds as well as the
+// Unicode encodings.
+const QString TraditionalNovel = QStringLiteral(
+    "風起雲湧\r\n作者：某人\r\n\r\n目錄\r\n第一章 風起\r\n第二章 再來\r\n\r\n序章\r\n"
+    "　　那一年，風很大。\r\n第一卷 風起\r\n第一章 風起\r\n　　第二天，他走了。\r\n"
+    "　　第一部手機是他的。\r\n　　第二章　再來\r\n　　他來了。\r\n第二卷 雲湧\r\n\r\n"
+    "第三章 雲起\r\n　　第三天，雨停了。\r\n【第四章】 歸來\r\n尾聲\r\n　　完。\r\n");
+
 } // namespace
 
 class TestDivisionWays : public TFolderWindowTest {
@@ -80,6 +90,11 @@ private slots:
     void patternIsCheckedByTheCommandLinesRules();
     void divisionIsTheCommandLines_data();
     void divisionIsTheCommandLines();
+    void helpLineTellsTheSourcesEncoding_data();
+    void helpLineTellsTheSourcesEncoding();
+    void utf32SourceIsRefused();
+    void unconvertedCharacterIsNamed_data();
+    void unconvertedCharacterIsNamed();
     void chaptersWithoutAHeadingSaySoAndOfferTheList_data();
     void chaptersWithoutAHeadingSaySoAndOfferTheList();
 
@@ -95,14 +110,16 @@ private slots:
 
 void TestDivisionWays::menuOffersTheWaysAndTheNaming() {
     const QList<QAction*> items = Form1->PopupMenu1->actions();
-    QCOMPARE(items.size(), 15); // then the options' submenu and 恢复默认设置
+    QCOMPARE(items.size(), 17); // then the options' and encodings' submenus and 恢复默认设置
     QVERIFY(items[6]->isSeparator());
     QCOMPARE(items.mid(7, 3), (QList<QAction*>{Form1->N7, Form1->N8, Form1->N9}));
     QVERIFY(items[10]->isSeparator());
     QCOMPARE(items[11], Form1->N10);
     QVERIFY(items[12]->isSeparator());
     QCOMPARE(items[13]->menu(), Form1->N11);
-    QCOMPARE(items[14], Form1->N15);
+    QCOMPARE(items[14]->menu(), Form1->N16);
+    QCOMPARE(items[15]->menu(), Form1->N17);
+    QCOMPARE(items[16], Form1->N15);
     QCOMPARE(Form1->N7->text(), QStringLiteral("按特征字符分割(&M)"));
     QCOMPARE(Form1->N8->text(), QStringLiteral("按章节标题分割(&T)"));
     QCOMPARE(Form1->N9->text(), QStringLiteral("按正则表达式分割(&R)"));
@@ -260,35 +277,73 @@ void TestDivisionWays::patternIsCheckedByTheCommandLinesRules() {
 
 void TestDivisionWays::divisionIsTheCommandLines_data() {
     QTest::addColumn<tarnu::TPieceWay>("way");
-    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text"); // the marker or the pattern
     QTest::addColumn<TSourceEncoding>("encoding");
+    QTest::addColumn<bool>("marked"); // the source begins with its byte order mark
     QTest::addColumn<bool>("numberBeforeExtension");
     QTest::addColumn<int>("pieces");
+    const auto Marker = tarnu::TPieceWay::Marker;
     const auto Chapters = tarnu::TPieceWay::Chapters;
     const auto Pattern = tarnu::TPieceWay::Pattern;
     const auto Gbk = TSourceEncoding::Gb18030;
-    QTest::newRow("chapters, GB18030") << Chapters << QString() << Gbk << false << 6;
-    QTest::newRow("chapters, GB18030, 001.txt") << Chapters << QString() << Gbk << true << 6;
-    QTest::newRow("chapters, UTF-8") << Chapters << QString() << TSourceEncoding::Utf8 << true << 6;
     // \s takes U+3000 too, so the indented 　　第二章 begins a piece.
-    QTest::newRow("pattern, GB18030")
-        << Pattern << QStringLiteral("^\\s*第.{1,9}[章卷]") << Gbk << true << 8;
+    const QString pattern = QStringLiteral("^\\s*第.{1,9}[章卷]");
+    QTest::newRow("chapters, GB18030") << Chapters << QString() << Gbk << false << false << 6;
+    QTest::newRow("chapters, GB18030, 001.txt")
+        << Chapters << QString() << Gbk << false << true << 6;
+    QTest::newRow("chapters, UTF-8")
+        << Chapters << QString() << TSourceEncoding::Utf8 << false << true << 6;
+    QTest::newRow("pattern, GB18030") << Pattern << pattern << Gbk << false << true << 8;
+    // Every encoding the division reads, by each way: the window tells the
+    // encoding and the byte order mark as the command line does.
+    const struct {
+        const char* Name;
+        TSourceEncoding Encoding;
+        bool Marked;
+        int Chapters; // the pieces by chapters, as the command line makes them
+    } stored[] = {
+        {"UTF-16LE with a mark", TSourceEncoding::Utf16Le, true, 6},
+        {"UTF-16BE without a mark", TSourceEncoding::Utf16Be, false, 6},
+        // The chapter rule takes no 【第四章】 in Big5 (the command line's too).
+        {"Big5", TSourceEncoding::Big5, false, 5},
+        {"UTF-8 with a mark", TSourceEncoding::Utf8, true, 6},
+    };
+    for (const auto& source : stored) {
+        const QByteArray name(source.Name);
+        QTest::newRow(("marker, " + name).constData())
+            << Marker << QStringLiteral("第") << source.Encoding << source.Marked << false << 7;
+        QTest::newRow(("chapters, " + name).constData())
+            << Chapters << QString() << source.Encoding << source.Marked << false
+            << source.Chapters;
+        QTest::newRow(("pattern, " + name).constData())
+            << Pattern << pattern << source.Encoding << source.Marked << true << 8;
+    }
+    // In UTF-16 the space is 20 00: a NUL byte, but no NUL code unit.
+    QTest::newRow("marker with a space, UTF-16LE with a mark")
+        << Marker << QStringLiteral("第一章 ") << TSourceEncoding::Utf16Le << true << false << 3;
 }
 
 void TestDivisionWays::divisionIsTheCommandLines() {
     QFETCH(tarnu::TPieceWay, way);
-    QFETCH(QString, pattern);
+    QFETCH(QString, text);
     QFETCH(TSourceEncoding, encoding);
+    QFETCH(bool, marked);
     QFETCH(bool, numberBeforeExtension);
     QFETCH(int, pieces);
     QVERIFY(QDir(Folder()).mkdir(QStringLiteral("window")));
     QVERIFY(QDir(Folder()).mkdir(QStringLiteral("cli")));
     const QString source = Path(QStringLiteral("风起.txt"));
-    WriteFile(source, EncodeText(Novel, encoding));
+    const bool simplified =
+        encoding == TSourceEncoding::Gb18030 || (encoding == TSourceEncoding::Utf8 && !marked);
+    QByteArray bytes = EncodeText(simplified ? Novel : TraditionalNovel, encoding);
+    const std::string_view mark = tarnu::ByteOrderMark(encoding);
+    if (marked)
+        bytes.prepend(QByteArray(mark.data(), static_cast<qsizetype>(mark.size())));
+    WriteFile(source, bytes);
 
     WayItem(way)->trigger();
-    if (way == tarnu::TPieceWay::Pattern)
-        Form1->Edit1->setText(pattern);
+    if (way != tarnu::TPieceWay::Chapters)
+        Form1->Edit1->setText(text);
     Form1->N10->setChecked(numberBeforeExtension);
     Form1->Edit2->setText(source);
     Form1->Edit3->setText(Path(QStringLiteral("window/风起.txt")));
@@ -299,8 +354,10 @@ void TestDivisionWays::divisionIsTheCommandLines() {
              OwnedBy(Form1, (QList{ConfirmBox, DoneBox(pieces, Path(QStringLiteral("window")))})));
 
     QStringList arguments;
-    arguments << (way == tarnu::TPieceWay::Chapters ? QStringLiteral("--chapters")
-                                                    : QStringLiteral("--regex=") + pattern);
+    if (way == tarnu::TPieceWay::Chapters)
+        arguments << QStringLiteral("--chapters");
+    else if (way == tarnu::TPieceWay::Pattern)
+        arguments << QStringLiteral("--regex=") + text;
     QString target = Path(QStringLiteral("cli/风起.txt"));
     if (numberBeforeExtension) {
         arguments << QStringLiteral("-n") << QStringLiteral("3")
@@ -308,6 +365,8 @@ void TestDivisionWays::divisionIsTheCommandLines() {
         target = Path(QStringLiteral("cli/风起"));
     }
     arguments << source << target;
+    if (way == tarnu::TPieceWay::Marker)
+        arguments << text;
     QProcess divide;
     divide.setProcessEnvironment([] {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -324,6 +383,117 @@ void TestDivisionWays::divisionIsTheCommandLines() {
     QCOMPARE(byWindow, FolderFiles(Path(QStringLiteral("cli"))));
     if (numberBeforeExtension)
         QVERIFY(byWindow.contains(QStringLiteral("风起001.txt")));
+    // A marked source's pieces each begin with its mark, and hold it once.
+    const QByteArray markBytes(mark.data(), static_cast<qsizetype>(mark.size()));
+    for (const QByteArray& piece : byWindow) {
+        if (marked) {
+            QVERIFY(piece.startsWith(markBytes));
+            QCOMPARE(piece.count(markBytes), 1);
+        } else if (!markBytes.isEmpty()) {
+            QVERIFY(!piece.contains(markBytes));
+        }
+    }
+}
+
+void TestDivisionWays::helpLineTellsTheSourcesEncoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("chosen"); // the item of 源文件编码 in force
+    QTest::addColumn<QString>("help");
+    const auto row = [](const char* name, const QByteArray& bytes, int chosen, const char* help) {
+        QTest::newRow(name) << bytes << chosen << QString::fromUtf8(help);
+    };
+    row("UTF-16LE with a mark", QByteArray("\xFF\xFE\x2C\x7B\n\0", 6), 0,
+        "源文件编码：UTF-16LE（字节顺序标记）");
+    row("UTF-16BE by its line ends", QByteArray("\x7A\xE0\0\n\x7A\xE0\0\n", 8), 0,
+        "源文件编码：UTF-16BE（UTF-16的换行符）");
+    row("UTF-8", "第一章\r\n", 0, "源文件编码：UTF-8（有效的UTF-8）");
+    row("UTF-8 with a mark", "\xEF\xBB\xBF第一章\r\n", 0, "源文件编码：UTF-8（字节顺序标记）");
+    row("Big5 by the detector", EncodeText(TraditionalNovel, TSourceEncoding::Big5), 0,
+        "源文件编码：Big5（字符集检测）");
+    row("UTF-32", QByteArray("\xFF\xFE\0\0\x2C\x7B\0\0", 8), 0,
+        "源文件编码：UTF-32（UTF-32的字节顺序标记），无法分割");
+    row("GB18030 chosen", "第一章\r\n", 2, "源文件编码：GB18030（手动选择）");
+}
+
+void TestDivisionWays::helpLineTellsTheSourcesEncoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, chosen);
+    QFETCH(QString, help);
+    Form1->N16->actions().at(chosen)->trigger();
+    WriteFile(Path("book.txt"), bytes);
+    // Typed...
+    Form1->SetHelpLine(QStringLiteral("before"));
+    Form1->Edit2->setText(Path("book.txt"));
+    QCOMPARE(Form1->HelpLine(), help);
+    // ...and dropped.
+    Form1->Edit2->clear();
+    Form1->SetHelpLine(QStringLiteral("before"));
+    QVERIFY(Form1->WMDropFiles(QUrl::fromLocalFile(Path("book.txt")).toEncoded() + "\r\n"));
+    QCOMPARE(Form1->HelpLine(), help);
+    // A name that leads to no file says nothing.
+    Form1->SetHelpLine(QStringLiteral("before"));
+    Form1->Edit2->setText(Path("book.tx"));
+    QCOMPARE(Form1->HelpLine(), QStringLiteral("before"));
+}
+
+void TestDivisionWays::utf32SourceIsRefused() {
+    // UTF-32 LE: its mark, then 第 and a line end, four bytes each.
+    WriteFile(Path("book.txt"), QByteArray("\xFF\xFE\0\0\x2C\x7B\0\0\n\0\0\0", 12));
+    Form1->Edit2->setText(Path("book.txt"));
+    Form1->Edit3->setText(Path("p"));
+    Form1->Edit1->setText(QStringLiteral("第"));
+    BoxRecorder boxes;
+    Form1->BitBtn1Click();
+    QVERIFY(DivisionEnded());
+    QCOMPARE(
+        boxes.Boxes(),
+        OwnedBy(Form1, QList{TMessageBox{
+                           QStringLiteral("源文件“%1”以UTF-32的字节顺序标记开头，是UTF-32文本，"
+                                          "无法分割！请先把它转换为UTF-8或UTF-16。")
+                               .arg(Path("book.txt")),
+                           QStringLiteral("源文件编码不支持！"), TMessageButtons::Ok}}));
+    QVERIFY(!QFile::exists(Path("p1")));
+}
+
+void TestDivisionWays::unconvertedCharacterIsNamed_data() {
+    QTest::addColumn<QByteArray>("bytes"); // the result's UnconvertedBytes
+    QTest::addColumn<std::optional<TSourceEncoding>>("encoding");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* name, const QByteArray& bytes,
+                        std::optional<TSourceEncoding> encoding, const char* output,
+                        const char* text) {
+        QTest::newRow(name) << bytes << encoding << QString::fromUtf8(output)
+                            << QString::fromUtf8(text);
+    };
+    row("GB18030 character Big5 lacks", "\xB7\xE7\r\n", TSourceEncoding::Gb18030, "BIG5",
+        "第4行：字符U+98CE（风）无法用BIG5编码写出，分割在此停止，已分割成2个文件！");
+    row("UTF-16LE surrogate pair", QByteArray("\x3D\xD8\x00\xDE", 4), TSourceEncoding::Utf16Le,
+        "GB2312", "第4行：字符U+1F600（😀）无法用GB2312编码写出，分割在此停止，已分割成2个文件！");
+    row("UTF-16BE", QByteArray("\x00\xE9\x00\x0D", 4), TSourceEncoding::Utf16Be, "BIG5",
+        "第4行：字符U+00E9（é）无法用BIG5编码写出，分割在此停止，已分割成2个文件！");
+    row("bytes that do not decode", "\xFF\x41", TSourceEncoding::Utf8, "GB18030",
+        "第4行：字节0xFF不是UTF-8字符，分割在此停止，已分割成2个文件！");
+    row("no output named: the source's", "\xFF\x41", TSourceEncoding::Big5, "",
+        "第4行：字节0xFF不是Big5字符，分割在此停止，已分割成2个文件！");
+    row("encoding not told", "\xB7\xE7", std::nullopt, "BIG5",
+        "第4行有字符无法转换，分割在此停止，已分割成2个文件！");
+}
+
+void TestDivisionWays::unconvertedCharacterIsNamed() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<TSourceEncoding>, encoding);
+    QFETCH(QString, output);
+    QFETCH(QString, text);
+    tarnu::TDivisionResult result;
+    result.Status = tarnu::TDivisionStatus::CharacterNotConverted;
+    result.LineNumber = 3;
+    result.PieceCount = 2;
+    result.UnconvertedBytes = bytes.toStdString();
+    const TMessageBox box =
+        DivisionReportBox(result, {.Encoding = encoding, .OutputEncoding = output});
+    QCOMPARE(box.Text, text);
+    QCOMPARE(box.Caption, QStringLiteral("分割未完成！"));
 }
 
 void TestDivisionWays::chaptersWithoutAHeadingSaySoAndOfferTheList_data() {

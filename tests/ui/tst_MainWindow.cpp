@@ -236,7 +236,7 @@ void TestMainWindow::controlTexts_data() {
     row("PopupMenu1", menu.join(QLatin1Char('|')),
         "源文件&O|存    放&S|分    割&G|预    览&V|关    闭&C|关    于&A||按特征字符分割(&M)|"
         "按章节标题分割(&T)|按正则表达式分割(&R)||序号放在扩展名前(&E)||分割选项(&P)|"
-        "恢复默认设置(&D)");
+        "源文件编码(&B)|输出编码(&U)|恢复默认设置(&D)");
     row("StatusBar1 panel 0", Form1->StatusBar1->findChildren<QLabel*>().value(0)->text(),
         "说明：");
     DestroyWindows();

@@ -46,8 +46,9 @@ TMessageBox ErrorBox(const QString& text) {
     return {text, QStringLiteral("Tarnu"), TMessageButtons::Ok, TMessageIcon::Error};
 }
 
-QString PreviewCaption(const QString& path) {
-    return QStringLiteral("预览    ") + path;
+// The caption names the encoding the file is read in: UTF-8 for ASCII.
+QString PreviewCaption(const QString& path, const QString& encoding = QStringLiteral("UTF-8")) {
+    return QStringLiteral("预览    %1（%2）").arg(path, encoding);
 }
 
 // The ways of running the preview command, and of closing the preview.
@@ -399,7 +400,11 @@ void TestPreview::showsTheFileAsPlainText() {
 
     Open(QStringLiteral("source.txt"), bytes);
     QCOMPARE(Form2->RichEdit1->ShownText(), shown);
-    QCOMPARE(Form2->windowTitle(), PreviewCaption(Path(QStringLiteral("source.txt"))));
+    // Valid UTF-8 is read as UTF-8, anything else here as GB18030.
+    QCOMPARE(Form2->windowTitle(),
+             PreviewCaption(Path(QStringLiteral("source.txt")),
+                            tarnu::IsValidUtf8(bytes.toStdString()) ? QStringLiteral("UTF-8")
+                                                                    : QStringLiteral("GB18030")));
     QCOMPARE(Form1->BitBtn4->text(), OpenCaption);
 }
 

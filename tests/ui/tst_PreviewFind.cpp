@@ -39,6 +39,18 @@ QString Chapters(int lines) {
     return text;
 }
 
+// The same in Traditional characters, which Big5 holds.
+QString TraditionalChapters(int lines) {
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        if (line % 10 == 0)
+            text += QStringLiteral("第%1章 標題\r\n").arg(line / 10 + 1);
+        else
+            text += QStringLiteral("正文「引號」%1……天地玄黃\r\n").arg(line);
+    }
+    return text;
+}
+
 void Press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(widget, key, modifiers);
 }
@@ -79,6 +91,8 @@ class TestPreviewFind : public TFolderWindowTest {
 
 private slots:
     void ctrlFOpensTheBarAndEscClosesIt();
+    void markedSourceShowsFromItsFirstCharacter_data();
+    void markedSourceShowsFromItsFirstCharacter();
     void findGoesThroughEveryMatchAndWraps_data();
     void findGoesThroughEveryMatchAndWraps();
     void findStartsFromTheView();
@@ -148,6 +162,31 @@ void TestPreviewFind::ctrlFOpensTheBarAndEscClosesIt() {
     QVERIFY(!Form2->FindBar1->isVisible());
 }
 
+void TestPreviewFind::markedSourceShowsFromItsFirstCharacter_data() {
+    QTest::addColumn<TSourceEncoding>("encoding");
+    QTest::addColumn<QString>("name"); // in the title
+    QTest::newRow("UTF-16LE") << TSourceEncoding::Utf16Le << QStringLiteral("UTF-16LE");
+    QTest::newRow("UTF-16BE") << TSourceEncoding::Utf16Be << QStringLiteral("UTF-16BE");
+    QTest::newRow("UTF-8") << TSourceEncoding::Utf8 << QStringLiteral("UTF-8");
+}
+
+void TestPreviewFind::markedSourceShowsFromItsFirstCharacter() {
+    QFETCH(TSourceEncoding, encoding);
+    QFETCH(QString, name);
+    const std::string_view mark = tarnu::ByteOrderMark(encoding);
+    QByteArray bytes = EncodeText(Chapters(30), encoding);
+    bytes.prepend(QByteArray(mark.data(), static_cast<qsizetype>(mark.size())));
+    Open(bytes);
+    QCOMPARE(Form2->windowTitle(),
+             QStringLiteral("预览    %1（%2）").arg(Path(QStringLiteral("a.txt")), name));
+    // No stray mark before the text, and copied as it is shown.
+    QVERIFY2(Form2->RichEdit1->ShownText().startsWith(QStringLiteral("第1章 标题\n正文“引号”1")),
+             qPrintable(Form2->RichEdit1->ShownText().left(20)));
+    // Selected and copied from its first character too.
+    Press(Form2->RichEdit1, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(Form2->RichEdit1->SelectedText().startsWith(QStringLiteral("第1章 标题\n")));
+}
+
 void TestPreviewFind::findGoesThroughEveryMatchAndWraps_data() {
     QTest::addColumn<TSourceEncoding>("encoding");
     QTest::addColumn<QString>("word");
@@ -158,14 +197,21 @@ void TestPreviewFind::findGoesThroughEveryMatchAndWraps_data() {
     QTest::newRow("GB18030, Shift+F3")
         << TSourceEncoding::Gb18030 << QStringLiteral("“引号”9") << false;
     QTest::newRow("ASCII") << TSourceEncoding::Gb18030 << QStringLiteral("7") << true;
+    // The needle is found as the source's encoding writes it.
+    QTest::newRow("UTF-16LE") << TSourceEncoding::Utf16Le << QStringLiteral("0章") << true;
+    QTest::newRow("UTF-16BE, Shift+F3")
+        << TSourceEncoding::Utf16Be << QStringLiteral("第") << false;
+    QTest::newRow("Big5") << TSourceEncoding::Big5 << QStringLiteral("第") << true;
 }
 
 void TestPreviewFind::findGoesThroughEveryMatchAndWraps() {
     QFETCH(TSourceEncoding, encoding);
     QFETCH(QString, word);
     QFETCH(bool, forward);
-    const QByteArray bytes = EncodeText(Chapters(300), encoding);
+    const QByteArray bytes = EncodeText(
+        encoding == TSourceEncoding::Big5 ? TraditionalChapters(300) : Chapters(300), encoding);
     const QByteArray needle = EncodeText(word, encoding);
+    QVERIFY(!needle.isEmpty());
     QList<qint64> places = Places(bytes, needle);
     QVERIFY(places.size() > 2);
     Open(bytes);

@@ -10,12 +10,14 @@
 #include "tests/support/WindowTestBase.h"
 #include "ui/main/Unit1.h"
 #include "ui/main/WindowMemory.h"
+#include "ui/text/EncodingText.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,7 +76,11 @@ void TestWindowMemory::firstStartHasTheDefaults() {
 
 void TestWindowMemory::settingsSurviveARestart_data() {
     QTest::addColumn<TWindowMemory>("memory");
-    const TDivisionOptions options{.TitleNames = true, .GroupSize = 10, .MaxPieceBytes = 2000000};
+    const TDivisionOptions options{.TitleNames = true,
+                                   .GroupSize = 10,
+                                   .MaxPieceBytes = 2000000,
+                                   .SourceEncoding = tarnu::TSourceEncoding::Big5,
+                                   .OutputEncoding = tarnu::TSourceEncoding::Utf16Le};
     QTest::newRow("a marker of its own")
         << TWindowMemory{.Way = tarnu::TPieceWay::Marker,
                          .MarkerText = QStringLiteral("第"),
@@ -98,7 +104,11 @@ void TestWindowMemory::settingsSurviveARestart_data() {
                          .MarkerText = QStringLiteral("a,b"),
                          .PatternText = QStringLiteral("^\\s*第.{1,9}[章回]|\"x=y\";z"),
                          .NumberBeforeExtension = true,
-                         .Options = {.TitleNames = false, .GroupSize = 1, .MaxPieceBytes = 1001},
+                         .Options = {.TitleNames = false,
+                                     .GroupSize = 1,
+                                     .MaxPieceBytes = 1001,
+                                     .SourceEncoding = tarnu::TSourceEncoding::Utf16Be,
+                                     .OutputEncoding = {}},
                          .DialogFile = QStringLiteral("/a b/c.txt"),
                          .DialogFilter = QStringLiteral("All  Files (*.*)"),
                          .TargetFolder = QStringLiteral("/")};
@@ -133,6 +143,17 @@ void TestWindowMemory::settingsSurviveARestart() {
     QVERIFY(WayItem(memory.Way)->isChecked());
     QCOMPARE(Form1->N10->isChecked(), memory.NumberBeforeExtension);
     QCOMPARE(Form1->N12->isChecked(), memory.Options.TitleNames);
+    // The encodings' items show the choices taken back.
+    for (QMenu* submenu : {Form1->N16, Form1->N17}) {
+        const std::optional<tarnu::TSourceEncoding> choice =
+            submenu == Form1->N16 ? memory.Options.SourceEncoding : memory.Options.OutputEncoding;
+        QStringList checked;
+        for (const QAction* item : submenu->actions())
+            if (item->isChecked())
+                checked << item->text();
+        QCOMPARE(checked,
+                 QStringList{choice ? EncodingName(*choice) : submenu->actions().first()->text()});
+    }
     QCOMPARE(Form1->DivisionOptions(), memory.Options);
     QCOMPARE(
         Form1->DivisionChoice(),
@@ -175,6 +196,10 @@ void TestWindowMemory::damagedSettingsAreIgnored_data() {
         << QByteArray("[General]\nmaxPieceBytes=2MB\n") << damaged;
     QTest::newRow("a flag that is no flag")
         << QByteArray("[General]\ntitleNames=maybe\n") << damaged;
+    QTest::newRow("a source encoding the window does not offer")
+        << QByteArray("[General]\nsourceEncoding=latin1\n") << damaged;
+    QTest::newRow("an output encoding named for the source's choice")
+        << QByteArray("[General]\noutputEncoding=auto\n") << damaged;
     QTest::newRow("a list for a marker") << QByteArray("[General]\nmarker=a, b\n") << damaged;
     QTest::newRow("a folder at the file's name")
         << QByteArray() << QStringLiteral("无法读取设置文件，已忽略，使用默认设置！");

@@ -1,7 +1,25 @@
 #include "ui/main/DivisionOptions.h"
 
+#include "engine/PosixIO.h"
+
+#include <array>
+
 bool OptionsValid(const TDivisionOptions& options) {
     return options.GroupSize >= 1;
+}
+
+tarnu::TEncodingDetection SourceDetection(int fd, std::optional<tarnu::TSourceEncoding> chosen) {
+    if (!chosen)
+        return tarnu::DetectFileSourceEncoding(fd);
+    tarnu::TEncodingDetection detection{
+        .Encoding = *chosen, .Reason = tarnu::TEncodingReason::Named, .ByteOrderMarkBytes = 0};
+    const std::string_view mark = tarnu::ByteOrderMark(*chosen);
+    std::array<char, 4> start{};
+    if (!mark.empty() &&
+        tarnu::ReadAt(fd, start.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size()) &&
+        std::string_view(start.data(), mark.size()) == mark)
+        detection.ByteOrderMarkBytes = mark.size();
+    return detection;
 }
 
 void ApplyDivisionOptions(const TDivisionOptions& options, tarnu::TDivisionRequest& request) {
@@ -13,4 +31,6 @@ void ApplyDivisionOptions(const TDivisionOptions& options, tarnu::TDivisionReque
     // The window always has a way of dividing: a size limit cuts its pieces
     // into parts, as the command line does with a marker given.
     request.SizeCutsAreParts = true;
+    request.OutputEncoding =
+        options.OutputEncoding ? tarnu::IconvName(*options.OutputEncoding) : std::string();
 }

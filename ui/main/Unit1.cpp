@@ -1,8 +1,10 @@
 #include "ui/main/Unit1.h"
 
+#include "engine/PosixIO.h"
 #include "ui/main/MainWindowParts.h"
 #include "ui/qt/MessageBox.h"
 #include "ui/qt/WindowCaption.h"
+#include "ui/text/EncodingText.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
@@ -111,11 +113,37 @@ void TForm1::Edit2Change(const QString& text) {
         shelfText_.clear();
     }
     SetCaption(this, QStringLiteral("Tarnu    ") + text);
+    if (shelf_.isEmpty() && !text.isEmpty())
+        ShowSourceEncoding(PathBytes(text));
     // The preview shown follows the field at once, to each name of a file
     // that opens; while the field names none (a name half typed), it keeps
     // the file its caption names.
-    if (previewShown_ && !text.isEmpty() && loadPreview_(PathBytes(text)).isEmpty())
-        SetCaption(preview_, QStringLiteral("预览    ") + text);
+    if (previewShown_ && !text.isEmpty() &&
+        loadPreview_(PathBytes(text), options_.SourceEncoding).isEmpty())
+        SetCaption(preview_, PreviewCaption(text));
+}
+
+QString TForm1::PreviewCaption(const QString& source) const {
+    // The preview read the file as this, the same rule on the same bytes.
+    QString caption = QStringLiteral("预览    ") + source;
+    const QByteArray path = PathBytes(source);
+    const tarnu::TDescriptor opened(
+        path.contains('\0') ? -1 : tarnu::OpenRegularFile(path.toStdString()));
+    if (opened.Get() >= 0) {
+        const tarnu::TEncodingDetection detection =
+            SourceDetection(opened.Get(), options_.SourceEncoding);
+        if (!detection.Refused())
+            caption += QStringLiteral("（%1）").arg(EncodingName(detection.Encoding));
+    }
+    return caption;
+}
+
+void TForm1::ShowSourceEncoding(const QByteArray& path) {
+    if (path.contains('\0'))
+        return;
+    const tarnu::TDescriptor source(tarnu::OpenRegularFile(path.toStdString()));
+    if (source.Get() >= 0)
+        SetHelpLine(SourceEncodingText(SourceDetection(source.Get(), options_.SourceEncoding)));
 }
 
 void TForm1::BitBtn3Click() {
@@ -161,7 +189,8 @@ void TForm1::BitBtn4Click() {
                         .Owner = this});
         return;
     }
-    if (const QString failure = loadPreview_(PathBytes(source)); !failure.isEmpty()) {
+    if (const QString failure = loadPreview_(PathBytes(source), options_.SourceEncoding);
+        !failure.isEmpty()) {
         ShowMessageBox({.Text = failure,
                         .Caption = QStringLiteral("Tarnu"),
                         .Buttons = TMessageButtons::Ok,
@@ -169,7 +198,7 @@ void TForm1::BitBtn4Click() {
                         .Owner = this});
         return;
     }
-    SetCaption(preview_, QStringLiteral("预览    ") + source);
+    SetCaption(preview_, PreviewCaption(source));
     preview_->show();
     preview_->raise();
     preview_->activateWindow();

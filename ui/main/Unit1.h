@@ -75,8 +75,10 @@ public:
     QAction* N12;             // check item: pieces named by their titles (--title-names)
     QAction* N13;             // asks how many chapters go to a file (--group)
     QAction* N14;             // asks the most a file may hold (--line-bytes)
-    QAction* N15;             // back to the settings of a first start
-    QStatusBar* StatusBar1;   // "说明：" and the help line
+    QMenu* N16;               // submenu 源文件编码: radio items, 自动检测 or an encoding
+    QMenu* N17;             // submenu 输出编码: radio items, 与源文件相同 or an encoding
+    QAction* N15;           // back to the settings of a first start
+    QStatusBar* StatusBar1; // "说明：" and the help line
 
     // The whole text of the help line; the bar shows it elided when it is
     // too long for its panel, and the whole text as the bar's tooltip.
@@ -103,8 +105,10 @@ public:
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result, const TDivisionFacts& facts = {});
 
-    // Loads a file into the preview: an empty text, or why it could not.
-    using TPreviewLoader = std::function<QString(const QByteArray& path)>;
+    // Loads a file into the preview, read in the encoding (nothing: the one
+    // it tells): an empty text, or why it could not.
+    using TPreviewLoader = std::function<QString(const QByteArray& path,
+                                                 std::optional<tarnu::TSourceEncoding> encoding)>;
 
     // The windows this one opens: the preview, with the way to load a file
     // into it, and the about box. Start-up gives them once all three exist,
@@ -180,6 +184,12 @@ public slots:
     void BitBtn5Click();
     void BitBtn6Click();
     void Edit2Change(const QString& text);
+    // Tells on the help line how the file at the path will be read, when it
+    // opens: its encoding and why (the one chosen in 源文件编码, or detected).
+    void ShowSourceEncoding(const QByteArray& path);
+    // The preview's caption for the source: its name and the encoding it is
+    // read in.
+    QString PreviewCaption(const QString& source) const;
 
     // Asks the running division to stop, without waiting for it; the stop
     // button (the divide button while a division runs) and Esc call it.
@@ -264,10 +274,10 @@ private:
 
     // The divide command's checks and the division's life (Unit1Division.cpp).
     // The source's encoding, with the source opened for the division in
-    // `opened`; nothing, once a box has said why, when the source is missing
-    // or cannot be read.
-    [[nodiscard]] std::optional<tarnu::TSourceEncoding> CheckSource(const QByteArray& sourcePath,
-                                                                    tarnu::TDescriptor& opened);
+    // `opened`; nothing, once a box has said why, when the source is missing,
+    // cannot be read, or is UTF-32.
+    [[nodiscard]] std::optional<tarnu::TEncodingDetection> CheckSource(const QByteArray& sourcePath,
+                                                                       tarnu::TDescriptor& opened);
     // False, once a box has said why, when the way in force cannot divide:
     // a marker no line can begin with, a pattern that does not compile.
     [[nodiscard]] bool CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule& rule);
@@ -302,6 +312,8 @@ private:
         std::int64_t GroupSize = 1;
         std::uint64_t MaxPieceBytes = 0;
         QString Folder{};
+        tarnu::TSourceEncoding Encoding = tarnu::TSourceEncoding::Utf8;
+        QString OutputEncoding{}; // as the request names it; empty: the source's
     };
 
     // The shelf (Unit1Shelf.cpp): the folder its pieces go to, its next

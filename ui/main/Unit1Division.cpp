@@ -9,11 +9,13 @@
 #include "ui/text/DivisionProgress.h"
 #include "ui/text/DivisionRefusal.h"
 #include "ui/text/DivisionReport.h"
+#include "ui/text/EncodingText.h"
 #include "ui/text/TextBytes.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -72,18 +74,21 @@ void TForm1::BitBtn1Click() {
 
     const QByteArray sourcePath = PathBytes(Edit2->text());
     tarnu::TDescriptor source; // the division reads the source as the checks opened it
-    const std::optional<tarnu::TSourceEncoding> encoding = CheckSource(sourcePath, source);
-    if (!encoding)
+    const std::optional<tarnu::TEncodingDetection> detection = CheckSource(sourcePath, source);
+    if (!detection)
         return;
     const TDivisionChoice choice = DivisionChoice();
-    const tarnu::TPieceRule rule = PieceRule(choice, *encoding);
+    const tarnu::TPieceRule rule = PieceRule(choice, detection->Encoding);
     if (!CheckChoice(choice, rule))
         return;
     if (ShowOwnBox(ConfirmationBox()) != TMessageAnswer::Ok)
         return;
 
-    tarnu::TDivisionRequest request{
-        .SourcePath = sourcePath.toStdString(), .TargetBase = {}, .Rule = rule};
+    tarnu::TDivisionRequest request{.SourcePath = sourcePath.toStdString(),
+                                    .TargetBase = {},
+                                    .Rule = rule,
+                                    // Every piece begins with the source's mark.
+                                    .SourceByteOrderMarkBytes = detection->ByteOrderMarkBytes};
     ApplyPieceNames(PieceNames(), request);
     DivideAndReport(request, std::move(source));
 }
@@ -92,7 +97,8 @@ bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule&
     std::optional<TMessageBox> refusal;
     switch (choice.Way) {
     case tarnu::TPieceWay::Marker:
-        if (const tarnu::TMarkerFault fault = tarnu::MarkerFault(rule.Marker);
+        // In UTF-16 a marker's NUL bytes are halves of its code units.
+        if (const tarnu::TMarkerFault fault = tarnu::MarkerFault(rule.Marker, rule.Encoding);
             fault != tarnu::TMarkerFault::None)
             refusal = MarkerRefusalBox(fault, rule.Marker.size());
         break;
@@ -107,8 +113,8 @@ bool TForm1::CheckChoice(const TDivisionChoice& choice, const tarnu::TPieceRule&
     return !refusal;
 }
 
-std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sourcePath,
-                                                          tarnu::TDescriptor& opened) {
+std::optional<tarnu::TEncodingDetection> TForm1::CheckSource(const QByteArray& sourcePath,
+                                                             tarnu::TDescriptor& opened) {
     // Opened once, as the command line opens it: what cannot be divided is
     // said before anything is asked or written, and the division reads the
     // file that was checked. A name cut at a NUL would name another file.
@@ -120,7 +126,12 @@ std::optional<tarnu::TSourceEncoding> TForm1::CheckSource(const QByteArray& sour
         return std::nullopt;
     }
     opened = tarnu::TDescriptor(fd);
-    return tarnu::DetectFileEncoding(fd);
+    const tarnu::TEncodingDetection detection = SourceDetection(fd, options_.SourceEncoding);
+    if (detection.Refused()) {
+        ShowOwnBox(Utf32RefusalBox(sourcePath));
+        return std::nullopt;
+    }
+    return detection;
 }
 
 TMessageAnswer TForm1::ShowOwnBox(TMessageBox box) {
@@ -137,7 +148,9 @@ void TForm1::DivideAndReport(const tarnu::TDivisionRequest& request, tarnu::TDes
         TRunningDivision{.Way = request.Rule.Way,
                          .GroupSize = request.GroupSize,
                          .MaxPieceBytes = request.MaxPieceBytes,
-                         .Folder = PieceFolder(QByteArray::fromStdString(request.TargetBase))};
+                         .Folder = PieceFolder(QByteArray::fromStdString(request.TargetBase)),
+                         .Encoding = request.Rule.Encoding,
+                         .OutputEncoding = OutputEncodingName(request.OutputEncoding)};
     RunDivision(
         [request, opened](const TDivisionHooks& hooks) {
             tarnu::TDivisionRequest hooked = request;
@@ -267,7 +280,8 @@ void TForm1::OfferStop(bool offered) {
     // What would change the division's inputs, or open a dialog meanwhile.
     for (QPushButton* button : {BitBtn2, BitBtn5, BitBtn4})
         button->setEnabled(!offered);
-    for (QAction* item : {N1, N5, N3, N7, N8, N9, N10, N12, N13, N14, N15})
+    for (QAction* item :
+         {N1, N5, N3, N7, N8, N9, N10, N12, N13, N14, N15, N16->menuAction(), N17->menuAction()})
         item->setEnabled(!offered);
     for (QLineEdit* field : {Edit1, Edit2, Edit3})
         field->setReadOnly(offered);
@@ -290,9 +304,11 @@ void TForm1::ReportDivision(const tarnu::TDivisionResult& result, std::int64_t m
                            result.Status == tarnu::TDivisionStatus::Completed &&
                            result.PieceCount == 1 && division.GroupSize == 1 &&
                            division.MaxPieceBytes == 0;
-    const TMessageBox box = DivisionReportBox(
-        result,
-        {.Folder = division.Folder, .MarkedPieces = markedPieces, .NoHeadingFound = noHeading});
+    const TMessageBox box = DivisionReportBox(result, {.Folder = division.Folder,
+                                                       .MarkedPieces = markedPieces,
+                                                       .NoHeadingFound = noHeading,
+                                                       .Encoding = division.Encoding,
+                                                       .OutputEncoding = division.OutputEncoding});
     SetHelpLine(HelpLineText(box));
     if (ShowOwnBox(box) == TMessageAnswer::Ok && noHeading && showCutList_) {
         if (!previewShown_)

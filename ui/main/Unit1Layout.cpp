@@ -183,6 +183,8 @@ void TForm1::NameComponents() {
                                                       {N13, "N13"},
                                                       {N14, "N14"},
                                                       {N15, "N15"},
+                                                      {N16, "N16"},
+                                                      {N17, "N17"},
                                                       {StatusBar1, "StatusBar1"}};
     for (const auto& [component, name] : names)
         component->setObjectName(QLatin1String(name));

@@ -1,12 +1,13 @@
-// The main window's 分割选项: the items of the context menu's submenu, the
-// dialogs that ask for a count or a size, their help on the help line, and
-// the context menu opened from the keyboard.
+// The main window's 分割选项, 源文件编码 and 输出编码: the items of the context menu's submenus,
+// the dialogs that ask for a count or a size, their help on the help line, and the context menu
+// opened from the keyboard.
 
 #include "ui/main/Unit1.h"
 
 #include "ui/text/DivisionReport.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +18,8 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -40,6 +43,48 @@ const QString PieceLimitHelp =
     QStringLiteral("单个文件上限：文件超过此大小时在行尾另起一个文件，0为不限！");
 const QString DefaultsHelp = QStringLiteral("恢复默认设置：按特征字符\\E分割，不加任何选项！");
 
+using tarnu::TSourceEncoding;
+using TEncodingChoice = std::optional<TSourceEncoding>;
+
+// The items of the encoding submenus, in order: the first is nothing chosen.
+struct TEncodingItem {
+    TEncodingChoice Encoding;
+    const char* Caption;
+    const char* Help;
+};
+
+constexpr TEncodingItem SourceEncodingItems[] = {
+    {std::nullopt, "自动检测(&A)",
+     "源文件编码：自动检测（字节顺序标记、有效的UTF-8、UTF-16的换行符，再由字符集检测分辨GB18030和"
+     "Big5）！"},
+    {TSourceEncoding::Utf8, "UTF-8", "源文件编码：按UTF-8读取源文件，不再自动检测！"},
+    {TSourceEncoding::Gb18030, "GB18030",
+     "源文件编码：按GB18030（含GBK、GB2312）读取源文件，不再自动检测！"},
+    {TSourceEncoding::Big5, "Big5",
+     "源文件编码：按Big5（含香港增补字符集）读取源文件，不再自动检测！"},
+    {TSourceEncoding::Utf16Le, "UTF-16LE", "源文件编码：按UTF-16LE读取源文件，不再自动检测！"},
+    {TSourceEncoding::Utf16Be, "UTF-16BE", "源文件编码：按UTF-16BE读取源文件，不再自动检测！"},
+};
+
+constexpr TEncodingItem OutputEncodingItems[] = {
+    {std::nullopt, "与源文件相同(&S)", "输出编码：与源文件相同，文件保留源文件的字节！"},
+    {TSourceEncoding::Utf8, "UTF-8", "输出编码：每个文件都转换为UTF-8（不带字节顺序标记）写出！"},
+    {TSourceEncoding::Gb18030, "GB18030", "输出编码：每个文件都转换为GB18030写出！"},
+    {TSourceEncoding::Big5, "Big5", "输出编码：每个文件都转换为Big5写出！"},
+    {TSourceEncoding::Utf16Le, "UTF-16LE",
+     "输出编码：每个文件都转换为UTF-16LE（带字节顺序标记）写出！"},
+};
+
+// The choice an item of an encoding submenu stands for, kept in its data.
+QVariant ChoiceData(TEncodingChoice encoding) {
+    return encoding ? static_cast<int>(*encoding) : -1;
+}
+
+TEncodingChoice ChoiceOf(const QAction* item) {
+    const int value = item->data().toInt();
+    return value < 0 ? TEncodingChoice{} : TEncodingChoice{static_cast<TSourceEncoding>(value)};
+}
+
 } // namespace
 
 void TForm1::BuildOptionItems() {
@@ -49,6 +94,27 @@ void TForm1::BuildOptionItems() {
     N12->setCheckable(true);
     N13 = N11->addAction(QString());
     N14 = N11->addAction(QString());
+    N16 = PopupMenu1->addMenu(QStringLiteral("源文件编码(&B)"));
+    N17 = PopupMenu1->addMenu(QStringLiteral("输出编码(&U)"));
+    const auto buildEncodingItems = [this](QMenu* menu, const auto& items,
+                                           TEncodingChoice TDivisionOptions::*option) {
+        auto* group = new QActionGroup(menu);
+        for (const TEncodingItem& entry : items) {
+            QAction* item = menu->addAction(QString::fromUtf8(entry.Caption));
+            item->setCheckable(true);
+            item->setData(ChoiceData(entry.Encoding));
+            group->addAction(item);
+            const QString help = QString::fromUtf8(entry.Help);
+            connect(item, &QAction::hovered, this, [this, help] { SetHelpLine(help); });
+            connect(item, &QAction::triggered, this, [this, item, option] {
+                TDivisionOptions options = options_;
+                options.*option = ChoiceOf(item);
+                SetDivisionOptions(options);
+            });
+        }
+    };
+    buildEncodingItems(N16, SourceEncodingItems, &TDivisionOptions::SourceEncoding);
+    buildEncodingItems(N17, OutputEncodingItems, &TDivisionOptions::OutputEncoding);
     N15 = new QAction(QStringLiteral("恢复默认设置(&D)"), this);
     PopupMenu1->addAction(N15);
     connect(N12, &QAction::toggled, this, [this](bool checked) {
@@ -80,6 +146,10 @@ void TForm1::ShowOptions() {
     }
     N13->setText(QStringLiteral("每个文件的章数…（%1）(&G)").arg(options_.GroupSize));
     N14->setText(QStringLiteral("单个文件上限…（%1）(&L)").arg(LimitText(options_.MaxPieceBytes)));
+    for (QAction* item : N16->actions())
+        item->setChecked(ChoiceOf(item) == options_.SourceEncoding);
+    for (QAction* item : N17->actions())
+        item->setChecked(ChoiceOf(item) == options_.OutputEncoding);
 }
 
 void TForm1::SetDivisionOptions(const TDivisionOptions& options) {

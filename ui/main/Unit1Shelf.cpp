@@ -50,12 +50,20 @@ tarnu::TDivisionResult DivideBook(const TBookOrder& order,
     }
     // The book is read as it was opened to tell its encoding, once.
     const tarnu::TDescriptor opened(fd);
-    const tarnu::TSourceEncoding encoding = tarnu::DetectFileEncoding(fd);
+    const tarnu::TEncodingDetection detection = SourceDetection(fd, order.Options.SourceEncoding);
+    if (detection.Refused()) {
+        // A UTF-32 book is not read: its bytes are no text of the five.
+        tarnu::TDivisionResult refused;
+        refused.Status = tarnu::TDivisionStatus::SourceUnreadable;
+        refused.ErrorCode = EILSEQ;
+        return refused;
+    }
     tarnu::TDivisionRequest request{.SourcePath = path,
                                     .OpenSource = {.Descriptor = fd},
                                     .TargetBase = order.Target.Base.toStdString(),
-                                    .Rule = PieceRule(order.Choice, encoding),
-                                    .Naming = order.Target.Naming};
+                                    .Rule = PieceRule(order.Choice, detection.Encoding),
+                                    .Naming = order.Target.Naming,
+                                    .SourceByteOrderMarkBytes = detection.ByteOrderMarkBytes};
     ApplyDivisionOptions(order.Options, request);
     hook(request);
     return tarnu::DivideFile(request);

@@ -36,6 +36,23 @@ std::optional<tarnu::TPieceWay> WayNamed(const QString& text) {
     return std::nullopt;
 }
 
+// The encodings by the names the file gives them; "auto" (the source's) and
+// "source" (the pieces') stand for none chosen.
+constexpr std::array<std::pair<tarnu::TSourceEncoding, const char*>, 5> EncodingNames = {
+    {{tarnu::TSourceEncoding::Utf8, "UTF-8"},
+     {tarnu::TSourceEncoding::Gb18030, "GB18030"},
+     {tarnu::TSourceEncoding::Big5, "Big5"},
+     {tarnu::TSourceEncoding::Utf16Le, "UTF-16LE"},
+     {tarnu::TSourceEncoding::Utf16Be, "UTF-16BE"}}};
+
+QString EncodingChoiceName(std::optional<tarnu::TSourceEncoding> encoding, const char* none) {
+    if (encoding)
+        for (const auto& [known, name] : EncodingNames)
+            if (known == *encoding)
+                return QLatin1String(name);
+    return QLatin1String(none);
+}
+
 // Reads the values of the settings into the memory, each only when it is
 // there; false at the first one the window cannot take.
 bool ReadValues(const QSettings& settings, TWindowMemory& memory) {
@@ -78,7 +95,28 @@ bool ReadValues(const QSettings& settings, TWindowMemory& memory) {
             return false;
         memory.Way = *named;
     }
-    return text("marker", memory.MarkerText) && text("pattern", memory.PatternText) &&
+    // An encoding's key: its name, or `none` for no choice; false for any other.
+    const auto encoding = [&](const char* key, const char* none,
+                              std::optional<tarnu::TSourceEncoding>& into) {
+        QString name;
+        if (!text(key, name))
+            return false;
+        if (name.isEmpty() && !settings.contains(QLatin1String(key)))
+            return true;
+        if (name == QLatin1String(none)) {
+            into.reset();
+            return true;
+        }
+        for (const auto& [known, knownName] : EncodingNames)
+            if (name == QLatin1String(knownName)) {
+                into = known;
+                return true;
+            }
+        return false;
+    };
+    return encoding("sourceEncoding", "auto", memory.Options.SourceEncoding) &&
+           encoding("outputEncoding", "source", memory.Options.OutputEncoding) &&
+           text("marker", memory.MarkerText) && text("pattern", memory.PatternText) &&
            flag("numberBeforeExtension", memory.NumberBeforeExtension) &&
            flag("titleNames", memory.Options.TitleNames) &&
            count("groupSize", memory.Options.GroupSize, 1, MaxGroupSize) &&
@@ -127,6 +165,10 @@ bool KeepWindowMemory(const TWindowMemory& memory) {
     settings.setValue(QStringLiteral("groupSize"), QString::number(memory.Options.GroupSize));
     settings.setValue(QStringLiteral("maxPieceBytes"),
                       QString::number(memory.Options.MaxPieceBytes));
+    settings.setValue(QStringLiteral("sourceEncoding"),
+                      EncodingChoiceName(memory.Options.SourceEncoding, "auto"));
+    settings.setValue(QStringLiteral("outputEncoding"),
+                      EncodingChoiceName(memory.Options.OutputEncoding, "source"));
     settings.setValue(QStringLiteral("dialogFile"), memory.DialogFile);
     settings.setValue(QStringLiteral("dialogFilter"), memory.DialogFilter);
     settings.setValue(QStringLiteral("targetFolder"), memory.TargetFolder);

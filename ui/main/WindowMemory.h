@@ -2,7 +2,8 @@
 
 // What the main window remembers between runs, in the user's configuration
 // (QSettings, ~/.config/tarnu/tarnu.ini): the way of dividing, the marker and
-// the pattern, the naming and the options, and the folders last used.
+// the pattern, the naming and the options with the encodings, and the folders
+// last used.
 
 #include "engine/PieceStarts.h"
 #include "ui/main/DivisionOptions.h"

@@ -53,8 +53,14 @@ TSourceOpening TPreviewSource::Open(const QByteArray& path,
         return {.Source = nullptr, .Error = error, .ReadFailed = true};
     }
     sample.truncate(got);
-    return {.Source = std::unique_ptr<TPreviewSource>(
-                new TPreviewSource(descriptor, encoding.value_or(DetectEncoding(sample)), path))};
+    const TSourceEncoding read = encoding.value_or(DetectEncoding(sample));
+    // The mark tells how the text is read, and is no character of it.
+    const std::string_view mark = tarnu::ByteOrderMark(read);
+    const bool marked =
+        !mark.empty() && sample.startsWith(QByteArrayView(mark.data(), qsizetype(mark.size())));
+    auto source = std::unique_ptr<TPreviewSource>(new TPreviewSource(descriptor, read, path));
+    source->markBytes_ = marked ? static_cast<qint64>(mark.size()) : 0;
+    return {.Source = std::move(source)};
 }
 
 bool TPreviewSource::IsAtItsPath() const {
@@ -80,6 +86,16 @@ TDecodedRun TPreviewSource::Decode(qint64 begin, qint64 end, bool endsLine) cons
     run.End = decoded.End;
     run.Text = FromUtf16(decoded.Text);
     run.Offsets = std::move(decoded.Offsets);
+    // A run from the file's start begins after its byte order mark.
+    if (markBytes_ > 0 && run.Begin == 0 && !run.Text.isEmpty() &&
+        run.Text.front() == QChar(0xFEFF) && run.Offsets.size() > 1 &&
+        run.Offsets[1] == markBytes_) {
+        run.Text.remove(0, 1);
+        run.Offsets.erase(run.Offsets.begin());
+        for (qint32& offset : run.Offsets)
+            offset -= static_cast<qint32>(markBytes_);
+        run.Begin = markBytes_;
+    }
     if (decoded.FirstStop >= 0)
         run.FirstStop = run.IndexOf(begin + decoded.FirstStop);
     run.HoldsEndOfText = decoded.HoldsEndOfText;
@@ -87,5 +103,5 @@ TDecodedRun TPreviewSource::Decode(qint64 begin, qint64 end, bool endsLine) cons
 }
 
 QString TPreviewSource::TextBetween(qint64 begin, qint64 end) const {
-    return FromUtf16(text_.TextBetween(begin, end));
+    return FromUtf16(text_.TextBetween(qMin(qMax(begin, markBytes_), qMax(end, begin)), end));
 }

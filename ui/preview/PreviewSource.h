@@ -92,4 +92,5 @@ private:
     QByteArray path_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    qint64 markBytes_ = 0; // the byte order mark the file begins with: not shown
 };

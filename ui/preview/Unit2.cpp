@@ -101,9 +101,9 @@ void TForm2::ConnectControls() {
     addShortcut(QKeySequence::FindPrevious, &TFindBar::FindPrevious);
 }
 
-QString TForm2::LoadFile(const QByteArray& path) {
+QString TForm2::LoadFile(const QByteArray& path, std::optional<tarnu::TSourceEncoding> encoding) {
     TBusyCursor busy; // a slow disk can make even the first screen take a moment
-    TSourceOpening opening = TPreviewSource::Open(path);
+    TSourceOpening opening = TPreviewSource::Open(path, encoding);
     if (!opening.Source) // a sentence of the error box, with its full stop
         return opening.FailureText(path) + QLatin1Char('.');
     FindBar1->Stop(); // a search of the file shown before

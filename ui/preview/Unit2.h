@@ -31,8 +31,10 @@ public:
     // Shows the file named by the bytes from its start, as plain text, in
     // place of what the view showed. When the file cannot be opened the view
     // stays as it was, and the result is the message for the user's error
-    // box; it is empty when the file is shown.
-    [[nodiscard]] QString LoadFile(const QByteArray& path);
+    // box; it is empty when the file is shown. It is read in the encoding
+    // given, or with none in the one its first MiB tells.
+    [[nodiscard]] QString LoadFile(const QByteArray& path,
+                                   std::optional<tarnu::TSourceEncoding> encoding = std::nullopt);
 
     // Shows the list of the pieces beside the view, listing them anew, or
     // hides it when it is shown.

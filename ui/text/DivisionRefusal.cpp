@@ -56,6 +56,14 @@ TMessageBox SourceRefusalBox(const QByteArray& path, int errorCode) {
             .Buttons = TMessageButtons::Ok};
 }
 
+TMessageBox Utf32RefusalBox(const QByteArray& path) {
+    return {.Text = QStringLiteral("源文件“%1”以UTF-32的字节顺序标记开头，是UTF-32文本，"
+                                   "无法分割！请先把它转换为UTF-8或UTF-16。")
+                        .arg(PathText(path)),
+            .Caption = QStringLiteral("源文件编码不支持！"),
+            .Buttons = TMessageButtons::Ok};
+}
+
 TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength) {
     using tarnu::TMarkerFault;
     QString text;

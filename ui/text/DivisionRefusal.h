@@ -17,6 +17,10 @@
 // is there but cannot be read says why. No owner is set.
 TMessageBox SourceRefusalBox(const QByteArray& path, int errorCode);
 
+// The box for a source in UTF-32, which no division reads: its byte order
+// mark says so. No owner is set.
+TMessageBox Utf32RefusalBox(const QByteArray& path);
+
 // The box for a marker whose bytes, in the source's encoding, have the fault
 // (not None) and the length: an empty marker asks for one. No owner is set.
 TMessageBox MarkerRefusalBox(tarnu::TMarkerFault fault, std::size_t markerLength);

@@ -1,6 +1,7 @@
 #include "ui/text/DivisionReport.h"
 
 #include "engine/LinePattern.h"
+#include "ui/text/EncodingText.h"
 #include "ui/text/FailureReason.h"
 #include "ui/text/TextBytes.h"
 
@@ -133,10 +134,19 @@ TMessageBox DivisionReportBox(const tarnu::TDivisionResult& result, const TDivis
                    .arg(InParentheses(FailureReason(result.ErrorCode)));
         break;
     case TDivisionStatus::CharacterNotConverted:
-        // The window asks for no output encoding yet; the command line words
-        // the character itself.
-        text = QStringLiteral("第%1行有字符无法转换，分割在此停止，已分割成%2个文件！")
-                   .arg(QString::number(result.LineNumber + 1), pieces);
+        // Named as the command line names it: by its code point, or by its
+        // bytes when they are no character of the source's encoding.
+        if (facts.Encoding)
+            text = QStringLiteral("第%1行：%2，分割在此停止，已分割成%3个文件！")
+                       .arg(QString::number(result.LineNumber + 1),
+                            UnconvertedCharacterText(
+                                QByteArray::fromStdString(result.UnconvertedBytes), *facts.Encoding,
+                                facts.OutputEncoding.isEmpty() ? EncodingName(*facts.Encoding)
+                                                               : facts.OutputEncoding),
+                            pieces);
+        else
+            text = QStringLiteral("第%1行有字符无法转换，分割在此停止，已分割成%2个文件！")
+                       .arg(QString::number(result.LineNumber + 1), pieces);
         break;
     }
     return {.Text = text,

@@ -10,12 +10,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // What the window knows of a division beyond its result.
 struct TDivisionFacts {
     QString Folder{};              // the absolute folder the pieces went to; empty: not told
     std::int64_t MarkedPieces = 0; // pieces that took the "@" name, their numbered one taken
     bool NoHeadingFound = false;   // by chapters, no heading began a piece
+    // The source's encoding, and the pieces' as the user chose it (empty:
+    // the source's): a character that did not convert is named in them.
+    std::optional<tarnu::TSourceEncoding> Encoding{};
+    QString OutputEncoding{};
 };
 
 // The result box for the division's result: "分割成功！" with the piece
