@@ -280,6 +280,23 @@ void TestShelf::patternIsCheckedOnceForTheShelf() {
     QVERIFY(!QFile::exists(Path("a.txt1")));
 }
 
+namespace {
+
+// Keeps each new text of the main window's help line.
+class THelpLineWatch : public QObject {
+public:
+    QStringList Seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        if (Form1 && (Seen.isEmpty() || Seen.last() != Form1->HelpLine()))
+            Seen << Form1->HelpLine();
+        return false;
+    }
+};
+
+} // namespace
+
 void TestShelf::helpLineShowsTheBookAndItsProgress() {
     WriteFile(Path("a.txt"), "a\r\n\\E b\r\n");
     // Long enough that its progress is shown before its end.
@@ -289,17 +306,17 @@ void TestShelf::helpLineShowsTheBookAndItsProgress() {
             i % 50000 == 0 ? "\\E a chapter\r\n" : "a line of a big book, and some more of it\r\n";
     WriteFile(Path("big.txt"), big);
     QVERIFY(Form1->WMDropFiles(UriList({Path("a.txt"), Path("big.txt")})));
-    QStringList seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, Form1, [&seen] {
-        if (seen.isEmpty() || seen.last() != Form1->HelpLine())
-            seen << Form1->HelpLine();
-    });
-    watch.start(0);
+    // The help line as it stands before every event the application
+    // delivers: a progress line set by one of the division's posts is seen
+    // before the next post, even when both are delivered in one pass.
+    THelpLineWatch watch;
+    qApp->installEventFilter(&watch);
     BoxRecorder boxes;
     Form1->BitBtn1Click();
-    QVERIFY(DivisionEnded());
-    watch.stop();
+    const bool ended = DivisionEnded();
+    qApp->removeEventFilter(&watch);
+    QVERIFY(ended);
+    const QStringList& seen = watch.Seen;
     const QRegularExpression progress(
         QStringLiteral("^第2/2本：正在分割：\\d+%，已分割成\\d+个文件"));
     QVERIFY2(!seen.filter(progress).isEmpty(), qPrintable(seen.join(QLatin1Char('|'))));
