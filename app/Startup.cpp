@@ -30,7 +30,13 @@ void IntroduceWindows(TForm1& main, TForm2& preview, TAboutBox& aboutBox) {
     main.MeetWindows(
         &preview,
         [&preview](const QByteArray& path, std::optional<tarnu::TSourceEncoding> encoding) {
-            return preview.LoadFile(path, encoding);
+            const QString failure = preview.LoadFile(path, encoding);
+            if (!failure.isEmpty())
+                return TForm1::TPreviewLoad{.Failure = failure};
+            const TPreviewSource& shown = *preview.RichEdit1->Source();
+            return TForm1::TPreviewLoad{
+                .Failure = {},
+                .Encoding = shown.Refused() ? std::nullopt : std::optional(shown.Encoding())};
         },
         &aboutBox);
     QObject::connect(&preview, &TForm2::closed, &main, &TForm1::PreviewClosed);

@@ -528,14 +528,12 @@ private:
             const ssize_t got = ReadAt(sourceDescriptor_, start.data(), start.size(), 0);
             start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         }
-        detection_ = {*line_.Encoding, TEncodingReason::Named, 0};
+        TSourceEncoding named = *line_.Encoding;
         const bool plainUtf16 = ::strcasecmp(line_.EncodingName.c_str(), "UTF-16") == 0 ||
                                 ::strcasecmp(line_.EncodingName.c_str(), "UTF16") == 0;
         if (plainUtf16 && start.starts_with(ByteOrderMark(TSourceEncoding::Utf16Le)))
-            detection_.Encoding = TSourceEncoding::Utf16Le;
-        const std::string_view mark = ByteOrderMark(detection_.Encoding);
-        if (!mark.empty() && start.starts_with(mark))
-            detection_.ByteOrderMarkBytes = mark.size();
+            named = TSourceEncoding::Utf16Le;
+        detection_ = NamedEncodingDetection(named, start);
     }
 
     // The conversion the command makes itself, beyond the division's own: a

@@ -274,14 +274,16 @@ TSourceEncoding DetectEncoding(std::string_view sample) {
     return DetectSourceEncoding(sample).Encoding;
 }
 
+TEncodingDetection NamedEncodingDetection(TSourceEncoding encoding, std::string_view start) {
+    const std::string_view mark = ByteOrderMark(encoding);
+    const bool marked = !mark.empty() && start.starts_with(mark);
+    return {encoding, TEncodingReason::Named, marked ? mark.size() : 0};
+}
+
 TEncodingDetection DetectFileSourceEncoding(int fd, off_t position) {
     std::unique_ptr<char[]> sample(new char[EncodingSampleSize]);
     const ssize_t got = ReadAt(fd, sample.get(), EncodingSampleSize, position);
     return DetectSourceEncoding({sample.get(), got > 0 ? static_cast<std::size_t>(got) : 0});
-}
-
-TSourceEncoding DetectFileEncoding(int fd, off_t position) {
-    return DetectFileSourceEncoding(fd, position).Encoding;
 }
 
 std::optional<TSourceEncoding> SourceEncodingNamed(std::string_view name) {

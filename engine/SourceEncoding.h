@@ -94,13 +94,15 @@ std::string_view ByteOrderMark(TSourceEncoding encoding);
 // DetectSourceEncoding's encoding.
 TSourceEncoding DetectEncoding(std::string_view sample);
 
+// What stands for detection when the user names the encoding, for a text
+// that begins with `start`: the encoding named, and its byte order mark
+// when the text begins with it.
+TEncodingDetection NamedEncodingDetection(TSourceEncoding encoding, std::string_view start);
+
 // DetectSourceEncoding on the first MiB of the open file, read from
 // `position` on without moving the descriptor's offset; an empty sample
 // when nothing can be read.
 TEncodingDetection DetectFileSourceEncoding(int fd, off_t position = 0);
-
-// DetectFileSourceEncoding's encoding.
-TSourceEncoding DetectFileEncoding(int fd, off_t position = 0);
 
 // The encoding an iconv name stands for, when the division reads it as one
 // of its own: the names of the five and their aliases (GBK, GB2312, CP936

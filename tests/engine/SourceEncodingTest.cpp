@@ -60,17 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The first MiB decides, and a character cut at its end counts as valid.
-TEST(DetectFileEncoding, LooksAtTheFirstMiBOnly) {
+TEST(DetectFileSourceEncoding, LooksAtTheFirstMiBOnly) {
     TempDir dir;
     const std::string firstMiB = std::string(EncodingSampleSize - 1, 'a') + Di;
     WriteBytes(dir / "cut", firstMiB + GbChapter);
     WriteBytes(dir / "gbk", "a"s + GbChapter + std::string(EncodingSampleSize, 'a'));
     const int cut = ::open((dir / "cut").c_str(), O_RDONLY);
     const int gbk = ::open((dir / "gbk").c_str(), O_RDONLY);
-    EXPECT_EQ(DetectFileEncoding(cut), TSourceEncoding::Utf8);
-    EXPECT_EQ(DetectFileEncoding(gbk), TSourceEncoding::Gb18030);
+    EXPECT_EQ(DetectFileSourceEncoding(cut).Encoding, TSourceEncoding::Utf8);
+    EXPECT_EQ(DetectFileSourceEncoding(gbk).Encoding, TSourceEncoding::Gb18030);
     // From a later position: the GBK bytes are then at the start.
-    EXPECT_EQ(DetectFileEncoding(cut, EncodingSampleSize), TSourceEncoding::Gb18030);
+    EXPECT_EQ(DetectFileSourceEncoding(cut, EncodingSampleSize).Encoding, TSourceEncoding::Gb18030);
     // The descriptor's own offset does not move.
     EXPECT_EQ(::lseek(cut, 0, SEEK_CUR), 0);
     ::close(cut);
@@ -189,3 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{"Utf16LoneLow", "\x00\xDE"s, TSourceEncoding::Utf16Le, 0},
         CharacterCase{"Utf16HalfUnit", "\x41"s, TSourceEncoding::Utf16Le, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A named encoding counts its own byte order mark, and only its own.
+TEST(NamedEncodingDetection, CountsTheNamedEncodingsMark) {
+    struct {
+        TSourceEncoding named;
+        std::string start;
+        std::size_t markBytes;
+    } const cases[] = {
+        {TSourceEncoding::Utf16Le, "\xFF\xFE\x2C\x7B"s, 2},
+        {TSourceEncoding::Utf16Be, "\xFF\xFE\x2C\x7B"s, 0}, // the other byte order's mark
+        {TSourceEncoding::Utf16Be, "\xFE\xFF"s, 2},
+        {TSourceEncoding::Utf8, "\xEF\xBB\xBF" + Di, 3},
+        {TSourceEncoding::Utf8, "\xEF\xBB"s, 0},        // a mark cut short
+        {TSourceEncoding::Gb18030, "\xEF\xBB\xBF"s, 0}, // GB18030 has no mark
+        {TSourceEncoding::Big5, ""s, 0},
+    };
+    for (const auto& c : cases) {
+        const TEncodingDetection detection = NamedEncodingDetection(c.named, c.start);
+        EXPECT_EQ(detection.Encoding, c.named);
+        EXPECT_EQ(detection.Reason, TEncodingReason::Named);
+        EXPECT_EQ(detection.ByteOrderMarkBytes, c.markBytes) << static_cast<int>(c.named);
+    }
+}

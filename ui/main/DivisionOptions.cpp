@@ -11,15 +11,10 @@ bool OptionsValid(const TDivisionOptions& options) {
 tarnu::TEncodingDetection SourceDetection(int fd, std::optional<tarnu::TSourceEncoding> chosen) {
     if (!chosen)
         return tarnu::DetectFileSourceEncoding(fd);
-    tarnu::TEncodingDetection detection{
-        .Encoding = *chosen, .Reason = tarnu::TEncodingReason::Named, .ByteOrderMarkBytes = 0};
-    const std::string_view mark = tarnu::ByteOrderMark(*chosen);
-    std::array<char, 4> start{};
-    if (!mark.empty() &&
-        tarnu::ReadAt(fd, start.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size()) &&
-        std::string_view(start.data(), mark.size()) == mark)
-        detection.ByteOrderMarkBytes = mark.size();
-    return detection;
+    std::array<char, 4> start{}; // room for any byte order mark
+    const ssize_t got = tarnu::ReadAt(fd, start.data(), start.size(), 0);
+    return tarnu::NamedEncodingDetection(
+        *chosen, std::string_view(start.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
 }
 
 void ApplyDivisionOptions(const TDivisionOptions& options, tarnu::TDivisionRequest& request) {

@@ -118,23 +118,18 @@ void TForm1::Edit2Change(const QString& text) {
     // The preview shown follows the field at once, to each name of a file
     // that opens; while the field names none (a name half typed), it keeps
     // the file its caption names.
-    if (previewShown_ && !text.isEmpty() &&
-        loadPreview_(PathBytes(text), options_.SourceEncoding).isEmpty())
-        SetCaption(preview_, PreviewCaption(text));
+    if (!previewShown_ || text.isEmpty())
+        return;
+    if (const TPreviewLoad load = loadPreview_(PathBytes(text), options_.SourceEncoding);
+        load.Failure.isEmpty())
+        SetCaption(preview_, PreviewCaption(text, load.Encoding));
 }
 
-QString TForm1::PreviewCaption(const QString& source) const {
-    // The preview read the file as this, the same rule on the same bytes.
+QString TForm1::PreviewCaption(const QString& source,
+                               std::optional<tarnu::TSourceEncoding> encoding) {
     QString caption = QStringLiteral("预览    ") + source;
-    const QByteArray path = PathBytes(source);
-    const tarnu::TDescriptor opened(
-        path.contains('\0') ? -1 : tarnu::OpenRegularFile(path.toStdString()));
-    if (opened.Get() >= 0) {
-        const tarnu::TEncodingDetection detection =
-            SourceDetection(opened.Get(), options_.SourceEncoding);
-        if (!detection.Refused())
-            caption += QStringLiteral("（%1）").arg(EncodingName(detection.Encoding));
-    }
+    if (encoding)
+        caption += QStringLiteral("（%1）").arg(EncodingName(*encoding));
     return caption;
 }
 
@@ -189,16 +184,16 @@ void TForm1::BitBtn4Click() {
                         .Owner = this});
         return;
     }
-    if (const QString failure = loadPreview_(PathBytes(source), options_.SourceEncoding);
-        !failure.isEmpty()) {
-        ShowMessageBox({.Text = failure,
+    const TPreviewLoad load = loadPreview_(PathBytes(source), options_.SourceEncoding);
+    if (!load.Failure.isEmpty()) {
+        ShowMessageBox({.Text = load.Failure,
                         .Caption = QStringLiteral("Tarnu"),
                         .Buttons = TMessageButtons::Ok,
                         .Icon = TMessageIcon::Error,
                         .Owner = this});
         return;
     }
-    SetCaption(preview_, PreviewCaption(source));
+    SetCaption(preview_, PreviewCaption(source, load.Encoding));
     preview_->show();
     preview_->raise();
     preview_->activateWindow();

@@ -105,10 +105,18 @@ public:
     // Shows how a division ended: on the help line, and in a box on this window.
     void Report(const tarnu::TDivisionResult& result, const TDivisionFacts& facts = {});
 
+    // What loading a file into the preview came to: the encoding it is read
+    // in, or why it could not be loaded.
+    struct TPreviewLoad {
+        QString Failure; // empty when the file was loaded
+        // Nothing for a text no division reads (UTF-32).
+        std::optional<tarnu::TSourceEncoding> Encoding{};
+    };
+
     // Loads a file into the preview, read in the encoding (nothing: the one
-    // it tells): an empty text, or why it could not.
-    using TPreviewLoader = std::function<QString(const QByteArray& path,
-                                                 std::optional<tarnu::TSourceEncoding> encoding)>;
+    // it tells).
+    using TPreviewLoader = std::function<TPreviewLoad(
+        const QByteArray& path, std::optional<tarnu::TSourceEncoding> encoding)>;
 
     // The windows this one opens: the preview, with the way to load a file
     // into it, and the about box. Start-up gives them once all three exist,
@@ -189,7 +197,8 @@ public slots:
     void ShowSourceEncoding(const QByteArray& path);
     // The preview's caption for the source: its name and the encoding it is
     // read in.
-    QString PreviewCaption(const QString& source) const;
+    static QString PreviewCaption(const QString& source,
+                                  std::optional<tarnu::TSourceEncoding> encoding);
 
     // Asks the running division to stop, without waiting for it; the stop
     // button (the divide button while a division runs) and Esc call it.

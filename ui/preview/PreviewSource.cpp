@@ -53,13 +53,16 @@ TSourceOpening TPreviewSource::Open(const QByteArray& path,
         return {.Source = nullptr, .Error = error, .ReadFailed = true};
     }
     sample.truncate(got);
-    const TSourceEncoding read = encoding.value_or(DetectEncoding(sample));
-    // The mark tells how the text is read, and is no character of it.
-    const std::string_view mark = tarnu::ByteOrderMark(read);
-    const bool marked =
-        !mark.empty() && sample.startsWith(QByteArrayView(mark.data(), qsizetype(mark.size())));
-    auto source = std::unique_ptr<TPreviewSource>(new TPreviewSource(descriptor, read, path));
-    source->markBytes_ = marked ? static_cast<qint64>(mark.size()) : 0;
+    const std::string_view start(sample.constData(), static_cast<std::size_t>(sample.size()));
+    const tarnu::TEncodingDetection detection =
+        encoding ? tarnu::NamedEncodingDetection(*encoding, start)
+                 : tarnu::DetectSourceEncoding(start);
+    auto source =
+        std::unique_ptr<TPreviewSource>(new TPreviewSource(descriptor, detection.Encoding, path));
+    // The mark tells how the text is read, and is no character of it. A
+    // UTF-32 text, which no division reads, is shown as its bytes are.
+    source->refused_ = detection.Refused();
+    source->markBytes_ = source->refused_ ? 0 : static_cast<qint64>(detection.ByteOrderMarkBytes);
     return {.Source = std::move(source)};
 }
 

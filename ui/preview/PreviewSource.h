@@ -62,6 +62,9 @@ public:
 
     TSourceEncoding Encoding() const { return text_.Encoding(); }
 
+    // A UTF-32 text, which no division reads: shown as UTF-8 bytes.
+    bool Refused() const { return refused_; }
+
     // The file's size now: it may change while it is shown.
     qint64 Size() const { return text_.Size(); }
 
@@ -93,4 +96,5 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     qint64 markBytes_ = 0; // the byte order mark the file begins with: not shown
+    bool refused_ = false; // see Refused
 };
