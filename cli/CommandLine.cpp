@@ -52,8 +52,13 @@ const option LongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// iconv takes an empty name for the locale's encoding; an option names one.
+constexpr const char* NoEncodingNamed = " (no encoding named)";
+
 // Why an --encoding cannot be taken: an empty text when it can.
 std::string EncodingRefusal(const char* name) {
+    if (*name == '\0')
+        return "invalid encoding ''" + std::string(NoEncodingNamed);
     if (SourceEncodingNamed(name))
         return {};
     if (ConversionError("UTF-8", name) != 0)
@@ -69,6 +74,8 @@ std::string EncodingRefusal(const char* name) {
 // Why an --output-encoding cannot be taken: an empty text when it can. The
 // pieces' line ends must be CR LF in it: ASCII's bytes, or UTF-16's units.
 std::string OutputEncodingRefusal(const char* name) {
+    if (*name == '\0')
+        return "invalid output encoding ''" + std::string(NoEncodingNamed);
     if (ConversionError(name, "UTF-8") != 0)
         return "invalid output encoding " + QuoteName(name) + " (iconv knows no such encoding)";
     const std::optional<TSourceEncoding> known = SourceEncodingNamed(name);
