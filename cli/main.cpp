@@ -103,15 +103,19 @@ piece.
 MARKER is text in the terminal's character set (the locale's: GB18030 in a GBK
 or GB18030 locale, UTF-8 in a UTF-8 or the C locale). The chapter rule and
 PATTERN see a line's text decoded from the source's encoding, and MARKER is
-taken in that encoding: UTF-8 when the source's first MiB is valid UTF-8 (a
-character cut at the end of that MiB counts as valid), GB18030 (which holds
-GBK) otherwise. From standard input, up to that first MiB is held before the
-first piece is written: less when an early byte shows the input is not UTF-8,
-and none for an ASCII MARKER or with --encoding (by chapters, all of it, for
-the first look). A stop signal while it is held divides the whole lines held
-so far before it stops. A MARKER that is no text
-in the terminal's character set is refused; an ASCII marker is the same in
-either encoding. A MARKER that begins with '-' needs '--' before the operands.
+taken in that encoding. The encoding is told from the source's first MiB, in
+this order: a byte order mark (UTF-8, UTF-16LE, UTF-16BE; UTF-32's is refused),
+valid UTF-8 (a character cut at the end of that MiB counts as valid), UTF-16
+without a mark when its line ends all stand at even offsets, then Big5 or
+GB18030 (which holds GBK) as uchardet names them, GB18030 when in doubt;
+--encoding names it instead. A UTF-16 source is divided on its code units, and
+a source with a byte order mark gives every piece that mark. From standard
+input, the first MiB (or all of a shorter input) is held before the first
+piece is written; for an ASCII MARKER only until the first line end. A stop
+signal while it is held divides the whole lines held so far before it stops.
+A MARKER that is no text in the terminal's character set is refused; an ASCII
+marker is the same in either encoding. A MARKER that begins with '-' needs
+'--' before the operands.
 
       --chapters      begin pieces at chapter headings (see above)
       --regex=PATTERN begin pieces at the lines PATTERN matches (see above)
