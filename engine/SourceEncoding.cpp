@@ -228,8 +228,8 @@ bool LooksLikeUtf16(std::string_view sample, TSourceEncoding encoding) {
 }
 
 // The bytes uchardet is given: it takes about a millisecond for each KiB,
-// and names Big5 and GB18030 texts right from their first few KiB.
-constexpr std::size_t DetectorSampleBytes = 8 * 1024;
+// and named every Big5 and GB18030 text tried right from 4 KiB on.
+constexpr std::size_t DetectorSampleBytes = 4 * 1024;
 
 // Big5 when uchardet names it, GB18030 for anything else it says. It looks
 // at the sample from the line where its first byte beyond ASCII stands.

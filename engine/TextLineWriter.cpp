@@ -191,7 +191,9 @@ void TTextLineWriter::WriteLine(const char* text, std::size_t length) {
     if (length + lineEndQueued < FileBlockSize - queued_) {
         char* const out = buffer_.get() + buffered_;
         std::memcpy(out, text, length);
-        std::memcpy(out + length, lineEnd_, lineEndBytes_);
+        // All four bytes of lineEnd_, which the block's room always has:
+        // a copy of fixed size is a store, not a call, on every line.
+        std::memcpy(out + length, lineEnd_, sizeof lineEnd_);
         buffered_ += length + lineEndBytes_;
         queued_ += length + lineEndQueued;
         ++lineEnds_;
